@@ -1,0 +1,245 @@
+#include "app/saved.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "app/globals.h"
+#include "engine/core/log.h"
+
+namespace cm {
+using nlohmann::json;
+
+namespace {
+
+std::unique_ptr<eng::TableStore>& storeSlot() {
+  static std::unique_ptr<eng::TableStore> s;
+  return s;
+}
+
+// The value as a whole number when it is a finite number without a fraction.
+std::optional<int> wholeNumber(const json& v) {
+  if (!v.is_number()) return std::nullopt;
+  double d = v.get<double>();
+  if (!std::isfinite(d) || d != std::floor(d) || std::fabs(d) > 1e9) return std::nullopt;
+  return static_cast<int>(d);
+}
+
+int clampLevel(double d) { return static_cast<int>(std::clamp(std::floor(d), -1.0, 3.0)); }
+
+// Repairs one key of an object in place: keeps it when `keep` accepts it,
+// else puts the default and notes why.
+template <class Accept>
+void checkKey(json& table, const char* key, const json& fallback, Accept accept,
+              const char* wanted, std::vector<std::string>& fixes) {
+  auto it = table.find(key);
+  if (it == table.end()) {
+    table[key] = fallback;
+    fixes.push_back(std::string(key) + " missing");
+  } else if (!accept(*it)) {
+    fixes.push_back(std::string(key) + " not " + wanted + ": " + it->dump());
+    *it = fallback;
+  }
+}
+
+// Repairs a numeric array in place: `entry` maps a value to its repaired
+// form (nullopt: use the default), then the array is padded to 16 entries.
+template <class Entry>
+void checkArray(json& table, const char* key, int fallback, Entry entry,
+                std::vector<std::string>& fixes) {
+  auto it = table.find(key);
+  if (it == table.end() || !it->is_array()) {
+    fixes.push_back(std::string(key) + (it == table.end() ? " missing" : " not an array"));
+    table[key] = json::array();
+    for (int i = 0; i < kProgressEntries; ++i) table[key].push_back(fallback);
+    return;
+  }
+  json& arr = *it;
+  for (size_t i = 0; i < arr.size(); ++i) {
+    std::optional<json> fixed = entry(arr[i]);
+    if (!fixed) {
+      fixes.push_back(std::string(key) + "[" + std::to_string(i + 1) + "] " + arr[i].dump() + " -> " +
+                      std::to_string(fallback));
+      arr[i] = fallback;
+    } else if (*fixed != arr[i] || fixed->type() != arr[i].type()) {
+      if (*fixed != arr[i])
+        fixes.push_back(std::string(key) + "[" + std::to_string(i + 1) + "] " + arr[i].dump() + " -> " +
+                        fixed->dump());
+      arr[i] = *fixed;
+    }
+  }
+  if (arr.size() < static_cast<size_t>(kProgressEntries)) {
+    fixes.push_back(std::string(key) + " had " + std::to_string(arr.size()) + " entries");
+    while (arr.size() < static_cast<size_t>(kProgressEntries)) arr.push_back(fallback);
+  }
+}
+
+std::string joined(const std::vector<std::string>& parts) {
+  std::string s;
+  for (const auto& p : parts) {
+    if (!s.empty()) s += "; ";
+    s += p;
+  }
+  return s;
+}
+
+// Load, repair or create one table; returns the table to keep in memory.
+json loadOrCreate(const char* name, json (*defaults)(), Repair (*repair)(const json&)) {
+  const std::string file = std::string(name) + ".json";
+  eng::LoadResult r = loadTable(name);
+  switch (r.status) {
+    case eng::LoadResult::Status::Ok: {
+      Repair fixed = repair(r.value);
+      if (fixed.changed()) {
+        eng::log(file, " repaired: ", joined(fixed.fixes));
+        saveTable(name, fixed.table);
+      }
+      return fixed.table;
+    }
+    case eng::LoadResult::Status::Invalid:
+      eng::log(file, " repaired: ", r.error, "; defaults used");
+      saveTable(name, defaults());
+      return defaults();
+    case eng::LoadResult::Status::Unreadable:
+      eng::log(file, " cannot be read (", r.error, "); defaults used, file left alone");
+      return defaults();
+    case eng::LoadResult::Status::Absent:
+    case eng::LoadResult::Status::BadName:
+      break;
+  }
+  eng::log(file, " not found; defaults saved");
+  saveTable(name, defaults());
+  return defaults();
+}
+
+// Makes sure the progress table in memory has both arrays of 16 entries.
+void ensureProgress() {
+  const json& t = G().TablaLEADER;
+  auto levels = t.is_object() ? t.find("LEVELS") : t.end();
+  auto escenas = t.is_object() ? t.find("ESCENAS") : t.end();
+  if (t.is_object() && levels != t.end() && levels->is_array() && levels->size() >= kProgressEntries &&
+      escenas != t.end() && escenas->is_array() && escenas->size() >= kProgressEntries) {
+    bool usable = true;
+    for (int i = 0; i < kProgressEntries && usable; ++i) {
+      const json& v = (*levels)[i];
+      usable = v.is_number_integer() && v.get<long long>() >= -1 && v.get<long long>() <= 3;
+    }
+    if (usable) return;
+  }
+  Repair fixed = repairProgress(G().TablaLEADER);
+  if (fixed.changed()) {
+    if (!G().TablaLEADER.is_null()) eng::log("TablaLEADER repaired in memory: ", joined(fixed.fixes));
+    G().TablaLEADER = std::move(fixed.table);
+  }
+}
+
+}  // namespace
+
+void setStore(std::unique_ptr<eng::TableStore> store) { storeSlot() = std::move(store); }
+
+eng::TableStore* tableStore() { return storeSlot().get(); }
+
+eng::LoadResult loadTable(const std::string& name) {
+  if (eng::TableStore* s = tableStore()) return s->loadRaw(name);
+  return eng::LoadResult{};  // absent
+}
+
+bool saveTable(const std::string& name, const json& table) {
+  if (eng::TableStore* s = tableStore()) return s->save(name, table);
+  return false;
+}
+
+std::filesystem::path chooseDocumentsDir(const std::optional<std::filesystem::path>& docsOption) {
+  if (docsOption && !docsOption->empty()) return *docsOption;
+  return eng::defaultDocumentsDir("CritterMath", "CritterMathPark");
+}
+
+json defaultSettings() { return {{"SoundOn", true}, {"MusicOn", true}, {"nivel", 1}}; }
+
+json defaultProgress() {
+  json escenas = json::array(), levels = json::array();
+  for (int i = 0; i < kProgressEntries; ++i) {
+    escenas.push_back(1);
+    levels.push_back(0);
+  }
+  return {{"ESCENAS", escenas}, {"LEVELS", levels}};
+}
+
+Repair repairSettings(const json& loaded) {
+  Repair r;
+  if (!loaded.is_object()) {
+    r.table = defaultSettings();
+    r.fixes.push_back("not an object");
+    return r;
+  }
+  r.table = loaded;
+  const json d = defaultSettings();
+  auto isBool = [](const json& v) { return v.is_boolean(); };
+  checkKey(r.table, "SoundOn", d["SoundOn"], isBool, "a boolean", r.fixes);
+  checkKey(r.table, "MusicOn", d["MusicOn"], isBool, "a boolean", r.fixes);
+  auto isNivel = [](const json& v) {
+    std::optional<int> n = wholeNumber(v);
+    return n && *n >= 1 && *n <= 3;
+  };
+  checkKey(r.table, "nivel", d["nivel"], isNivel, "1, 2 or 3", r.fixes);
+  r.table["nivel"] = *wholeNumber(r.table["nivel"]);  // 2.0 is kept as 2
+  return r;
+}
+
+Repair repairProgress(const json& loaded) {
+  Repair r;
+  if (!loaded.is_object()) {
+    r.table = defaultProgress();
+    r.fixes.push_back("not an object");
+    return r;
+  }
+  r.table = loaded;
+  checkArray(r.table, "ESCENAS", 1,
+             [](const json& v) -> std::optional<json> {
+               if (!v.is_number() || !std::isfinite(v.get<double>())) return std::nullopt;
+               return v;
+             },
+             r.fixes);
+  checkArray(r.table, "LEVELS", 0,
+             [](const json& v) -> std::optional<json> {
+               if (!v.is_number()) return std::nullopt;
+               double d = v.get<double>();
+               if (std::isnan(d)) return std::nullopt;
+               return json(clampLevel(d));
+             },
+             r.fixes);
+  return r;
+}
+
+void loadSettings() {
+  G().TablaSettings = loadOrCreate(kSettingsTable, defaultSettings, repairSettings);
+  const json& t = G().TablaSettings;
+  G().SoundOn = t["SoundOn"].get<bool>();
+  G().MusicOn = t["MusicOn"].get<bool>();
+  G().nivel = t["nivel"].get<int>();
+}
+
+void loadProgress() { G().TablaLEADER = loadOrCreate(kProgressTable, defaultProgress, repairProgress); }
+
+void loadSavedTables() {
+  loadSettings();
+  loadProgress();
+}
+
+bool saveSettings() { return saveTable(kSettingsTable, G().TablaSettings); }
+
+bool saveProgress() { return saveTable(kProgressTable, G().TablaLEADER); }
+
+int levelEntry(int k) {
+  if (k < 1 || k > kProgressEntries) return 0;
+  ensureProgress();
+  return G().TablaLEADER["LEVELS"][k - 1].get<int>();
+}
+
+bool setLevelEntry(int k, int value) {
+  if (k < 1 || k > kProgressEntries) return false;
+  ensureProgress();
+  G().TablaLEADER["LEVELS"][k - 1] = std::clamp(value, -1, 3);
+  return true;
+}
+
+}  // namespace cm

@@ -1,0 +1,81 @@
+#pragma once
+// The two tables that outlast a run: the settings "TablaSettings" (SoundOn,
+// MusicOn, nivel) and the progress "TablaLEADER" (ESCENAS, LEVELS), each kept
+// as "<name>.json" in the documents directory.
+//
+// Loading at start-up never fails:
+// - no file: the defaults are used and saved at once;
+// - a file that is not valid JSON, not an object, lacks a key, holds a key of
+//   the wrong type or a short array: it is repaired (valid values and unknown
+//   keys kept, the rest filled from the defaults), logged and saved;
+// - a file that exists but cannot be read (an I/O error, a directory in its
+//   place): the defaults are used in memory and the file is left alone.
+// Values that are repaired:
+// - SoundOn, MusicOn: must be booleans.
+// - nivel: must be a whole number 1, 2 or 3; anything else becomes 1.
+// - ESCENAS: an array; entries that are not finite numbers become 1. Nothing
+//   reads it, so other numbers are kept as they are.
+// - LEVELS: an array; a numeric entry is rounded down and clamped to -1..3
+//   (2.5 -> 2 shows the same two stars; 7 -> 3; -5 -> -1 so it can still be
+//   unlocked); an entry that is not a number becomes 0.
+// - Both arrays are padded to 16 entries with their defaults; extra entries
+//   beyond 16 are kept (and repaired like the others).
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "engine/core/store.h"
+
+namespace cm {
+
+inline constexpr const char* kSettingsTable = "TablaSettings";
+inline constexpr const char* kProgressTable = "TablaLEADER";
+inline constexpr int kProgressEntries = 16;
+
+// The store every saved table goes through; set once at start-up (tests point
+// it at a temporary directory). Without a store, loads find nothing and saves
+// return false, so the app runs on its tables in memory.
+void setStore(std::unique_ptr<eng::TableStore> store);
+eng::TableStore* tableStore();
+// Shorthands through the store above.
+eng::LoadResult loadTable(const std::string& name);
+bool saveTable(const std::string& name, const nlohmann::json& table);
+
+// The --docs directory when given, else the desktop's per-user data directory.
+std::filesystem::path chooseDocumentsDir(const std::optional<std::filesystem::path>& docsOption);
+
+nlohmann::json defaultSettings();  // {"SoundOn":true,"MusicOn":true,"nivel":1}
+nlohmann::json defaultProgress();  // {"ESCENAS":[1 x16],"LEVELS":[0 x16]}
+
+struct Repair {
+  nlohmann::json table;            // the table to use
+  std::vector<std::string> fixes;  // one line per repaired value; empty if none
+  bool changed() const { return !fixes.empty(); }
+};
+Repair repairSettings(const nlohmann::json& loaded);
+Repair repairProgress(const nlohmann::json& loaded);
+
+// Loads (or creates) TablaSettings and copies SoundOn, MusicOn and nivel
+// into the globals of the same names.
+void loadSettings();
+// Loads (or creates) TablaLEADER.
+void loadProgress();
+// Both, in that order, as start-up does.
+void loadSavedTables();
+
+// Save the whole table from the globals. False when it could not be written.
+bool saveSettings();
+bool saveProgress();
+
+// Entry k (1 to 16) of TablaLEADER.LEVELS: -1 locked, 0 open, 1..3 stars.
+// Outside 1..16 it reads 0. A progress table damaged in memory is repaired
+// first.
+int levelEntry(int k);
+// Sets entry k (1 to 16); false (nothing changed) outside that range.
+bool setLevelEntry(int k, int value);
+
+}  // namespace cm

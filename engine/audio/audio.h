@@ -1,0 +1,75 @@
+#pragma once
+// Audio: sound effects and music streams on numbered channels. Every request is
+// also written to an in-memory play log that tests read. In headless runs no
+// device is opened: playback is simulated on the engine's clock, so channel
+// completion is as repeatable as everything else.
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+struct Mix_Chunk;
+
+namespace eng {
+
+struct Sound {
+  std::string name;
+  Mix_Chunk* chunk = nullptr;
+  double durationMs = 0;  // 0 when unknown (missing file)
+  bool stream = false;
+  ~Sound();
+};
+using SoundPtr = std::shared_ptr<Sound>;
+
+struct PlayOptions {
+  int channel = 0;  // 0: any free channel; 1..31 a fixed channel
+  int loops = 0;    // extra repeats after the first play; -1 for ever
+  std::function<void(bool completed)> onComplete;
+};
+
+class Audio {
+ public:
+  static constexpr int kChannels = 32;
+  // headless: no device, simulated playback.
+  bool init(bool headless);
+  void shutdown();
+  SoundPtr loadSound(const std::string& logical);
+  SoundPtr loadStream(const std::string& logical);
+  // Returns the channel used, or 0 when nothing played.
+  int play(const SoundPtr& s, PlayOptions opt = {});
+  void stop(int channel);
+  void stopAll();
+  void pauseAll();
+  void resumeAll();
+  bool isActive(int channel) const;
+  void setVolume(float v, int channel = 0);
+  // Called every tick by the engine with the current time.
+  void update(double nowMs);
+  // Called from SDL_mixer's thread: only records the channel; see update().
+  void channelFinished(int channel);
+
+  const std::vector<std::string>& playLog() const { return log_; }
+  void clearLog() { log_.clear(); }
+  bool headless() const { return headless_; }
+
+ private:
+  struct Chan {
+    SoundPtr sound;
+    double startMs = 0, endMs = 0;  // simulated end (headless); <0 for ever
+    std::function<void(bool)> onComplete;
+    bool active = false;
+  };
+  int pickChannel() const;
+  void finish(int channel, bool completed);
+  void note(const std::string& line);
+  bool headless_ = true;
+  bool device_ = false;
+  bool paused_ = false;
+  double now_ = 0, pausedAt_ = 0;
+  Chan chans_[kChannels];
+  std::vector<std::string> log_;
+};
+
+Audio& audio();
+
+}  // namespace eng

@@ -1,0 +1,216 @@
+#include "engine/core/store.h"
+
+#include <SDL.h>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <fstream>
+#include <sstream>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+#include "engine/core/log.h"
+
+namespace eng {
+namespace fs = std::filesystem;
+using nlohmann::json;
+
+const char* toString(LoadResult::Status s) {
+  switch (s) {
+    case LoadResult::Status::Ok: return "ok";
+    case LoadResult::Status::Absent: return "absent";
+    case LoadResult::Status::Invalid: return "invalid";
+    case LoadResult::Status::Unreadable: return "unreadable";
+    case LoadResult::Status::BadName: return "bad name";
+  }
+  return "?";
+}
+
+TableStore::TableStore(fs::path documentsDir) : dir_(std::move(documentsDir)) {}
+
+bool TableStore::validName(const std::string& name) {
+  if (name.empty() || name.front() == '.') return false;
+  if (name.find_first_of(std::string("/\\\0", 3)) != std::string::npos) return false;
+  return name.find("..") == std::string::npos;
+}
+
+fs::path TableStore::pathOf(const std::string& name) const {
+  if (!validName(name)) return {};
+  return dir_ / (name + ".json");
+}
+
+std::optional<json> TableStore::load(const std::string& name) const {
+  LoadResult r = loadRaw(name);
+  if (!r.ok()) return std::nullopt;
+  return std::move(r.value);
+}
+
+LoadResult TableStore::loadRaw(const std::string& name) const {
+  LoadResult r;
+  if (!validName(name)) {
+    r.status = LoadResult::Status::BadName;
+    r.error = "table name not allowed: \"" + name + "\"";
+    return r;
+  }
+  const fs::path path = pathOf(name);
+  std::error_code ec;
+  fs::file_status st = fs::status(path, ec);
+  if (st.type() == fs::file_type::not_found) {
+    r.status = LoadResult::Status::Absent;
+    return r;
+  }
+  if (ec || st.type() != fs::file_type::regular) {
+    r.status = LoadResult::Status::Unreadable;
+    r.error = ec ? ec.message() : "not a regular file";
+    return r;
+  }
+  std::uintmax_t size = fs::file_size(path, ec);
+  if (ec) {
+    r.status = LoadResult::Status::Unreadable;
+    r.error = ec.message();
+    return r;
+  }
+  if (size > kMaxFileBytes) {
+    r.status = LoadResult::Status::Invalid;
+    r.error = "file too large (" + std::to_string(size) + " bytes)";
+    return r;
+  }
+
+  std::ifstream in(path, std::ios::binary);
+  if (!in) {
+    r.status = LoadResult::Status::Unreadable;
+    r.error = std::strerror(errno);
+    return r;
+  }
+  // Read at most one byte past the cap, in case the file grew meanwhile.
+  std::string text;
+  text.resize(static_cast<size_t>(kMaxFileBytes) + 1);
+  in.read(text.data(), static_cast<std::streamsize>(text.size()));
+  if (in.bad()) {
+    r.status = LoadResult::Status::Unreadable;
+    r.error = "read error";
+    return r;
+  }
+  text.resize(static_cast<size_t>(in.gcount()));
+  if (text.size() > kMaxFileBytes) {
+    r.status = LoadResult::Status::Invalid;
+    r.error = "file too large";
+    return r;
+  }
+
+  bool tooDeep = false;
+  json::parser_callback_t limitDepth = [&tooDeep](int depth, json::parse_event_t, json&) {
+    if (depth > kMaxDepth) {
+      tooDeep = true;
+      return false;  // drop the value; the whole file is refused below
+    }
+    return true;
+  };
+  json value = json::parse(text, limitDepth, /*allow_exceptions=*/false);
+  if (tooDeep) {
+    r.status = LoadResult::Status::Invalid;
+    r.error = "nested deeper than " + std::to_string(kMaxDepth) + " levels";
+    return r;
+  }
+  if (value.is_discarded()) {
+    r.status = LoadResult::Status::Invalid;
+    r.error = "not valid JSON";
+    return r;
+  }
+  r.status = LoadResult::Status::Ok;
+  r.value = std::move(value);
+  return r;
+}
+
+bool TableStore::fail(const std::string& what) {
+  if (!failureLogged_) {
+    log("TableStore: ", what, " (keeping the table in memory)");
+    failureLogged_ = true;
+  }
+  return false;
+}
+
+namespace {
+
+bool writeAll(int fd, const std::string& text) {
+  const char* p = text.data();
+  size_t left = text.size();
+  while (left > 0) {
+    ssize_t n = ::write(fd, p, left);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    p += n;
+    left -= static_cast<size_t>(n);
+  }
+  return true;
+}
+
+void syncDirectory(const fs::path& dir) {
+  int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  // Some file systems cannot sync a directory; the file itself is already
+  // safely on disk, so this only makes the rename durable where possible.
+  (void)::fsync(fd);
+  ::close(fd);
+}
+
+}  // namespace
+
+bool TableStore::save(const std::string& name, const json& table) {
+  if (!validName(name)) return fail("table name not allowed: \"" + name + "\"");
+  const fs::path path = pathOf(name);
+
+  std::string text;
+  try {
+    text = table.dump(-1, ' ', false, json::error_handler_t::replace);
+  } catch (const std::exception& e) {
+    return fail("cannot encode " + name + ": " + e.what());
+  }
+  text += '\n';
+
+  std::error_code ec;
+  fs::create_directories(dir_, ec);
+  if (ec) return fail("cannot create " + dir_.string() + ": " + ec.message());
+
+  std::string tmpl = (dir_ / ("." + name + ".json.XXXXXX")).string();
+  std::vector<char> tmpPath(tmpl.begin(), tmpl.end());
+  tmpPath.push_back('\0');
+  int fd = ::mkstemp(tmpPath.data());
+  if (fd < 0) return fail("cannot write in " + dir_.string() + ": " + std::strerror(errno));
+  ::fchmod(fd, 0644);
+
+  auto abandon = [&](const char* step) {
+    std::string reason = std::strerror(errno);
+    if (fd >= 0) ::close(fd);
+    ::unlink(tmpPath.data());
+    return fail(std::string("cannot save ") + path.string() + " (" + step + "): " + reason);
+  };
+  if (!writeAll(fd, text)) return abandon("write");
+  if (::fsync(fd) != 0) return abandon("fsync");
+  int closing = fd;
+  fd = -1;
+  if (::close(closing) != 0) return abandon("close");
+  if (::rename(tmpPath.data(), path.c_str()) != 0) return abandon("rename");
+  syncDirectory(dir_);
+
+  failureLogged_ = false;
+  return true;
+}
+
+fs::path defaultDocumentsDir(const std::string& org, const std::string& app) {
+  if (char* pref = SDL_GetPrefPath(org.c_str(), app.c_str())) {
+    fs::path p(pref);
+    SDL_free(pref);
+    return p;
+  }
+  if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg) return fs::path(xdg) / org / app;
+  if (const char* home = std::getenv("HOME"); home && *home)
+    return fs::path(home) / ".local" / "share" / org / app;
+  return fs::current_path() / org / app;
+}
+
+}  // namespace eng

@@ -1,0 +1,83 @@
+#pragma once
+// The JSON table store: each table is one file "<name>.json" in the app's
+// documents directory.
+//
+// Saving never leaves a half-written file: the text goes to a temporary file
+// in the same directory, which is flushed to disk and then renamed over the
+// old file, and the directory itself is synced. If anything fails the old
+// file stays as it was, save() returns false and the caller keeps working on
+// its table in memory.
+//
+// Loading tells an absent file apart from one that is present but cannot be
+// used (not JSON, too large, nested too deeply, or not a readable file).
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+namespace eng {
+
+struct LoadResult {
+  enum class Status {
+    Ok,          // value holds the table
+    Absent,      // no such file
+    Invalid,     // present, but not valid JSON, too large or nested too deeply
+    Unreadable,  // present, but not a regular file or an I/O error occurred
+    BadName,     // the table name is not allowed
+  };
+  Status status = Status::Absent;
+  nlohmann::json value;  // null unless status is Ok
+  std::string error;     // why the file could not be used
+
+  bool ok() const { return status == Status::Ok; }
+  bool present() const { return status != Status::Absent && status != Status::BadName; }
+};
+
+const char* toString(LoadResult::Status s);
+
+class TableStore {
+ public:
+  // Files larger than this are not tables of ours and are not read.
+  static constexpr std::uintmax_t kMaxFileBytes = 1 << 20;
+  // Deeper nesting than this is refused when loading (it cannot come from
+  // the app and would make later recursive walks of the value unsafe).
+  static constexpr int kMaxDepth = 64;
+
+  explicit TableStore(std::filesystem::path documentsDir);
+
+  const std::filesystem::path& directory() const { return dir_; }
+
+  // The table, or nullopt when the file is absent or cannot be used.
+  std::optional<nlohmann::json> load(const std::string& name) const;
+  // The table with the reason it could not be used, if so.
+  LoadResult loadRaw(const std::string& name) const;
+
+  // Writes the whole table atomically. Creates the documents directory if it
+  // is missing. Returns false (and logs, once until a save succeeds again)
+  // when the table could not be written.
+  bool save(const std::string& name, const nlohmann::json& table);
+
+  // "<dir>/<name>.json", or empty for a name that is not allowed.
+  std::filesystem::path pathOf(const std::string& name) const;
+
+  // A table name is allowed when it is non-empty, contains neither '/',
+  // '\\', NUL nor "..", and does not start with '.'.
+  static bool validName(const std::string& name);
+
+ private:
+  bool fail(const std::string& what);
+
+  std::filesystem::path dir_;
+  bool failureLogged_ = false;
+};
+
+// The desktop's per-user data directory for an app ("<base>/<org>/<app>/"):
+// SDL's preference path, else $XDG_DATA_HOME, else ~/.local/share, else the
+// current directory. SDL creates its preference path; for the fallbacks the
+// directory is created by the first save.
+std::filesystem::path defaultDocumentsDir(const std::string& org, const std::string& app);
+
+}  // namespace eng

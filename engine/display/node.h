@@ -1,0 +1,156 @@
+#pragma once
+// The display tree. Nodes are owned by their parent group (shared_ptr);
+// everything else (tweens, timers, bodies, handlers) refers to them weakly.
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace eng {
+
+struct Color {
+  float r = 1, g = 1, b = 1, a = 1;
+  static Color rgb(unsigned hex, float a = 1.f) {
+    return {((hex >> 16) & 255) / 255.f, ((hex >> 8) & 255) / 255.f, (hex & 255) / 255.f, a};
+  }
+  bool operator==(const Color&) const = default;
+};
+
+struct Vec2 {
+  float x = 0, y = 0;
+};
+
+struct Bounds {
+  float xMin = 0, yMin = 0, xMax = 0, yMax = 0;
+  bool contains(float x, float y) const { return x >= xMin && x <= xMax && y >= yMin && y <= yMax; }
+  bool empty() const { return xMax < xMin || yMax < yMin; }
+};
+
+// 2D affine transform: x' = a*x + c*y + tx, y' = b*x + d*y + ty.
+struct Affine {
+  float a = 1, b = 0, c = 0, d = 1, tx = 0, ty = 0;
+  Vec2 apply(float x, float y) const { return {a * x + c * y + tx, b * x + d * y + ty}; }
+  Affine operator*(const Affine& o) const;  // this then o applied first: (this*o)(p) = this(o(p))
+  Affine inverse() const;
+  static Affine make(float x, float y, float rotationDeg, float sx, float sy);
+};
+
+enum class Blend { Normal, Add };
+
+// Properties that tweens can animate.
+enum class Prop { X, Y, Rotation, XScale, YScale, Alpha, Width, Height, Count };
+
+struct TouchEvent;
+class Group;
+class DrawContext;
+
+class Node : public std::enable_shared_from_this<Node> {
+ public:
+  virtual ~Node() = default;
+  Node(const Node&) = delete;
+  Node& operator=(const Node&) = delete;
+
+  float x = 0, y = 0, rotation = 0, xScale = 1, yScale = 1, alpha = 1;
+  float anchorX = 0.5f, anchorY = 0.5f;
+  bool isVisible = true;
+  // Hit tests ignore an invisible (isVisible false or alpha 0) node unless this is set.
+  bool isHitTestable = false;
+  Color tint{1, 1, 1, 1};
+  Blend blend = Blend::Normal;
+  std::string name;
+
+  // Touch handler: return true to claim the touch (stops dispatch to nodes below).
+  std::function<bool(const TouchEvent&)> onTouch;
+
+  virtual const char* typeName() const = 0;
+  virtual std::string assetName() const { return {}; }
+  virtual std::string textValue() const { return {}; }
+
+  // Unscaled content size (before xScale/yScale).
+  virtual float width() const { return 0; }
+  virtual float height() const { return 0; }
+  virtual void setWidth(float) {}
+  virtual void setHeight(float) {}
+
+  float getProp(Prop p) const;
+  void setProp(Prop p, float v);
+  void setScale(float s) { xScale = yScale = s; }
+  void setPos(float px, float py) { x = px; y = py; }
+  void setAnchor(float ax, float ay) { anchorX = ax; anchorY = ay; }
+
+  Group* parent() const { return parent_; }
+  bool removed() const { return removed_; }
+  // Detaches from the parent. The node is destroyed unless someone still holds it.
+  void removeSelf();
+  void toFront();
+  void toBack();
+
+  // Transform from local (anchor-adjusted box) space to the parent's space.
+  Affine localTransform() const;
+  // Transform from local space to content space (the root of the tree).
+  Affine contentTransform() const;
+  Vec2 localToContent(float lx, float ly) const;
+  Vec2 contentToLocal(float cx, float cy) const;
+  // Box of the node (and, for groups, its children) in content units.
+  virtual Bounds contentBounds() const;
+  // Shown: this node and every ancestor visible, and the product of alphas above 0.
+  bool effectivelyVisible() const;
+  // The top of the tree this node hangs in.
+  const Node* root() const;
+
+  // Tag for ownership (set on a scene's view group: the scene's name). Found by walking up.
+  std::string ownerTag;
+  const std::string& findOwnerTag() const;
+
+  virtual void draw(DrawContext& ctx, const Affine& parentXf, float parentAlpha) = 0;
+
+  // Local box in anchor space: (-anchorX*w, -anchorY*h) .. ((1-anchorX)*w, (1-anchorY)*h).
+  Bounds localBox() const;
+
+ protected:
+  Node() = default;
+  friend class Group;
+  Group* parent_ = nullptr;
+  bool removed_ = false;
+};
+
+using NodePtr = std::shared_ptr<Node>;
+using NodeWeak = std::weak_ptr<Node>;
+
+class Group : public Node {
+ public:
+  static std::shared_ptr<Group> create();
+  const char* typeName() const override { return "group"; }
+  // Groups have no anchor: their origin is their (x, y).
+  Bounds contentBounds() const override;
+  float width() const override;
+  float height() const override;
+
+  template <class T>
+  std::shared_ptr<T> add(std::shared_ptr<T> child) {
+    insert(child);
+    return child;
+  }
+  void insert(NodePtr child);
+  void insertAt(size_t index, NodePtr child);
+  void remove(Node* child);
+  void clear();
+  size_t numChildren() const { return children_.size(); }
+  const std::vector<NodePtr>& children() const { return children_; }
+  void moveToFront(Node* child);
+  void moveToBack(Node* child);
+
+  // Optional mask: an image (logical name) whose alpha limits what the group shows.
+  // maskX/maskY place the mask's centre in the group's local space.
+  std::string maskImage;
+  float maskX = 0, maskY = 0, maskScaleX = 1, maskScaleY = 1;
+
+  void draw(DrawContext& ctx, const Affine& parentXf, float parentAlpha) override;
+
+ protected:
+  Group() = default;
+  std::vector<NodePtr> children_;
+};
+using GroupPtr = std::shared_ptr<Group>;
+
+}  // namespace eng

@@ -1,0 +1,504 @@
+#include "engine/display/shapes.h"
+
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <unordered_map>
+
+#include "engine/core/assets.h"
+#include "engine/platform/engine.h"
+#include "engine/core/owner.h"
+#include "engine/render/draw.h"
+#include "engine/render/textures.h"
+
+namespace eng {
+
+namespace {
+Color mul(const Color& c, const Color& t, float a) { return {c.r * t.r, c.g * t.g, c.b * t.b, c.a * t.a * a}; }
+constexpr float kPi = 3.14159265358979f;
+}  // namespace
+
+Vec2 imageSize(const std::string& logical) {
+  static std::unordered_map<std::string, Vec2> cache;
+  auto it = cache.find(logical);
+  if (it != cache.end()) return it->second;
+  Vec2 r{0, 0};
+  auto path = resolveAsset(logical);
+  if (!path.empty()) {
+    std::ifstream f(path, std::ios::binary);
+    unsigned char hdr[24];
+    if (f.read(reinterpret_cast<char*>(hdr), 24) && hdr[1] == 'P' && hdr[2] == 'N' && hdr[3] == 'G') {
+      auto be = [&](int o) { return (hdr[o] << 24) | (hdr[o + 1] << 16) | (hdr[o + 2] << 8) | hdr[o + 3]; };
+      r = {be(16) / kDensity, be(20) / kDensity};
+    }
+  }
+  if (r.x > 0) cache[logical] = r;  // a missing image may be built later
+  return r;
+}
+
+// ---- Group drawing (needs the draw context) ----
+
+void Group::draw(DrawContext& ctx, const Affine& parentXf, float parentAlpha) {
+  if (!isVisible) return;
+  float a = parentAlpha * alpha;
+  if (a <= 0) return;
+  Affine xf = parentXf * localTransform();
+  bool masked = !maskImage.empty() && ctx.active();
+  SDL_Texture* content = masked ? ctx.pushTarget() : nullptr;
+  // Copy: a child's draw never changes the tree, but stay safe against it.
+  for (size_t i = 0; i < children_.size(); ++i) children_[i]->draw(ctx, xf, a);
+  if (masked) {
+    SDL_Texture* mask = ctx.maskTarget();
+    Vec2 ms = imageSize(maskImage);
+    TexRef t = ctx.textures()->image(maskImage);
+    Affine mx = xf * Affine::make(maskX, maskY, 0, maskScaleX, maskScaleY);
+    ctx.quad(t, mx, {-ms.x / 2, -ms.y / 2, ms.x / 2, ms.y / 2}, 0, 0, 1, 1, {1, 1, 1, 1}, Blend::Normal);
+    ctx.popTarget(content, mask);
+  }
+}
+
+// ---- Image ----
+
+std::shared_ptr<Image> Image::create(const std::string& logicalName) {
+  auto img = std::shared_ptr<Image>(new Image());
+  img->asset_ = logicalName;
+  Vec2 s = imageSize(logicalName);
+  img->w_ = s.x;
+  img->h_ = s.y;
+  return img;
+}
+
+std::shared_ptr<Image> Image::create(const std::string& logicalName, float w, float h) {
+  auto img = std::shared_ptr<Image>(new Image());
+  img->asset_ = logicalName;
+  img->w_ = w;
+  img->h_ = h;
+  return img;
+}
+
+void Image::draw(DrawContext& ctx, const Affine& parentXf, float parentAlpha) {
+  if (!isVisible || !ctx.active()) return;
+  float a = parentAlpha * alpha;
+  if (a <= 0) return;
+  Affine xf = parentXf * localTransform();
+  Bounds box = localBox();
+  if (blur > 0) {
+    TexRef t = ctx.textures()->blurred(asset_, blur);
+    if (!t.tex) return;
+    // The blurred texture is padded on every side.
+    Vec2 s = imageSize(asset_);
+    float padX = (t.pw / kDensity - s.x) / 2, padY = (t.ph / kDensity - s.y) / 2;
+    float sx = s.x > 0 ? w_ / s.x : 1, sy = s.y > 0 ? h_ / s.y : 1;
+    box = {box.xMin - padX * sx, box.yMin - padY * sy, box.xMax + padX * sx, box.yMax + padY * sy};
+    ctx.quad(t, xf, box, 0, 0, 1, 1, mul({1, 1, 1, 1}, tint, a), blend);
+    return;
+  }
+  TexRef t = ctx.textures()->image(asset_);
+  if (!t.tex) return;
+  float u0 = 0, v0 = 0, u1 = 1, v1 = 1;
+  if (sourceRect) {
+    float lw = t.pw / kDensity, lh = t.ph / kDensity;
+    u0 = sourceRect->xMin / lw;
+    v0 = sourceRect->yMin / lh;
+    u1 = sourceRect->xMax / lw;
+    v1 = sourceRect->yMax / lh;
+  }
+  ctx.quad(t, xf, box, u0, v0, u1, v1, mul({1, 1, 1, 1}, tint, a), blend);
+}
+
+// ---- Sprite ----
+
+std::shared_ptr<Sprite> Sprite::create(const SheetSpec& sheet, std::vector<Sequence> seqs) {
+  auto s = std::shared_ptr<Sprite>(new Sprite());
+  s->sheet_ = sheet;
+  if (seqs.empty()) {
+    Sequence all;
+    all.name = "default";
+    all.start = 1;
+    all.count = sheet.numFrames;
+    seqs.push_back(all);
+  }
+  s->seqs_ = std::move(seqs);
+  return s;
+}
+
+int Sprite::seqLength() const {
+  const Sequence& q = seqs_[seq_];
+  return q.frames.empty() ? std::max(1, q.count) : static_cast<int>(q.frames.size());
+}
+
+int Sprite::sheetFrame() const {
+  const Sequence& q = seqs_[seq_];
+  int f = q.frames.empty() ? q.start + frameInSeq_ : q.frames[frameInSeq_];
+  return std::clamp(f, 1, std::max(1, sheet_.numFrames));
+}
+
+void Sprite::play() {
+  playing_ = true;
+  registerPlayingSprite(std::static_pointer_cast<Sprite>(shared_from_this()));
+}
+void Sprite::pause() { playing_ = false; }
+
+void Sprite::setSequence(const std::string& n) {
+  for (size_t i = 0; i < seqs_.size(); ++i)
+    if (seqs_[i].name == n) {
+      seq_ = i;
+      frameInSeq_ = 0;
+      loopsDone_ = 0;
+      elapsed_ = 0;
+      backward_ = false;
+      playing_ = false;
+      return;
+    }
+}
+
+void Sprite::setFrame(int f) {
+  frameInSeq_ = std::clamp(f - 1, 0, seqLength() - 1);
+  elapsed_ = 0;
+}
+
+void Sprite::advance(double dtMs) {
+  if (!playing_) return;
+  const Sequence& q = seqs_[seq_];
+  int n = seqLength();
+  double perFrame = std::max(1.0, static_cast<double>(q.timeMs)) / n;
+  elapsed_ += dtMs * timeScale;
+  while (elapsed_ >= perFrame && playing_) {
+    elapsed_ -= perFrame;
+    int next = frameInSeq_ + (backward_ ? -1 : 1);
+    bool wrapped = false;
+    if (q.direction == Sequence::Bounce) {
+      if (next >= n) { backward_ = true; next = std::max(0, n - 2); }
+      else if (next < 0) { backward_ = false; next = std::min(1, n - 1); wrapped = true; }
+    } else if (next >= n) {
+      next = 0;
+      wrapped = true;
+    }
+    if (wrapped) {
+      ++loopsDone_;
+      if (q.loopCount > 0 && loopsDone_ >= q.loopCount) {
+        playing_ = false;
+        if (onSprite) onSprite("ended");
+        return;
+      }
+      if (onSprite) onSprite("loop");
+    }
+    frameInSeq_ = next;
+  }
+}
+
+void Sprite::draw(DrawContext& ctx, const Affine& parentXf, float parentAlpha) {
+  if (!isVisible || !ctx.active()) return;
+  float a = parentAlpha * alpha;
+  if (a <= 0) return;
+  TexRef t = ctx.textures()->image(sheet_.image);
+  if (!t.tex || sheet_.frameW <= 0 || sheet_.frameH <= 0) return;
+  float lw = t.pw / kDensity, lh = t.ph / kDensity;
+  int cols = std::max(1, static_cast<int>(std::floor(lw / sheet_.frameW + 0.01f)));
+  int f = sheetFrame() - 1;
+  float fx = (f % cols) * sheet_.frameW, fy = (f / cols) * sheet_.frameH;
+  ctx.quad(t, parentXf * localTransform(), localBox(), fx / lw, fy / lh, (fx + sheet_.frameW) / lw,
+           (fy + sheet_.frameH) / lh, mul({1, 1, 1, 1}, tint, a), blend);
+}
+
+// ---- Shapes ----
+
+namespace {
+// Fill a convex outline (fan from its centre) and stroke it (a ring centred on the edge).
+void drawOutline(DrawContext& ctx, const Affine& xf, const std::vector<Vec2>& outline, const Shape& s,
+                 const Bounds& box, float a) {
+  static thread_local std::vector<Vec2> pts;
+  static thread_local std::vector<Color> cols;
+  static thread_local std::vector<int> idx;
+  size_t n = outline.size();
+  if (n < 3) return;
+  auto colourAt = [&](float y) {
+    if (!s.gradient) return mul(s.fill, s.tint, a);
+    float t = box.yMax > box.yMin ? (y - box.yMin) / (box.yMax - box.yMin) : 0;
+    const Color &c0 = s.gradient->top, &c1 = s.gradient->bottom;
+    Color c{c0.r + (c1.r - c0.r) * t, c0.g + (c1.g - c0.g) * t, c0.b + (c1.b - c0.b) * t, c0.a + (c1.a - c0.a) * t};
+    return mul(c, s.tint, a);
+  };
+  if (s.hasFill && (s.gradient || s.fill.a > 0)) {
+    pts.clear();
+    cols.clear();
+    idx.clear();
+    float cx = (box.xMin + box.xMax) / 2, cy = (box.yMin + box.yMax) / 2;
+    pts.push_back({cx, cy});
+    cols.push_back(colourAt(cy));
+    for (auto& p : outline) {
+      pts.push_back(p);
+      cols.push_back(colourAt(p.y));
+    }
+    for (size_t i = 0; i < n; ++i) {
+      idx.push_back(0);
+      idx.push_back(static_cast<int>(1 + i));
+      idx.push_back(static_cast<int>(1 + (i + 1) % n));
+    }
+    ctx.triangles(xf, pts, cols, idx, s.blend);
+  }
+  if (s.strokeWidth > 0 && s.stroke.a > 0) {
+    pts.clear();
+    cols.clear();
+    idx.clear();
+    float cx = (box.xMin + box.xMax) / 2, cy = (box.yMin + box.yMax) / 2;
+    float hw = s.strokeWidth / 2;
+    Color c = mul(s.stroke, s.tint, a);
+    for (auto& p : outline) {
+      float dx = p.x - cx, dy = p.y - cy;
+      float len = std::sqrt(dx * dx + dy * dy);
+      if (len < 1e-4f) len = 1e-4f;
+      // Offset along the direction from the centre: good enough for convex shapes.
+      float ox = dx / len, oy = dy / len;
+      pts.push_back({p.x + ox * hw, p.y + oy * hw});
+      pts.push_back({p.x - ox * hw, p.y - oy * hw});
+      cols.push_back(c);
+      cols.push_back(c);
+    }
+    for (size_t i = 0; i < n; ++i) {
+      int o0 = static_cast<int>(2 * i), i0 = o0 + 1;
+      int o1 = static_cast<int>(2 * ((i + 1) % n)), i1 = o1 + 1;
+      idx.insert(idx.end(), {o0, o1, i1, o0, i1, i0});
+    }
+    ctx.triangles(xf, pts, cols, idx, s.blend);
+  }
+}
+
+void roundedOutline(std::vector<Vec2>& out, const Bounds& b, float r) {
+  out.clear();
+  float w = b.xMax - b.xMin, h = b.yMax - b.yMin;
+  r = std::clamp(r, 0.f, std::min(w, h) / 2);
+  if (r <= 0.01f) {
+    out = {{b.xMin, b.yMin}, {b.xMax, b.yMin}, {b.xMax, b.yMax}, {b.xMin, b.yMax}};
+    return;
+  }
+  int seg = std::clamp(static_cast<int>(r / 2), 4, 16);
+  const Vec2 centres[4] = {{b.xMax - r, b.yMin + r}, {b.xMax - r, b.yMax - r}, {b.xMin + r, b.yMax - r}, {b.xMin + r, b.yMin + r}};
+  for (int k = 0; k < 4; ++k) {
+    float start = -90.f + 90.f * k;
+    for (int i = 0; i <= seg; ++i) {
+      float ang = (start + 90.f * i / seg) * kPi / 180.f;
+      out.push_back({centres[k].x + r * std::cos(ang), centres[k].y + r * std::sin(ang)});
+    }
+  }
+}
+}  // namespace
+
+std::shared_ptr<Rect> Rect::create(float x, float y, float w, float h) {
+  auto r = std::shared_ptr<Rect>(new Rect());
+  r->x = x;
+  r->y = y;
+  r->w_ = w;
+  r->h_ = h;
+  return r;
+}
+
+void Rect::draw(DrawContext& ctx, const Affine& parentXf, float parentAlpha) {
+  if (!isVisible || !ctx.active()) return;
+  float a = parentAlpha * alpha;
+  if (a <= 0) return;
+  Bounds b = localBox();
+  static thread_local std::vector<Vec2> o;
+  o = {{b.xMin, b.yMin}, {b.xMax, b.yMin}, {b.xMax, b.yMax}, {b.xMin, b.yMax}};
+  drawOutline(ctx, parentXf * localTransform(), o, *this, b, a);
+}
+
+std::shared_ptr<RoundedRect> RoundedRect::create(float x, float y, float w, float h, float radius) {
+  auto r = std::shared_ptr<RoundedRect>(new RoundedRect());
+  r->x = x;
+  r->y = y;
+  r->w_ = w;
+  r->h_ = h;
+  r->radius = radius;
+  return r;
+}
+
+void RoundedRect::draw(DrawContext& ctx, const Affine& parentXf, float parentAlpha) {
+  if (!isVisible || !ctx.active()) return;
+  float a = parentAlpha * alpha;
+  if (a <= 0) return;
+  Bounds b = localBox();
+  static thread_local std::vector<Vec2> o;
+  roundedOutline(o, b, radius);
+  drawOutline(ctx, parentXf * localTransform(), o, *this, b, a);
+}
+
+std::shared_ptr<Circle> Circle::create(float x, float y, float radius) {
+  auto c = std::shared_ptr<Circle>(new Circle());
+  c->x = x;
+  c->y = y;
+  c->radius = radius;
+  return c;
+}
+
+void Circle::draw(DrawContext& ctx, const Affine& parentXf, float parentAlpha) {
+  if (!isVisible || !ctx.active()) return;
+  float a = parentAlpha * alpha;
+  if (a <= 0) return;
+  Bounds b = localBox();
+  float cx = (b.xMin + b.xMax) / 2, cy = (b.yMin + b.yMax) / 2;
+  Affine xf = parentXf * localTransform();
+  float pixR = radius * std::sqrt(std::fabs(ctx.contentToPixels.a * xf.a * ctx.contentToPixels.d * xf.d) + 1e-6f);
+  int seg = std::clamp(static_cast<int>(pixR * 0.8f), 12, 96);
+  static thread_local std::vector<Vec2> o;
+  o.clear();
+  for (int i = 0; i < seg; ++i) {
+    float ang = 2 * kPi * i / seg;
+    o.push_back({cx + radius * std::cos(ang), cy + radius * std::sin(ang)});
+  }
+  drawOutline(ctx, xf, o, *this, b, a);
+}
+
+// ---- Line ----
+
+std::shared_ptr<Line> Line::create(float x1, float y1, float x2, float y2) {
+  auto l = std::shared_ptr<Line>(new Line());
+  l->x = x1;
+  l->y = y1;
+  l->pts_ = {{0, 0}, {x2 - x1, y2 - y1}};
+  return l;
+}
+
+Bounds Line::contentBounds() const {
+  Affine m = contentTransform();
+  Bounds r{1, 1, 0, 0};
+  for (auto& p : pts_) {
+    Vec2 q = m.apply(p.x, p.y);
+    if (r.empty()) r = {q.x, q.y, q.x, q.y};
+    r.xMin = std::min(r.xMin, q.x);
+    r.yMin = std::min(r.yMin, q.y);
+    r.xMax = std::max(r.xMax, q.x);
+    r.yMax = std::max(r.yMax, q.y);
+  }
+  return r;
+}
+
+void Line::draw(DrawContext& ctx, const Affine& parentXf, float parentAlpha) {
+  if (!isVisible || !ctx.active() || pts_.size() < 2) return;
+  float a = parentAlpha * alpha;
+  if (a <= 0) return;
+  static thread_local std::vector<Vec2> pts;
+  static thread_local std::vector<Color> cols;
+  static thread_local std::vector<int> idx;
+  pts.clear();
+  cols.clear();
+  idx.clear();
+  Color c = mul(color, tint, a);
+  float hw = strokeWidth / 2;
+  for (size_t i = 0; i + 1 < pts_.size(); ++i) {
+    Vec2 p = pts_[i], q = pts_[i + 1];
+    float dx = q.x - p.x, dy = q.y - p.y, len = std::sqrt(dx * dx + dy * dy);
+    if (len < 1e-5f) continue;
+    float nx = -dy / len * hw, ny = dx / len * hw;
+    int base = static_cast<int>(pts.size());
+    pts.insert(pts.end(), {{p.x + nx, p.y + ny}, {q.x + nx, q.y + ny}, {q.x - nx, q.y - ny}, {p.x - nx, p.y - ny}});
+    cols.insert(cols.end(), {c, c, c, c});
+    idx.insert(idx.end(), {base, base + 1, base + 2, base, base + 2, base + 3});
+  }
+  ctx.triangles(parentXf * localTransform(), pts, cols, idx, blend);
+}
+
+// ---- Text ----
+
+std::shared_ptr<Text> Text::create(const std::string& text, float x, float y, const std::string& font, float size) {
+  auto t = std::shared_ptr<Text>(new Text());
+  t->text_ = text;
+  t->x = x;
+  t->y = y;
+  t->font_ = font;
+  t->size_ = size;
+  return t;
+}
+
+void Text::setText(const std::string& t) {
+  if (t == text_) return;
+  text_ = t;
+  measured_ = false;
+}
+
+void Text::setFontSize(float s) {
+  if (s == size_) return;
+  size_ = s;
+  measured_ = false;
+}
+
+void Text::measure() const {
+  if (measured_) return;
+  int px = std::max(1, static_cast<int>(std::lround(size_ * kDensity)));
+  int w = 0, h = 0;
+  measureText(font_, px, text_, wrapWidth * kDensity, &w, &h);
+  mw_ = w / kDensity;
+  mh_ = h / kDensity;
+  measured_ = true;
+}
+
+float Text::width() const {
+  measure();
+  return mw_;
+}
+float Text::height() const {
+  measure();
+  return mh_;
+}
+
+void Text::draw(DrawContext& ctx, const Affine& parentXf, float parentAlpha) {
+  if (!isVisible || !ctx.active() || text_.empty()) return;
+  float a = parentAlpha * alpha;
+  if (a <= 0) return;
+  TexRef t = ctx.textures()->text(font_, size_, text_, wrapWidth);
+  if (!t.tex) return;
+  Affine xf = parentXf * localTransform();
+  Bounds b = localBox();
+  // The texture may differ slightly from the measured box; keep its own size.
+  float tw = t.pw / kDensity, th = t.ph / kDensity;
+  Bounds box{b.xMin, b.yMin, b.xMin + tw, b.yMin + th};
+  if (wrapWidth > 0 && align != TextAlign::Left) {
+    float extra = (b.xMax - b.xMin) - tw;
+    float shift = align == TextAlign::Center ? extra / 2 : extra;
+    box.xMin += shift;
+    box.xMax += shift;
+  }
+  if (embossed) {
+    float o = std::max(0.5f, size_ / 40.f);
+    Bounds up{box.xMin - o, box.yMin - o, box.xMax - o, box.yMax - o};
+    Bounds dn{box.xMin + o, box.yMin + o, box.xMax + o, box.yMax + o};
+    ctx.quad(t, xf, up, 0, 0, 1, 1, mul(highlight, tint, a), blend);
+    ctx.quad(t, xf, dn, 0, 0, 1, 1, mul(shadow, tint, a), blend);
+  }
+  ctx.quad(t, xf, box, 0, 0, 1, 1, mul(color, tint, a), blend);
+}
+
+}  // namespace eng
+
+namespace eng {
+namespace {
+std::vector<std::weak_ptr<Sprite>>& playingSprites() {
+  static std::vector<std::weak_ptr<Sprite>> v;
+  return v;
+}
+}  // namespace
+
+void registerPlayingSprite(const std::shared_ptr<Sprite>& s) {
+  auto& v = playingSprites();
+  for (auto& w : v)
+    if (w.lock() == s) return;
+  v.push_back(s);
+}
+
+void advanceSprites(double dtMs) {
+  auto& v = playingSprites();
+  // Index loop: a sprite callback may start another sprite (push_back).
+  for (size_t i = 0; i < v.size(); ++i) {
+    auto s = v[i].lock();
+    if (!s || s->removed() || !s->isPlaying()) continue;
+    OwnerScope scope(s->findOwnerTag());
+    s->advance(dtMs);
+  }
+  std::erase_if(v, [](const std::weak_ptr<Sprite>& w) {
+    auto s = w.lock();
+    return !s || s->removed() || !s->isPlaying();
+  });
+}
+
+size_t playingSpriteCount() { return playingSprites().size(); }
+}  // namespace eng

@@ -1,0 +1,48 @@
+#pragma once
+// Touch dispatch: top-down through the display tree (what is drawn last is hit
+// first). A handler returning true claims the touch. A node can take focus of
+// one touch: then every later phase of that touch goes to it alone.
+#include <functional>
+#include <map>
+
+#include "engine/display/node.h"
+
+namespace eng {
+
+enum class TouchPhase { Began, Moved, Ended, Cancelled };
+const char* phaseName(TouchPhase p);
+
+struct TouchEvent {
+  TouchPhase phase = TouchPhase::Began;
+  float x = 0, y = 0;            // content coordinates
+  float xStart = 0, yStart = 0;  // where the touch began
+  int id = 0;
+  Node* target = nullptr;  // the node receiving the event
+};
+
+class TouchDispatcher {
+ public:
+  // Delivers an event to the tree under root. Returns true if someone claimed it.
+  bool dispatch(Node& root, TouchEvent ev);
+  void setFocus(Node* node, int touchId);
+  void clearFocus(int touchId) { focus_.erase(touchId); }
+  Node* focus(int touchId) const;
+  // Listeners that see every touch nobody in the tree claimed.
+  using Global = std::function<bool(const TouchEvent&)>;
+  int addGlobal(Global g);
+  void removeGlobal(int id);
+  // While blocked (scene transitions), touches are dropped.
+  bool blocked = false;
+  // Number of handler calls made (tests and benchmarks).
+  long handlerCalls = 0;
+
+ private:
+  bool deliver(Node& n, TouchEvent& ev);
+  bool hit(Node& n, TouchEvent& ev);
+  std::map<int, NodeWeak> focus_;
+  std::map<int, std::pair<float, float>> starts_;
+  std::map<int, Global> globals_;
+  int nextGlobal_ = 1;
+};
+
+}  // namespace eng

@@ -1,0 +1,39 @@
+#pragma once
+// The automation driver: runs a script of commands against the engine, one a line,
+// in content coordinates on the engine's virtual clock:
+//   wait MS | tap X Y | down X Y | move X Y | up X Y | key back | shot FILE.png |
+//   dump FILE.json | sounds FILE | quit
+// Blank lines and lines starting with '#' are skipped. A line the driver does not
+// understand stops it with an error naming the line.
+#include <functional>
+#include <istream>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+namespace eng {
+
+class Node;
+
+struct DriverHooks {
+  // Extra fields for dump: the app's global state.
+  std::function<nlohmann::json()> globals;
+};
+
+// The display tree as JSON: type, name, asset, text, x, y, bounds, alpha, visible, children.
+nlohmann::json dumpNode(const Node& n, bool parentVisible = true, float parentAlpha = 1);
+// {"scene", "overlay", "globals", "tree"}.
+nlohmann::json dumpState(const DriverHooks& hooks);
+
+struct DriverResult {
+  bool ok = true;
+  bool quit = false;
+  std::string error;
+  int line = 0;
+};
+
+DriverResult runScript(std::istream& in, const DriverHooks& hooks);
+// Runs one command; returns false with an error message when it is not understood.
+bool runCommand(const std::string& line, const DriverHooks& hooks, std::string* error, bool* quit);
+
+}  // namespace eng

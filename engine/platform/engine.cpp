@@ -1,0 +1,277 @@
+#include "engine/platform/engine.h"
+
+#include <SDL2/SDL_image.h>
+#include <SDL2/SDL_ttf.h>
+
+#include <algorithm>
+#include <chrono>
+
+#include "engine/anim/timer.h"
+#include "engine/audio/audio.h"
+#include "engine/core/device.h"
+#include "engine/core/log.h"
+#include "engine/core/owner.h"
+#include "engine/display/shapes.h"
+#include "engine/render/textures.h"
+#include "engine/ui/button.h"
+
+namespace eng {
+
+Engine& engine() {
+  static Engine e;
+  return e;
+}
+
+bool Engine::init(const EngineConfig& cfg) {
+  cfg_ = cfg;
+  device().headless = cfg.headless || cfg.noRenderer;
+  if (cfg.headless || cfg.noRenderer) {
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
+    setenv("SDL_VIDEODRIVER", "offscreen", 0);
+  }
+  if (!cfg.noRenderer) {
+    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS | SDL_INIT_TIMER) != 0) {
+      log("SDL_Init failed: ", SDL_GetError());
+      return false;
+    }
+    SDL_SetHint(SDL_HINT_RENDER_DRIVER, "opengl");
+    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "1");
+    Uint32 flags = SDL_WINDOW_ALLOW_HIGHDPI | (cfg.headless ? 0 : SDL_WINDOW_RESIZABLE);
+    window_ = SDL_CreateWindow(cfg.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, cfg.screenW,
+                               cfg.screenH, flags);
+    if (!window_) {
+      log("window failed: ", SDL_GetError());
+      return false;
+    }
+    Uint32 rf = SDL_RENDERER_ACCELERATED | SDL_RENDERER_TARGETTEXTURE;
+    if (cfg.vsync && !cfg.headless) rf |= SDL_RENDERER_PRESENTVSYNC;
+    sdl_ = SDL_CreateRenderer(window_, -1, rf);
+    if (!sdl_) sdl_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_TARGETTEXTURE);
+    if (!sdl_) {
+      log("renderer failed: ", SDL_GetError());
+      return false;
+    }
+    int ow = 0, oh = 0;
+    SDL_GetRendererOutputSize(sdl_, &ow, &oh);
+    if (ow > 0) cfg_.screenW = ow, cfg_.screenH = oh;
+    IMG_Init(IMG_INIT_PNG);
+  }
+  TTF_Init();
+  textures_ = std::make_unique<Textures>(sdl_);
+  audio().init(cfg.headless || cfg.noRenderer);
+  computeLetterbox();
+  root_ = Group::create();
+  root_->name = "stage";
+  backdrop_ = root_->add(Group::create());
+  scenes_ = root_->add(Group::create());
+  overlays_ = root_->add(Group::create());
+  top_ = root_->add(Group::create());
+  backdrop_->name = "backdrop";
+  scenes_->name = "scenes";
+  overlays_->name = "overlays";
+  top_->name = "top";
+  manager_.attach(scenes_, overlays_, kContentW, kContentH);
+  Bounds v = visibleContent();
+  manager_.left = v.xMin;
+  manager_.right = v.xMax;
+  manager_.top = v.yMin;
+  manager_.bottom = v.yMax;
+  manager_.onBlock = [this](bool b) { touch_.blocked = b; };
+  setControlDispatcher(&touch_);
+  now_ = acc_ = 0;
+  ticks_ = 0;
+  initialized_ = true;
+  return true;
+}
+
+void Engine::shutdown() {
+  if (!initialized_) return;
+  manager_.reset();
+  resetScheduler();
+  audio().shutdown();
+  root_.reset();
+  backdrop_.reset();
+  scenes_.reset();
+  overlays_.reset();
+  top_.reset();
+  textures_.reset();
+  if (sdl_) SDL_DestroyRenderer(sdl_);
+  if (window_) SDL_DestroyWindow(window_);
+  sdl_ = nullptr;
+  window_ = nullptr;
+  setControlDispatcher(nullptr);
+  initialized_ = false;
+}
+
+void Engine::computeLetterbox() {
+  float w = static_cast<float>(cfg_.screenW), h = static_cast<float>(cfg_.screenH);
+  scale_ = std::min(w / kContentW, h / kContentH);
+  offX_ = (w - kContentW * scale_) / 2;
+  offY_ = (h - kContentH * scale_) / 2;
+}
+
+Bounds Engine::visibleContent() const {
+  Vec2 a = screenToContent(0, 0), b = screenToContent(static_cast<float>(cfg_.screenW), static_cast<float>(cfg_.screenH));
+  return {a.x, a.y, b.x, b.y};
+}
+
+void Engine::setPaused(bool p) {
+  if (p == paused_) return;
+  paused_ = p;
+  if (p) audio().pauseAll();
+  else audio().resumeAll();
+  log(p ? "paused" : "resumed");
+}
+
+void Engine::tick() {
+  auto t0 = std::chrono::steady_clock::now();
+  ++ticks_;
+  now_ = ticks_ * kTickMs;
+  audio().update(now_);
+  advanceSprites(kTickMs);
+  eng::tick(now_);
+  lastTickMs_ = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+}
+
+void Engine::advance(double ms) {
+  if (paused_) return;
+  acc_ += ms;
+  // Round so that "wait 1000" runs exactly 60 ticks.
+  while (acc_ >= kTickMs - 1e-6) {
+    acc_ -= kTickMs;
+    tick();
+  }
+}
+
+bool Engine::touch(TouchPhase phase, float x, float y, int id) {
+  TouchEvent ev;
+  ev.phase = phase;
+  ev.x = x;
+  ev.y = y;
+  ev.id = id;
+  return touch_.dispatch(*root_, ev);
+}
+
+bool Engine::key(const std::string& name, const std::string& phase) {
+  KeyEvent ev{name, phase};
+  auto hs = keyHandlers_;
+  for (auto& h : hs)
+    if (h(ev)) return true;
+  return false;
+}
+
+void Engine::render(bool present) {
+  if (!sdl_) return;
+  auto t0 = std::chrono::steady_clock::now();
+  textures_->setFrame(++frame_);
+  SDL_SetRenderTarget(sdl_, nullptr);
+  SDL_SetRenderDrawColor(sdl_, 0, 0, 0, 255);
+  SDL_RenderClear(sdl_);
+  DrawContext ctx(sdl_, textures_.get());
+  Affine m;
+  m.a = m.d = scale_;
+  m.tx = offX_;
+  m.ty = offY_;
+  ctx.setContentToPixels(m);
+  root_->draw(ctx, Affine{}, 1.f);
+  ctx.flush();
+  stats_.drawCalls = ctx.drawCalls;
+  stats_.quads = ctx.quads;
+  if (present) SDL_RenderPresent(sdl_);
+  else SDL_RenderFlush(sdl_);
+  stats_.renderMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+}
+
+bool Engine::saveShot(const std::string& path) {
+  if (!sdl_) return false;
+  render(false);
+  int w = cfg_.screenW, h = cfg_.screenH;
+  SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888);
+  if (!s) return false;
+  bool ok = SDL_RenderReadPixels(sdl_, nullptr, SDL_PIXELFORMAT_ARGB8888, s->pixels, s->pitch) == 0 &&
+            IMG_SavePNG(s, path.c_str()) == 0;
+  SDL_FreeSurface(s);
+  SDL_RenderPresent(sdl_);
+  if (!ok) log("shot failed: ", path);
+  return ok;
+}
+
+void Engine::pollEvents() {
+  SDL_Event e;
+  while (SDL_PollEvent(&e)) {
+    switch (e.type) {
+      case SDL_QUIT: running_ = false; break;
+      case SDL_APP_WILLENTERBACKGROUND: setPaused(true); break;
+      case SDL_APP_DIDENTERFOREGROUND: setPaused(false); break;
+      case SDL_WINDOWEVENT:
+        if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST || e.window.event == SDL_WINDOWEVENT_MINIMIZED) setPaused(true);
+        else if (e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED || e.window.event == SDL_WINDOWEVENT_RESTORED) setPaused(false);
+        else if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED && sdl_) {
+          SDL_GetRendererOutputSize(sdl_, &cfg_.screenW, &cfg_.screenH);
+          computeLetterbox();
+        }
+        break;
+      case SDL_MOUSEBUTTONDOWN:
+      case SDL_MOUSEBUTTONUP:
+      case SDL_MOUSEMOTION: {
+        if (e.type == SDL_MOUSEMOTION && !mouseDown_) break;
+        if ((e.type == SDL_MOUSEBUTTONDOWN || e.type == SDL_MOUSEBUTTONUP) && e.button.which == SDL_TOUCH_MOUSEID) break;
+        if (e.type == SDL_MOUSEMOTION && e.motion.which == SDL_TOUCH_MOUSEID) break;
+        int wx = e.type == SDL_MOUSEMOTION ? e.motion.x : e.button.x;
+        int wy = e.type == SDL_MOUSEMOTION ? e.motion.y : e.button.y;
+        // Window coordinates to output pixels (high-DPI windows differ).
+        int ww, wh;
+        SDL_GetWindowSize(window_, &ww, &wh);
+        float px = wx * static_cast<float>(cfg_.screenW) / std::max(1, ww);
+        float py = wy * static_cast<float>(cfg_.screenH) / std::max(1, wh);
+        Vec2 c = screenToContent(px, py);
+        TouchPhase ph = e.type == SDL_MOUSEBUTTONDOWN ? TouchPhase::Began
+                        : e.type == SDL_MOUSEBUTTONUP ? TouchPhase::Ended : TouchPhase::Moved;
+        if (ph == TouchPhase::Began) mouseDown_ = true;
+        if (ph == TouchPhase::Ended) mouseDown_ = false;
+        touch(ph, c.x, c.y, 0);
+        break;
+      }
+      case SDL_FINGERDOWN:
+      case SDL_FINGERUP:
+      case SDL_FINGERMOTION: {
+        Vec2 c = screenToContent(e.tfinger.x * cfg_.screenW, e.tfinger.y * cfg_.screenH);
+        TouchPhase ph = e.type == SDL_FINGERDOWN ? TouchPhase::Began
+                        : e.type == SDL_FINGERUP ? TouchPhase::Ended : TouchPhase::Moved;
+        touch(ph, c.x, c.y, 1 + static_cast<int>(e.tfinger.fingerId & 0xffff));
+        break;
+      }
+      case SDL_KEYDOWN:
+      case SDL_KEYUP: {
+        if (e.key.repeat) break;
+        SDL_Keycode k = e.key.keysym.sym;
+        std::string name = (k == SDLK_ESCAPE || k == SDLK_AC_BACK) ? "back" : SDL_GetKeyName(k);
+        std::transform(name.begin(), name.end(), name.begin(), [](unsigned char ch) { return std::tolower(ch); });
+        key(name, e.type == SDL_KEYDOWN ? "down" : "up");
+        break;
+      }
+      default: break;
+    }
+  }
+}
+
+void Engine::run() {
+  running_ = true;
+  device().onExit = [this] { running_ = false; };
+  auto last = std::chrono::steady_clock::now();
+  while (running_) {
+    pollEvents();
+    auto t = std::chrono::steady_clock::now();
+    double el = std::chrono::duration<double, std::milli>(t - last).count();
+    last = t;
+    // Cap the catch-up so a stall does not run hundreds of ticks at once.
+    auto l0 = std::chrono::steady_clock::now();
+    advance(std::min(el, 250.0));
+    stats_.logicMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - l0).count();
+    if (onFrame) onFrame();
+    render(true);
+    if (paused_) SDL_Delay(50);
+  }
+}
+
+}  // namespace eng

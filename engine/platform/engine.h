@@ -1,0 +1,120 @@
+#pragma once
+// The engine: window and renderer, the letterboxed 960 x 720 content area, the
+// fixed 60-per-second clock, input and the main loop. It knows nothing of games.
+#include <SDL2/SDL.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/display/node.h"
+#include "engine/input/touch.h"
+#include "engine/scene/scene.h"
+
+namespace eng {
+
+class Textures;
+
+struct EngineConfig {
+  int screenW = 1280, screenH = 720;  // pixels of the (simulated) screen
+  bool headless = false;              // offscreen video, simulated audio, manual clock
+  bool noRenderer = false;            // logic only: no window, nothing drawn
+  std::string title = "app";
+  bool vsync = true;
+};
+
+struct KeyEvent {
+  std::string name;   // "back", "s", "q", ...
+  std::string phase;  // "down" or "up"
+};
+
+struct FrameStats {
+  double logicMs = 0, renderMs = 0;
+  int drawCalls = 0, quads = 0;
+};
+
+class Engine {
+ public:
+  static constexpr float kContentW = 960, kContentH = 720;
+
+  bool init(const EngineConfig& cfg);
+  void shutdown();
+  bool initialized() const { return initialized_; }
+
+  // The layers of the stage, bottom to top.
+  Group& root() { return *root_; }
+  GroupPtr backdropLayer() const { return backdrop_; }
+  GroupPtr scenesLayer() const { return scenes_; }
+  GroupPtr overlayLayer() const { return overlays_; }
+  GroupPtr topLayer() const { return top_; }
+  SceneManager& scenes() { return manager_; }
+  TouchDispatcher& touches() { return touch_; }
+
+  // Letterbox: content units to screen pixels.
+  int screenW() const { return cfg_.screenW; }
+  int screenH() const { return cfg_.screenH; }
+  float scale() const { return scale_; }
+  float offsetX() const { return offX_; }
+  float offsetY() const { return offY_; }
+  Vec2 screenToContent(float px, float py) const { return {(px - offX_) / scale_, (py - offY_) / scale_}; }
+  // Visible edges of the screen in content units.
+  Bounds visibleContent() const;
+
+  // Clock: fixed ticks of 1000/60 ms.
+  void advance(double ms);  // runs as many ticks as the time requires
+  void tick();
+  double now() const { return now_; }
+  long ticks() const { return ticks_; }
+  bool paused() const { return paused_; }
+  void setPaused(bool p);
+  double lastTickMs() const { return lastTickMs_; }
+
+  // Input in content coordinates.
+  bool touch(TouchPhase phase, float x, float y, int id = 0);
+  bool key(const std::string& name, const std::string& phase);
+  // Handlers are asked in order until one consumes the key.
+  void addKeyHandler(std::function<bool(const KeyEvent&)> h) { keyHandlers_.push_back(std::move(h)); }
+
+  // Drawing.
+  void render(bool present = true);
+  bool saveShot(const std::string& path);
+  const FrameStats& stats() const { return stats_; }
+  SDL_Renderer* renderer() const { return sdl_; }
+  Textures* textures() const { return textures_.get(); }
+
+  // Main loop until quit().
+  void run();
+  void quit() { running_ = false; }
+  bool running() const { return running_; }
+  // Called once per loop iteration (windowed runs).
+  std::function<void()> onFrame;
+
+ private:
+  void computeLetterbox();
+  void pollEvents();
+  EngineConfig cfg_;
+  bool initialized_ = false, running_ = false, paused_ = false;
+  SDL_Window* window_ = nullptr;
+  SDL_Renderer* sdl_ = nullptr;
+  std::unique_ptr<Textures> textures_;
+  GroupPtr root_, backdrop_, scenes_, overlays_, top_;
+  SceneManager manager_;
+  TouchDispatcher touch_;
+  std::vector<std::function<bool(const KeyEvent&)>> keyHandlers_;
+  float scale_ = 1, offX_ = 0, offY_ = 0;
+  double now_ = 0, acc_ = 0, lastTickMs_ = 0;
+  long ticks_ = 0;
+  long frame_ = 0;
+  FrameStats stats_;
+  bool mouseDown_ = false;
+};
+
+Engine& engine();
+
+// Sprites that are playing are advanced by the engine every tick.
+void registerPlayingSprite(const std::shared_ptr<class Sprite>& s);
+void advanceSprites(double dtMs);
+size_t playingSpriteCount();
+
+}  // namespace eng

@@ -1,0 +1,134 @@
+#include "engine/render/draw.h"
+
+#include <algorithm>
+
+namespace eng {
+
+namespace {
+inline SDL_Color toSdl(const Color& c) {
+  auto q = [](float v) { return static_cast<Uint8>(std::clamp(v, 0.f, 1.f) * 255.f + 0.5f); };
+  return {q(c.r), q(c.g), q(c.b), q(c.a)};
+}
+SDL_BlendMode premultipliedBlend() {
+  static SDL_BlendMode m = SDL_ComposeCustomBlendMode(
+      SDL_BLENDFACTOR_ONE, SDL_BLENDFACTOR_ONE_MINUS_SRC_ALPHA, SDL_BLENDOPERATION_ADD,
+      SDL_BLENDFACTOR_ONE, SDL_BLENDFACTOR_ONE_MINUS_SRC_ALPHA, SDL_BLENDOPERATION_ADD);
+  return m;
+}
+SDL_BlendMode multiplyByAlphaBlend() {
+  static SDL_BlendMode m = SDL_ComposeCustomBlendMode(
+      SDL_BLENDFACTOR_ZERO, SDL_BLENDFACTOR_SRC_ALPHA, SDL_BLENDOPERATION_ADD,
+      SDL_BLENDFACTOR_ZERO, SDL_BLENDFACTOR_SRC_ALPHA, SDL_BLENDOPERATION_ADD);
+  return m;
+}
+}  // namespace
+
+SDL_BlendMode sdlBlend(Blend b) { return b == Blend::Add ? SDL_BLENDMODE_ADD : SDL_BLENDMODE_BLEND; }
+
+void DrawContext::begin(SDL_Texture* tex, Blend b) {
+  if (tex != curTex_ || b != curBlend_ || verts_.size() > 60000) {
+    flush();
+    curTex_ = tex;
+    curBlend_ = b;
+  }
+}
+
+void DrawContext::flush() {
+  if (!sdl_ || verts_.empty()) {
+    verts_.clear();
+    idx_.clear();
+    return;
+  }
+  if (curTex_) SDL_SetTextureBlendMode(curTex_, sdlBlend(curBlend_));
+  else SDL_SetRenderDrawBlendMode(sdl_, sdlBlend(curBlend_));
+  SDL_RenderGeometry(sdl_, curTex_, verts_.data(), static_cast<int>(verts_.size()), idx_.data(),
+                     static_cast<int>(idx_.size()));
+  ++drawCalls;
+  verts_.clear();
+  idx_.clear();
+}
+
+void DrawContext::quad(const TexRef& tex, const Affine& xf, const Bounds& box, float u0, float v0,
+                       float u1, float v1, const Color& c, Blend b) {
+  if (!sdl_ || !tex.tex || c.a <= 0) return;
+  begin(tex.tex, b);
+  Affine m = contentToPixels * xf;
+  SDL_Color col = toSdl(c);
+  int base = static_cast<int>(verts_.size());
+  auto put = [&](float lx, float ly, float u, float v) {
+    Vec2 p = m.apply(lx, ly);
+    verts_.push_back({{p.x, p.y}, col, {u, v}});
+  };
+  put(box.xMin, box.yMin, u0, v0);
+  put(box.xMax, box.yMin, u1, v0);
+  put(box.xMax, box.yMax, u1, v1);
+  put(box.xMin, box.yMax, u0, v1);
+  const int q[6] = {0, 1, 2, 0, 2, 3};
+  for (int i : q) idx_.push_back(base + i);
+  ++quads;
+}
+
+void DrawContext::triangles(const Affine& xf, const std::vector<Vec2>& pts,
+                            const std::vector<Color>& cols, const std::vector<int>& idx, Blend b) {
+  if (!sdl_ || pts.empty()) return;
+  begin(nullptr, b);
+  Affine m = contentToPixels * xf;
+  int base = static_cast<int>(verts_.size());
+  for (size_t i = 0; i < pts.size(); ++i) {
+    Vec2 p = m.apply(pts[i].x, pts[i].y);
+    verts_.push_back({{p.x, p.y}, toSdl(cols[i < cols.size() ? i : cols.size() - 1]), {0, 0}});
+  }
+  for (int i : idx) idx_.push_back(base + i);
+}
+
+static SDL_Texture* makeTarget(SDL_Renderer* r) {
+  int w = 0, h = 0;
+  SDL_GetRendererOutputSize(r, &w, &h);
+  SDL_Texture* t = SDL_CreateTexture(r, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, w, h);
+  return t;
+}
+
+SDL_Texture* DrawContext::pushTarget() {
+  if (!sdl_) return nullptr;
+  flush();
+  if (static_cast<int>(targetPool_.size()) <= depth_) targetPool_.push_back(makeTarget(sdl_));
+  SDL_Texture* t = targetPool_[depth_++];
+  targetStack_.push_back(SDL_GetRenderTarget(sdl_));
+  SDL_SetRenderTarget(sdl_, t);
+  SDL_SetRenderDrawColor(sdl_, 0, 0, 0, 0);
+  SDL_RenderClear(sdl_);
+  return t;
+}
+
+SDL_Texture* DrawContext::maskTarget() {
+  if (!sdl_) return nullptr;
+  flush();
+  if (static_cast<int>(maskPool_.size()) < depth_) maskPool_.resize(depth_, nullptr);
+  SDL_Texture*& t = maskPool_[depth_ - 1];
+  if (!t) t = makeTarget(sdl_);
+  SDL_SetRenderTarget(sdl_, t);
+  SDL_SetRenderDrawColor(sdl_, 0, 0, 0, 0);
+  SDL_RenderClear(sdl_);
+  return t;
+}
+
+void DrawContext::popTarget(SDL_Texture* content, SDL_Texture* mask) {
+  if (!sdl_) return;
+  flush();
+  if (mask) {
+    // Multiply the content by the mask's alpha.
+    SDL_SetRenderTarget(sdl_, content);
+    SDL_SetTextureBlendMode(mask, multiplyByAlphaBlend());
+    SDL_RenderCopy(sdl_, mask, nullptr, nullptr);
+    ++drawCalls;
+  }
+  SDL_SetRenderTarget(sdl_, targetStack_.back());
+  targetStack_.pop_back();
+  --depth_;
+  // Content in the target holds premultiplied colour.
+  SDL_SetTextureBlendMode(content, premultipliedBlend());
+  SDL_RenderCopy(sdl_, content, nullptr, nullptr);
+  ++drawCalls;
+}
+
+}  // namespace eng

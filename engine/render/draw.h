@@ -1,0 +1,65 @@
+#pragma once
+// Drawing: a batching layer over SDL_Renderer. Display nodes emit textured or
+// coloured triangles in content coordinates; the context maps them to pixels
+// and merges consecutive triangles that share a texture and blend mode into one
+// SDL_RenderGeometry call. Without a renderer (logic-only runs) nothing is drawn.
+#include <SDL2/SDL.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/display/node.h"
+
+namespace eng {
+
+class Textures;
+
+struct TexRef {
+  SDL_Texture* tex = nullptr;
+  int pw = 0, ph = 0;  // pixel size
+};
+
+class DrawContext {
+ public:
+  DrawContext(SDL_Renderer* r, Textures* t) : sdl_(r), textures_(t) {}
+  SDL_Renderer* sdl() const { return sdl_; }
+  Textures* textures() const { return textures_; }
+  bool active() const { return sdl_ != nullptr; }
+
+  // Content units to output pixels.
+  Affine contentToPixels;
+  void setContentToPixels(const Affine& m) { contentToPixels = m; }
+
+  // A textured quad: box in the node's local space, xf local->content, uv in 0..1.
+  void quad(const TexRef& tex, const Affine& xf, const Bounds& box, float u0, float v0, float u1,
+            float v1, const Color& c, Blend b);
+  // Coloured triangles: points in local space, one colour per point.
+  void triangles(const Affine& xf, const std::vector<Vec2>& pts, const std::vector<Color>& cols,
+                 const std::vector<int>& idx, Blend b);
+  void flush();
+
+  // Render-target stack for masks.
+  SDL_Texture* pushTarget();
+  void popTarget(SDL_Texture* content, SDL_Texture* mask);
+  SDL_Texture* maskTarget();
+
+  int drawCalls = 0;
+  int quads = 0;
+
+ private:
+  void begin(SDL_Texture* tex, Blend b);
+  SDL_Renderer* sdl_;
+  Textures* textures_;
+  SDL_Texture* curTex_ = nullptr;
+  Blend curBlend_ = Blend::Normal;
+  std::vector<SDL_Vertex> verts_;
+  std::vector<int> idx_;
+  std::vector<SDL_Texture*> targetPool_;
+  std::vector<SDL_Texture*> maskPool_;
+  std::vector<SDL_Texture*> targetStack_;
+  int depth_ = 0;
+};
+
+SDL_BlendMode sdlBlend(Blend b);
+
+}  // namespace eng

@@ -1,0 +1,217 @@
+#include "engine/render/textures.h"
+
+#include <SDL2/SDL_image.h>
+
+#include <cmath>
+#include <map>
+#include <vector>
+
+#include "engine/core/assets.h"
+#include "engine/core/log.h"
+
+namespace eng {
+
+Textures::~Textures() { clear(); }
+
+void Textures::clear() {
+  for (auto& [k, e] : map_)
+    if (e.ref.tex) SDL_DestroyTexture(e.ref.tex);
+  map_.clear();
+  bytes_ = 0;
+}
+
+TexRef Textures::lookup(const std::string& key) {
+  auto it = map_.find(key);
+  if (it == map_.end()) return {};
+  it->second.lastUsed = frame_;
+  return it->second.ref;
+}
+
+TexRef Textures::put(const std::string& key, SDL_Surface* s) {
+  Entry e;
+  e.lastUsed = frame_;
+  if (s) {
+    e.ref.tex = SDL_CreateTextureFromSurface(sdl_, s);
+    e.ref.pw = s->w;
+    e.ref.ph = s->h;
+    e.bytes = static_cast<size_t>(s->w) * s->h * 4;
+    SDL_FreeSurface(s);
+  }
+  bytes_ += e.bytes;
+  map_[key] = e;
+  if (bytes_ > budget_) evict();
+  return e.ref;
+}
+
+void Textures::evict() {
+  // Drop textures not used in this frame, oldest first, until under budget.
+  std::multimap<long, std::string> byAge;
+  for (auto& [k, e] : map_)
+    if (e.lastUsed < frame_) byAge.emplace(e.lastUsed, k);
+  for (auto& [age, k] : byAge) {
+    if (bytes_ <= budget_) break;
+    auto it = map_.find(k);
+    if (it->second.ref.tex) SDL_DestroyTexture(it->second.ref.tex);
+    bytes_ -= it->second.bytes;
+    map_.erase(it);
+  }
+}
+
+static SDL_Surface* loadSurface(const std::string& logical) {
+  auto path = resolveAsset(logical);
+  if (path.empty()) return nullptr;
+  SDL_Surface* s = IMG_Load(path.string().c_str());
+  if (!s) {
+    static std::map<std::string, bool> warned;
+    if (!warned[logical]) log("missing image ", logical);
+    warned[logical] = true;
+  }
+  return s;
+}
+
+TexRef Textures::image(const std::string& logical) {
+  if (!sdl_) return {};
+  auto it = map_.find(logical);
+  if (it != map_.end()) {
+    it->second.lastUsed = frame_;
+    return it->second.ref;
+  }
+  return put(logical, loadSurface(logical));
+}
+
+TexRef Textures::blurred(const std::string& logical, float radius) {
+  if (!sdl_) return {};
+  std::string key = logical + "#blur" + std::to_string(static_cast<int>(radius * 10));
+  auto it = map_.find(key);
+  if (it != map_.end()) {
+    it->second.lastUsed = frame_;
+    return it->second.ref;
+  }
+  SDL_Surface* s = loadSurface(logical);
+  if (s) {
+    // Pad the picture so the blur can spread beyond its edges.
+    int pad = static_cast<int>(std::ceil(radius * kDensity * 2));
+    SDL_Surface* rgba = SDL_CreateRGBSurfaceWithFormat(0, s->w + 2 * pad, s->h + 2 * pad, 32, SDL_PIXELFORMAT_RGBA32);
+    SDL_FillRect(rgba, nullptr, 0);
+    SDL_SetSurfaceBlendMode(s, SDL_BLENDMODE_NONE);
+    SDL_Rect dst{pad, pad, s->w, s->h};
+    SDL_BlitSurface(s, nullptr, rgba, &dst);
+    SDL_FreeSurface(s);
+    blurSurface(rgba, radius * kDensity);
+    s = rgba;
+  }
+  return put(key, s);
+}
+
+void blurSurface(SDL_Surface* s, float radiusPx) {
+  if (!s || radiusPx <= 0) return;
+  SDL_LockSurface(s);
+  const int w = s->w, h = s->h, pitch = s->pitch;
+  auto* px = static_cast<Uint8*>(s->pixels);
+  // Premultiplied channels, so transparent pixels do not darken the edges.
+  std::vector<float> buf(static_cast<size_t>(w) * h * 4), tmp(buf.size());
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      const Uint8* p = px + y * pitch + x * 4;
+      float a = p[3] / 255.f;
+      float* q = &buf[(static_cast<size_t>(y) * w + x) * 4];
+      q[0] = p[0] * a;
+      q[1] = p[1] * a;
+      q[2] = p[2] * a;
+      q[3] = p[3];
+    }
+  // Three box passes approximate a Gaussian whose spread is about the radius.
+  const int r = std::max(1, static_cast<int>(radiusPx / 1.7f));
+  const float inv = 1.f / (2 * r + 1);
+  auto boxPass = [&](const std::vector<float>& src, std::vector<float>& dst, bool horizontal) {
+    const int n = horizontal ? w : h, lines = horizontal ? h : w;
+    auto idx = [&](int line, int i) -> size_t {
+      return horizontal ? (static_cast<size_t>(line) * w + i) * 4 : (static_cast<size_t>(i) * w + line) * 4;
+    };
+    for (int l = 0; l < lines; ++l)
+      for (int c = 0; c < 4; ++c) {
+        float sum = 0;
+        for (int i = 0; i <= r && i < n; ++i) sum += src[idx(l, i) + c];
+        for (int i = 0; i < n; ++i) {
+          dst[idx(l, i) + c] = sum * inv;
+          int add = i + r + 1, sub = i - r;
+          if (add < n) sum += src[idx(l, add) + c];
+          if (sub >= 0) sum -= src[idx(l, sub) + c];
+        }
+      }
+  };
+  for (int k = 0; k < 3; ++k) {
+    boxPass(buf, tmp, true);
+    boxPass(tmp, buf, false);
+  }
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      Uint8* p = px + y * pitch + x * 4;
+      const float* q = &buf[(static_cast<size_t>(y) * w + x) * 4];
+      float a = std::min(255.f, q[3]);
+      float ua = a > 0.5f ? 255.f / a : 0.f;
+      for (int c = 0; c < 3; ++c) p[c] = static_cast<Uint8>(std::clamp(q[c] * ua, 0.f, 255.f));
+      p[3] = static_cast<Uint8>(a);
+    }
+  SDL_UnlockSurface(s);
+}
+
+TTF_Font* font(const std::string& logical, int pixelSize) {
+  static std::map<std::pair<std::string, int>, TTF_Font*> fonts;
+  if (!TTF_WasInit() && TTF_Init() != 0) return nullptr;
+  auto key = std::make_pair(logical, pixelSize);
+  auto it = fonts.find(key);
+  if (it != fonts.end()) return it->second;
+  TTF_Font* f = nullptr;
+  auto path = resolveAsset(logical);
+  if (!path.empty()) f = TTF_OpenFont(path.string().c_str(), pixelSize);
+  if (!f) {
+    // Fall back to the game font so text still shows.
+    auto alt = resolveAsset("fredoka");
+    if (!alt.empty()) f = TTF_OpenFont(alt.string().c_str(), pixelSize);
+    log("missing font ", logical);
+  }
+  fonts[key] = f;
+  return f;
+}
+
+void measureText(const std::string& logical, int pixelSize, const std::string& utf8, float wrapWidthPx,
+                 int* w, int* h) {
+  *w = *h = 0;
+  TTF_Font* f = font(logical, pixelSize);
+  if (!f) return;
+  if (wrapWidthPx > 0) {
+    SDL_Surface* s = TTF_RenderUTF8_Blended_Wrapped(f, utf8.empty() ? " " : utf8.c_str(), {255, 255, 255, 255},
+                                                    static_cast<Uint32>(wrapWidthPx));
+    if (s) {
+      *w = s->w;
+      *h = s->h;
+      SDL_FreeSurface(s);
+    }
+    return;
+  }
+  TTF_SizeUTF8(f, utf8.c_str(), w, h);
+  if (utf8.empty()) *h = TTF_FontHeight(f);
+}
+
+TexRef Textures::text(const std::string& fontName, float size, const std::string& utf8, float wrapWidth) {
+  if (!sdl_ || utf8.empty()) return {};
+  int px = std::max(1, static_cast<int>(std::lround(size * kDensity)));
+  std::string key = "T|" + fontName + "|" + std::to_string(px) + "|" + std::to_string(static_cast<int>(wrapWidth)) + "|" + utf8;
+  auto it = map_.find(key);
+  if (it != map_.end()) {
+    it->second.lastUsed = frame_;
+    return it->second.ref;
+  }
+  TTF_Font* f = font(fontName, px);
+  SDL_Surface* s = nullptr;
+  if (f) {
+    if (wrapWidth > 0)
+      s = TTF_RenderUTF8_Blended_Wrapped(f, utf8.c_str(), {255, 255, 255, 255}, static_cast<Uint32>(wrapWidth * kDensity));
+    else
+      s = TTF_RenderUTF8_Blended(f, utf8.c_str(), {255, 255, 255, 255});
+  }
+  return put(key, s);
+}
+
+}  // namespace eng

@@ -1,0 +1,88 @@
+#pragma once
+// The scene manager. A scene is an object with create/show/hide/destroy; show and
+// hide run in a "will" and a "did" phase around the transition. Scenes are
+// recycled on every change of scene: the view (the scene's root group) is
+// destroyed and rebuilt at the next entry, while the scene object and its
+// members live for the whole run. Overlays are scenes shown over the current
+// one; a modal overlay blocks touches to what lies below.
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "engine/display/node.h"
+
+namespace eng {
+
+enum class Phase { Will, Did };
+enum class Effect { None, Fade, CrossFade, ZoomInOutFade, ZoomOutInFadeRotate };
+
+class Scene {
+ public:
+  virtual ~Scene() = default;
+  // Builds the view. Runs at every entry (the previous view was destroyed).
+  virtual void create(Group& view) { (void)view; }
+  virtual void show(Phase phase) { (void)phase; }
+  virtual void hide(Phase phase) { (void)phase; }
+  // The view is about to be destroyed.
+  virtual void destroy() {}
+  const std::string& name() const { return name_; }
+  // The current view, or null while the scene is not on screen.
+  Group* view() const { return view_.get(); }
+  GroupPtr viewPtr() const { return view_; }
+  bool isOverlay() const { return overlay_; }
+
+ private:
+  friend class SceneManager;
+  std::string name_;
+  GroupPtr view_;
+  bool overlay_ = false;
+};
+
+class SceneManager {
+ public:
+  using Factory = std::function<std::unique_ptr<Scene>()>;
+  // scenesLayer holds scene views, overlayLayer overlay views (above scenes).
+  void attach(GroupPtr scenesLayer, GroupPtr overlayLayer, float contentW, float contentH);
+  void registerScene(const std::string& name, Factory f);
+  bool hasScene(const std::string& name) const { return factories_.count(name) > 0; }
+
+  // Returns false (and logs) when no such scene is registered.
+  bool gotoScene(const std::string& name, Effect effect = Effect::None, double ms = 0);
+  bool showOverlay(const std::string& name, bool modal = true, Effect effect = Effect::None, double ms = 0);
+  void hideOverlay(Effect effect = Effect::None, double ms = 0);
+
+  std::string currentName() const { return current_ ? current_->name() : std::string(); }
+  std::string overlayName() const { return overlay_ ? overlay_->name() : std::string(); }
+  Scene* current() const { return current_; }
+  Scene* overlay() const { return overlay_; }
+  Scene* find(const std::string& name) const;
+  bool transitioning() const { return transitions_ > 0; }
+  // Finishes a running transition at once (used before starting another).
+  void finishTransitions();
+
+  // Visible content edges, for the backdrop of modal overlays.
+  float left = 0, top = 0, right = 960, bottom = 720;
+  // Touches are blocked while this returns true.
+  std::function<void(bool)> onBlock;
+  // Called after every completed change (tests and the benchmark).
+  std::function<void(const std::string&)> onSceneShown;
+  void reset();
+
+ private:
+  Scene* obtain(const std::string& name);
+  void buildView(Scene* s, Group& layer);
+  void dropView(Scene* s);
+  void runTransition(Scene* out, Scene* in, Effect e, double ms, std::function<void()> done);
+  std::map<std::string, Factory> factories_;
+  std::map<std::string, std::unique_ptr<Scene>> scenes_;
+  GroupPtr scenesLayer_, overlayLayer_;
+  float cw_ = 960, ch_ = 720;
+  Scene* current_ = nullptr;
+  Scene* overlay_ = nullptr;
+  int transitions_ = 0;
+  std::map<int, std::function<void()>> pendingFinish_;
+  int nextTransition_ = 1;
+};
+
+}  // namespace eng

@@ -1,0 +1,236 @@
+#include <gtest/gtest.h>
+
+#include "app/globals.h"
+#include "app/record.h"
+#include "app/saved.h"
+#include "engine/core/log.h"
+#include "test_util.h"
+
+namespace {
+namespace fs = std::filesystem;
+using nlohmann::json;
+
+json levels(std::vector<int> v) {
+  json a = json::array();
+  for (int x : v) a.push_back(x);
+  return a;
+}
+json filled(int value) { return levels(std::vector<int>(16, value)); }
+
+class SavedTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    eng::setLogQuiet(true);
+    eng::clearLog();
+    cm::resetGlobals();
+    cm::setStore(std::make_unique<eng::TableStore>(tmp.path()));
+  }
+  void TearDown() override {
+    cm::setStore(nullptr);
+    cm::resetGlobals();
+    eng::setLogQuiet(false);
+  }
+  fs::path file(const char* name) const { return tmp.path() / (std::string(name) + ".json"); }
+  json onDisk(const char* name) const { return json::parse(cmtest::readFile(file(name))); }
+
+  cmtest::TempDir tmp;
+};
+
+TEST_F(SavedTest, FirstRunWritesBothTablesWithDefaults) {
+  cm::G().SoundOn = false;  // overwritten by the loaded settings
+  cm::G().nivel = 3;
+  cm::loadSavedTables();
+  EXPECT_EQ(onDisk("TablaSettings"), (json{{"SoundOn", true}, {"MusicOn", true}, {"nivel", 1}}));
+  EXPECT_EQ(onDisk("TablaLEADER"), (json{{"ESCENAS", filled(1)}, {"LEVELS", filled(0)}}));
+  EXPECT_EQ(cm::G().TablaSettings, onDisk("TablaSettings"));
+  EXPECT_EQ(cm::G().TablaLEADER, onDisk("TablaLEADER"));
+  EXPECT_TRUE(cm::G().SoundOn);
+  EXPECT_TRUE(cm::G().MusicOn);
+  EXPECT_EQ(cm::G().nivel, 1);
+  for (int k = 1; k <= 12; ++k) EXPECT_EQ(cm::levelEntry(k), 0) << k;
+}
+
+TEST_F(SavedTest, ValidTablesAreUsedAsTheyAreAndNotRewritten) {
+  const std::string settings = R"({"SoundOn":false,"MusicOn":false,"nivel":3,"idioma":"ru","extra":{"a":[1,2]}})";
+  json progress = {{"ESCENAS", filled(1)}, {"LEVELS", levels({3, 2, 1, 0, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1})}};
+  cmtest::writeFile(file("TablaSettings"), settings);
+  cmtest::writeFile(file("TablaLEADER"), progress.dump());
+  cm::loadSavedTables();
+  EXPECT_FALSE(cm::G().SoundOn);
+  EXPECT_FALSE(cm::G().MusicOn);
+  EXPECT_EQ(cm::G().nivel, 3);
+  EXPECT_EQ(cm::G().TablaSettings, json::parse(settings));
+  EXPECT_EQ(cm::G().TablaLEADER, progress);
+  EXPECT_EQ(cmtest::readFile(file("TablaSettings")), settings);  // byte for byte
+  EXPECT_EQ(cmtest::countLogLinesContaining("repaired"), 0);
+}
+
+struct Damage {
+  const char* what;
+  std::string text;  // the file as found
+  json expected;     // the table after the repair (in memory and on disk)
+};
+
+class SettingsRepair : public SavedTest, public ::testing::WithParamInterface<Damage> {};
+
+TEST_P(SettingsRepair, KeepsValidValuesAndUnknownKeysAndSaves) {
+  const Damage& c = GetParam();
+  cmtest::writeFile(file("TablaSettings"), c.text);
+  cm::loadSettings();
+  EXPECT_EQ(cm::G().TablaSettings, c.expected) << c.what;
+  EXPECT_EQ(onDisk("TablaSettings"), c.expected) << c.what;
+  EXPECT_EQ(cm::G().SoundOn, c.expected["SoundOn"].get<bool>());
+  EXPECT_EQ(cm::G().MusicOn, c.expected["MusicOn"].get<bool>());
+  EXPECT_EQ(cm::G().nivel, c.expected["nivel"].get<int>());
+  EXPECT_EQ(cmtest::countLogLinesContaining("TablaSettings.json repaired"), 1) << c.what;
+}
+
+const json kDefaultSettings = {{"SoundOn", true}, {"MusicOn", true}, {"nivel", 1}};
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, SettingsRepair,
+    ::testing::Values(
+        Damage{"not JSON", "{\"SoundOn\": fal", kDefaultSettings},
+        Damage{"empty file", "", kDefaultSettings},
+        Damage{"an array", "[true, false, 2]", kDefaultSettings},
+        Damage{"a number", "3", kDefaultSettings},
+        Damage{"missing keys", R"({"SoundOn":false,"z":[1]})",
+               {{"SoundOn", false}, {"MusicOn", true}, {"nivel", 1}, {"z", {1}}}},
+        Damage{"wrong types", R"({"SoundOn":"yes","MusicOn":0,"nivel":"2","lang":"fr"})",
+               {{"SoundOn", true}, {"MusicOn", true}, {"nivel", 1}, {"lang", "fr"}}},
+        Damage{"nivel too high", R"({"SoundOn":false,"MusicOn":false,"nivel":7})",
+               {{"SoundOn", false}, {"MusicOn", false}, {"nivel", 1}}},
+        Damage{"nivel zero", R"({"SoundOn":true,"MusicOn":false,"nivel":0})",
+               {{"SoundOn", true}, {"MusicOn", false}, {"nivel", 1}}},
+        Damage{"nivel fractional", R"({"SoundOn":true,"MusicOn":true,"nivel":2.5})", kDefaultSettings},
+        Damage{"nivel huge", R"({"SoundOn":true,"MusicOn":true,"nivel":1e308})", kDefaultSettings},
+        Damage{"number beyond double (not valid JSON)", R"({"SoundOn":true,"MusicOn":true,"nivel":1e999})", kDefaultSettings},
+        Damage{"nested garbage", R"({"SoundOn":[[{"a":[]}]],"MusicOn":{"x":{"y":null}},"nivel":3})",
+               {{"SoundOn", true}, {"MusicOn", true}, {"nivel", 3}}},
+        Damage{"nested too deep", "{\"nivel\":2,\"x\":" + std::string(5000, '[') + std::string(5000, ']') + "}",
+               kDefaultSettings}));
+
+TEST_F(SavedTest, WholeNumberWrittenAsFloatIsAcceptedWithoutRepair) {
+  cmtest::writeFile(file("TablaSettings"), R"({"SoundOn":true,"MusicOn":true,"nivel":3.0})");
+  cm::loadSettings();
+  EXPECT_EQ(cm::G().nivel, 3);
+  EXPECT_EQ(cmtest::countLogLinesContaining("repaired"), 0);
+}
+
+class ProgressRepair : public SavedTest, public ::testing::WithParamInterface<Damage> {};
+
+TEST_P(ProgressRepair, KeepsValidValuesAndUnknownKeysAndSaves) {
+  const Damage& c = GetParam();
+  cmtest::writeFile(file("TablaLEADER"), c.text);
+  cm::loadProgress();
+  EXPECT_EQ(cm::G().TablaLEADER, c.expected) << c.what;
+  EXPECT_EQ(onDisk("TablaLEADER"), c.expected) << c.what;
+  EXPECT_EQ(cmtest::countLogLinesContaining("TablaLEADER.json repaired"), 1) << c.what;
+}
+
+const json kDefaultProgress = {{"ESCENAS", filled(1)}, {"LEVELS", filled(0)}};
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, ProgressRepair,
+    ::testing::Values(
+        Damage{"not JSON", "{\"LEVELS\": [1, 2", kDefaultProgress},
+        Damage{"an array", "[0,0,0]", kDefaultProgress},
+        Damage{"short LEVELS, no ESCENAS, unknown key",
+               R"({"LEVELS":[2,3,-1],"mine":{"k":"v"}})",
+               {{"ESCENAS", filled(1)},
+                {"LEVELS", levels({2, 3, -1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0})},
+                {"mine", {{"k", "v"}}}}},
+        Damage{"LEVELS not an array", R"({"ESCENAS":[1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1],"LEVELS":"3"})",
+               kDefaultProgress},
+        Damage{"odd LEVELS entries",
+               R"({"ESCENAS":[1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1],)"
+               R"("LEVELS":[2.5,7,-5,"2",null,true,[3],-0.5,1e300,18446744073709551615,184467440737095516150,-1e300,3,2,1,0]})",
+               {{"ESCENAS", filled(1)},
+                {"LEVELS", levels({2, 3, -1, 0, 0, 0, 0, -1, 3, 3, 3, -1, 3, 2, 1, 0})}}},
+        Damage{"odd ESCENAS entries, extra LEVELS kept",
+               R"({"ESCENAS":[5,"a",-2.5],"LEVELS":[0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,2,9]})",
+               {{"ESCENAS", json::array({5, 1, -2.5, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1})},
+                {"LEVELS", levels({0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 2, 3})}}}));
+
+TEST_F(SavedTest, ADirectoryInPlaceOfAFileLeavesItAloneAndRunsOnDefaults) {
+  fs::create_directory(file("TablaSettings"));
+  cm::loadSavedTables();
+  EXPECT_TRUE(fs::is_directory(file("TablaSettings")));
+  EXPECT_EQ(cm::G().TablaSettings, kDefaultSettings);
+  EXPECT_EQ(cm::G().nivel, 1);
+  EXPECT_EQ(onDisk("TablaLEADER"), kDefaultProgress);  // the progress is unaffected
+}
+
+TEST_F(SavedTest, UnwritableDirectoryKeepsTheAppRunningOnTablesInMemory) {
+  fs::path blocker = tmp.path() / "blocker";
+  cmtest::writeFile(blocker, "a file where the directory's parent should be");
+  cm::setStore(std::make_unique<eng::TableStore>(blocker / "docs"));
+  cm::loadSavedTables();
+  EXPECT_EQ(cm::G().TablaSettings, kDefaultSettings);
+  EXPECT_EQ(cm::G().TablaLEADER, kDefaultProgress);
+  EXPECT_FALSE(cm::saveSettings());
+
+  cm::G().nJuego = 4;
+  cm::G().nivel = 2;
+  cm::WinsState wins(4);
+  cm::RecordOutcome out = cm::recordFinishedGame(wins);
+  EXPECT_TRUE(out.recorded);
+  EXPECT_FALSE(out.saved);
+  EXPECT_TRUE(out.showOverlay);
+  EXPECT_EQ(cm::levelEntry(4), 2);  // the table in memory is still the truth
+  EXPECT_EQ(cm::G().nivel, 3);
+}
+
+TEST_F(SavedTest, NoStoreMeansMemoryOnly) {
+  cm::setStore(nullptr);
+  cm::loadSavedTables();
+  EXPECT_EQ(cm::G().TablaLEADER, kDefaultProgress);
+  EXPECT_FALSE(cm::saveProgress());
+  EXPECT_TRUE(cmtest::listDir(tmp.path()).empty());
+}
+
+TEST_F(SavedTest, SavingWritesTheWholeTableAsChanged) {
+  cmtest::writeFile(file("TablaSettings"), R"({"SoundOn":true,"MusicOn":true,"nivel":1,"keep":"me"})");
+  cm::loadSavedTables();
+  cm::G().TablaSettings["nivel"] = 2;
+  cm::G().TablaSettings["MusicOn"] = false;
+  ASSERT_TRUE(cm::saveSettings());
+  EXPECT_EQ(onDisk("TablaSettings"),
+            (json{{"SoundOn", true}, {"MusicOn", false}, {"nivel", 2}, {"keep", "me"}}));
+
+  ASSERT_TRUE(cm::setLevelEntry(5, 0));
+  ASSERT_TRUE(cm::saveProgress());
+  EXPECT_EQ(onDisk("TablaLEADER")["LEVELS"][4], 0);
+
+  // The next start reads back what was saved.
+  cm::resetGlobals();
+  cm::loadSavedTables();
+  EXPECT_EQ(cm::G().nivel, 2);
+  EXPECT_FALSE(cm::G().MusicOn);
+}
+
+TEST_F(SavedTest, LevelEntriesOutsideTheTableAndADamagedTableInMemory) {
+  cm::G().TablaLEADER = nullptr;  // never loaded
+  EXPECT_EQ(cm::levelEntry(3), 0);
+  EXPECT_EQ(cm::G().TablaLEADER, kDefaultProgress);
+
+  cm::G().TablaLEADER = {{"LEVELS", {3, "x"}}, {"mine", 1}};
+  EXPECT_EQ(cm::levelEntry(1), 3);
+  EXPECT_EQ(cm::levelEntry(2), 0);
+  EXPECT_EQ(cm::G().TablaLEADER["mine"], 1);
+  EXPECT_EQ(cm::G().TablaLEADER["LEVELS"].size(), 16u);
+
+  for (int k : {0, -1, 17, 1000}) {
+    EXPECT_EQ(cm::levelEntry(k), 0) << k;
+    EXPECT_FALSE(cm::setLevelEntry(k, 2)) << k;
+  }
+  EXPECT_TRUE(cm::setLevelEntry(16, 9));
+  EXPECT_EQ(cm::levelEntry(16), 3);
+}
+
+TEST(DocumentsDir, DocsOptionWins) {
+  EXPECT_EQ(cm::chooseDocumentsDir(fs::path("/tmp/cm-docs")), fs::path("/tmp/cm-docs"));
+  EXPECT_FALSE(cm::chooseDocumentsDir(std::nullopt).empty());
+}
+
+}  // namespace
