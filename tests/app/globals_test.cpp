@@ -12,6 +12,8 @@ struct GeometryCase {
   double anchoT, altoT, left, right, top, bottom;
 };
 
+std::ostream& operator<<(std::ostream& os, const GeometryCase& c) { return os << c.w << "x" << c.h; }
+
 class Geometry : public ::testing::TestWithParam<GeometryCase> {
  protected:
   void SetUp() override {

@@ -14,6 +14,8 @@ struct RangeCase {
   int lo, hi;  // every draw lies in lo..hi and both ends come up
 };
 
+std::ostream& operator<<(std::ostream& os, const RangeCase& c) { return os << "random(" << c.m << ", " << c.n << ")"; }
+
 class RandomRange : public ::testing::TestWithParam<RangeCase> {};
 
 TEST_P(RandomRange, StaysInRangeAndHitsBothEnds) {

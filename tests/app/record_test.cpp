@@ -40,7 +40,7 @@ struct Win {
 
 std::ostream& operator<<(std::ostream& os, const Win& w) { return os << w.what; }
 
-class RecordWin : public ::testing::TestWithParam<Win> {
+class RecordFixture : public ::testing::Test {
  protected:
   void SetUp() override {
     eng::setLogQuiet(true);
@@ -54,6 +54,8 @@ class RecordWin : public ::testing::TestWithParam<Win> {
   }
   cmtest::TempDir tmp;
 };
+
+class RecordWin : public RecordFixture, public ::testing::WithParamInterface<Win> {};
 
 TEST_P(RecordWin, VariantOfTheGame) {
   const Win& c = GetParam();
@@ -158,7 +160,7 @@ INSTANTIATE_TEST_SUITE_P(
         Win{"2048", 12, 2, 0, 0, 0, true, true, kUnchanged, 2, 0, false, false, false, T, 0}));
 
 // Several wins in a row: at which wins the overlay shows and nivel rises.
-struct Run {
+struct RunCase {
   const char* what;
   int game;
   int nivel;
@@ -168,15 +170,12 @@ struct Run {
   std::vector<int> toMenu;    // win numbers that return to the main menu
 };
 
-std::ostream& operator<<(std::ostream& os, const Run& r) { return os << r.what; }
+std::ostream& operator<<(std::ostream& os, const RunCase& r) { return os << r.what; }
 
-class RecordRun : public RecordWin, public ::testing::WithParamInterface<Run> {
- public:
-  using ::testing::WithParamInterface<Run>::GetParam;
-};
+class RecordRun : public RecordFixture, public ::testing::WithParamInterface<RunCase> {};
 
 TEST_P(RecordRun, OverlaysAndRaisesComeAtTheRightWins) {
-  const Run& r = GetParam();
+  const RunCase& r = GetParam();
   cm::G().TablaLEADER = cm::defaultProgress();
   cm::G().nJuego = r.game;
   cm::G().nivel = r.nivel;
@@ -197,14 +196,14 @@ TEST_P(RecordRun, OverlaysAndRaisesComeAtTheRightWins) {
 
 INSTANTIATE_TEST_SUITE_P(
     Runs, RecordRun,
-    ::testing::Values(Run{"tren4 raises at the 3rd and 6th win", 1, 1, 9, {1, 2, 3, 4, 5, 6, 7, 8, 9}, {3, 6}, {}},
-                      Run{"whack leaves from the 7th win", 2, 1, 8, {1, 2, 3, 4, 5, 6, 7, 8}, {1, 2}, {7, 8}},
-                      Run{"saltos leaves every time", 6, 1, 2, {1, 2}, {}, {1, 2}},
-                      Run{"ecuaciones every 4th win", 7, 1, 12, {4, 8, 12}, {4, 8}, {}},
-                      Run{"bubbles 5th, then every 4th, then every win at hard", 11, 1, 15,
+    ::testing::Values(RunCase{"tren4 raises at the 3rd and 6th win", 1, 1, 9, {1, 2, 3, 4, 5, 6, 7, 8, 9}, {3, 6}, {}},
+                      RunCase{"whack leaves from the 7th win", 2, 1, 8, {1, 2, 3, 4, 5, 6, 7, 8}, {1, 2}, {7, 8}},
+                      RunCase{"saltos leaves every time", 6, 1, 2, {1, 2}, {}, {1, 2}},
+                      RunCase{"ecuaciones every 4th win", 7, 1, 12, {4, 8, 12}, {4, 8}, {}},
+                      RunCase{"bubbles 5th, then every 4th, then every win at hard", 11, 1, 15,
                           {5, 9, 13, 14, 15}, {5, 9}, {}}));
 
-TEST_F(RecordWin, GameNumberOutsideTheTableChangesNoEntry) {
+TEST_F(RecordFixture, GameNumberOutsideTheTableChangesNoEntry) {
   cm::G().TablaLEADER = cm::defaultProgress();
   const json before = cm::G().TablaLEADER;
   for (int n : {0, 17, -3}) {
@@ -220,7 +219,7 @@ TEST_F(RecordWin, GameNumberOutsideTheTableChangesNoEntry) {
   }
 }
 
-TEST_F(RecordWin, RecordOnAProgressTableThatWasNeverLoaded) {
+TEST_F(RecordFixture, RecordOnAProgressTableThatWasNeverLoaded) {
   cm::G().TablaLEADER = nullptr;
   cm::G().nJuego = 5;
   cm::G().nivel = 2;

@@ -71,6 +71,8 @@ struct Damage {
   json expected;     // the table after the repair (in memory and on disk)
 };
 
+std::ostream& operator<<(std::ostream& os, const Damage& c) { return os << c.what; }
+
 class SettingsRepair : public SavedTest, public ::testing::WithParamInterface<Damage> {};
 
 TEST_P(SettingsRepair, KeepsValidValuesAndUnknownKeysAndSaves) {

@@ -53,6 +53,8 @@ struct BadFile {
   Status status;
 };
 
+std::ostream& operator<<(std::ostream& os, const BadFile& c) { return os << c.what; }
+
 class StoreBadFile : public StoreTest, public ::testing::WithParamInterface<BadFile> {};
 
 TEST_P(StoreBadFile, IsPresentButNotUsable) {

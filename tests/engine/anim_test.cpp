@@ -471,6 +471,20 @@ TEST_F(Anim, TimerCancelledInsideItsOwnCallbackStops) {
   EXPECT_EQ(timerCount(), 0u);
 }
 
+TEST_F(Anim, TimerRestartedFromItsOwnCallbackRunsOnlyTheNewOne) {
+  // The new timer takes the cancelled one's slot; the old callback must not come back.
+  std::vector<std::string> fired;
+  TimerHandle h;
+  h = timerAfter(100, [&](int) {
+    fired.push_back("old@" + std::to_string(int(now())));
+    cancelTimer(h);
+    h = timerAfter(250, [&](int) { fired.push_back("new@" + std::to_string(int(now()))); });
+  }, 0);
+  advanceTo(1000);
+  EXPECT_EQ(fired, (std::vector<std::string>{"old@100", "new@350"}));
+  EXPECT_EQ(timerCount(), 0u);
+}
+
 TEST_F(Anim, DueTimersFireInDueOrderWithinOneTick) {
   std::vector<std::string> order;
   timerAfter(50, [&](int) { order.push_back("c50"); });

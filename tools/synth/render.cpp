@@ -196,7 +196,9 @@ private:
         if (n.contains("freq")) hz = pitchHz(n["freq"], keyPath(where, "freq"));
         else if (n.contains("note")) hz = pitchHz(n["note"], keyPath(where, "note"));
         else if (ctx.noteHz > 0) hz = ctx.noteHz * number(n, "ratio", 1.0, where, 0.01, 64.0);
-        if (!noise && hz <= 0) fail(where, "needs 'freq' or 'note' (or to be played by a track)");
+        if (!noise && hz <= 0 && !n.contains("pitch")) {
+            fail(where, "needs 'freq', 'note' or 'pitch' (or to be played by a track)");
+        }
         const double baseHz = hz;
         hz *= shiftFactor;
         hzOut = baseHz;

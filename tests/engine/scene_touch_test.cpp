@@ -1,0 +1,321 @@
+// Touch dispatch and the scene manager's life cycle, on the engine without a window.
+#include <gtest/gtest.h>
+
+#include "engine/anim/timer.h"
+#include "engine/core/owner.h"
+#include "engine/display/shapes.h"
+#include "engine/platform/engine.h"
+#include "engine/ui/button.h"
+
+using namespace eng;
+
+namespace {
+
+class EngineFixture : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    EngineConfig cfg;
+    cfg.noRenderer = true;
+    cfg.screenW = 1280;
+    cfg.screenH = 720;
+    ASSERT_TRUE(engine().init(cfg));
+    resetLateCallbacks();
+  }
+  void TearDown() override { engine().shutdown(); }
+  GroupPtr layer() { return engine().scenesLayer(); }
+};
+
+std::shared_ptr<Rect> touchRect(Group& parent, float x, float y, float w, float h, std::vector<std::string>* log,
+                                const std::string& name, bool claim = true) {
+  auto r = Rect::create(x, y, w, h);
+  r->name = name;
+  r->onTouch = [log, name, claim](const TouchEvent& e) {
+    log->push_back(name + ":" + phaseName(e.phase));
+    return claim;
+  };
+  parent.insert(r);
+  return r;
+}
+
+TEST_F(EngineFixture, TopmostNodeGetsTheTouchFirstAndClaimsIt) {
+  std::vector<std::string> log;
+  auto g = layer()->add(Group::create());
+  touchRect(*g, 100, 100, 100, 100, &log, "below");
+  touchRect(*g, 120, 100, 100, 100, &log, "above");
+  engine().touch(TouchPhase::Began, 110, 100);
+  EXPECT_EQ(log, (std::vector<std::string>{"above:began"}));
+}
+
+TEST_F(EngineFixture, UnclaimedTouchFallsThroughToTheNodeBelow) {
+  std::vector<std::string> log;
+  auto g = layer()->add(Group::create());
+  touchRect(*g, 100, 100, 100, 100, &log, "below");
+  touchRect(*g, 120, 100, 100, 100, &log, "above", false);
+  engine().touch(TouchPhase::Began, 110, 100);
+  EXPECT_EQ(log, (std::vector<std::string>{"above:began", "below:began"}));
+}
+
+TEST_F(EngineFixture, HiddenAndTransparentNodesAreSkippedUnlessHitTestable) {
+  std::vector<std::string> log;
+  auto g = layer()->add(Group::create());
+  auto hidden = touchRect(*g, 100, 100, 100, 100, &log, "hidden");
+  hidden->isVisible = false;
+  auto clear = touchRect(*g, 100, 100, 100, 100, &log, "clear");
+  clear->alpha = 0;
+  engine().touch(TouchPhase::Began, 100, 100);
+  EXPECT_TRUE(log.empty());
+  clear->isHitTestable = true;
+  engine().touch(TouchPhase::Began, 100, 100);
+  EXPECT_EQ(log, (std::vector<std::string>{"clear:began"}));
+}
+
+TEST_F(EngineFixture, FocusSendsEveryLaterPhaseToTheFocusedNodeWhereverTheFingerGoes) {
+  std::vector<std::string> log;
+  auto g = layer()->add(Group::create());
+  auto a = touchRect(*g, 100, 100, 50, 50, &log, "a");
+  touchRect(*g, 400, 100, 50, 50, &log, "b");
+  a->onTouch = [&](const TouchEvent& e) {
+    log.push_back(std::string("a:") + phaseName(e.phase));
+    if (e.phase == TouchPhase::Began) engine().touches().setFocus(a.get(), e.id);
+    return true;
+  };
+  engine().touch(TouchPhase::Began, 100, 100);
+  engine().touch(TouchPhase::Moved, 400, 100);
+  engine().touch(TouchPhase::Ended, 400, 100);
+  EXPECT_EQ(log, (std::vector<std::string>{"a:began", "a:moved", "a:ended"}));
+  // The focus ends with the touch.
+  engine().touch(TouchPhase::Began, 400, 100);
+  EXPECT_EQ(log.back(), "b:began");
+}
+
+TEST_F(EngineFixture, RotatedAndScaledNodesAreHitByTheirScreenBox) {
+  std::vector<std::string> log;
+  auto g = layer()->add(Group::create());
+  g->x = 200;
+  g->setScale(2);
+  touchRect(*g, 50, 50, 20, 20, &log, "r");  // content box 280..320 x 80..120
+  engine().touch(TouchPhase::Began, 250, 100);
+  EXPECT_TRUE(log.empty());
+  engine().touch(TouchPhase::Began, 315, 115);
+  EXPECT_EQ(log, (std::vector<std::string>{"r:began"}));
+}
+
+TEST_F(EngineFixture, HandlerMayRemoveItsOwnNode) {
+  std::vector<std::string> log;
+  auto g = layer()->add(Group::create());
+  std::weak_ptr<Rect> weak;
+  {
+    auto r = touchRect(*g, 100, 100, 50, 50, &log, "r");
+    weak = r;
+    r->onTouch = [&log, &weak](const TouchEvent&) {
+      log.push_back("removing");
+      if (auto s = weak.lock()) s->removeSelf();
+      return true;
+    };
+  }
+  engine().touch(TouchPhase::Began, 100, 100);
+  EXPECT_TRUE(weak.expired());
+  engine().touch(TouchPhase::Began, 100, 100);
+  EXPECT_EQ(log.size(), 1u);
+}
+
+TEST_F(EngineFixture, ButtonActsOnReleaseOverItOnly) {
+  int presses = 0, releases = 0;
+  ButtonSpec s;
+  s.defaultFile = "missing-image.png";
+  s.width = 100;
+  s.height = 60;
+  s.onPress = [&](const std::string&) { ++presses; };
+  s.onRelease = [&](const std::string&) { ++releases; };
+  auto b = ImageButton::create(s);
+  b->x = 300;
+  b->y = 300;
+  layer()->insert(b);
+  engine().touch(TouchPhase::Began, 300, 300);
+  EXPECT_TRUE(b->pressed());
+  engine().touch(TouchPhase::Moved, 600, 300);
+  EXPECT_FALSE(b->pressed());
+  engine().touch(TouchPhase::Ended, 600, 300);
+  EXPECT_EQ(presses, 1);
+  EXPECT_EQ(releases, 0);
+  engine().touch(TouchPhase::Began, 300, 300);
+  engine().touch(TouchPhase::Moved, 600, 300);
+  engine().touch(TouchPhase::Moved, 310, 310);
+  engine().touch(TouchPhase::Ended, 310, 310);
+  EXPECT_EQ(releases, 1);
+}
+
+// ---- scenes ----
+
+std::vector<std::string> g_events;
+
+class Recorder : public Scene {
+ public:
+  int counter = 0;  // run state: survives recycling
+  void create(Group& view) override {
+    g_events.push_back(name() + " create");
+    auto r = Rect::create(480, 360, 960, 720);
+    view.insert(r);
+    timerAfter(100000, [](int) {});  // something for the hide step to cancel
+  }
+  void show(Phase p) override { g_events.push_back(name() + (p == Phase::Will ? " show will" : " show did")); }
+  void hide(Phase p) override { g_events.push_back(name() + (p == Phase::Will ? " hide will" : " hide did")); }
+  void destroy() override { g_events.push_back(name() + " destroy"); }
+};
+
+class SceneFixture : public EngineFixture {
+ protected:
+  void SetUp() override {
+    EngineFixture::SetUp();
+    g_events.clear();
+    for (const char* n : {"a", "b", "over"})
+      engine().scenes().registerScene(n, [] { return std::make_unique<Recorder>(); });
+  }
+};
+
+TEST_F(SceneFixture, LifeCycleOrderWithRecycling) {
+  auto& m = engine().scenes();
+  ASSERT_TRUE(m.gotoScene("a"));
+  g_events.clear();
+  ASSERT_TRUE(m.gotoScene("b", Effect::Fade, 500));
+  EXPECT_EQ(g_events, (std::vector<std::string>{"b create", "a hide will", "b show will"}));
+  EXPECT_TRUE(m.transitioning());
+  engine().advance(520);
+  EXPECT_EQ(g_events, (std::vector<std::string>{"b create", "a hide will", "b show will", "a hide did", "a destroy",
+                                                "b show did"}));
+  EXPECT_EQ(m.find("a")->view(), nullptr);  // recycled
+  EXPECT_EQ(layer()->numChildren(), 1u);
+  // The scene object lives on; the view is built again at the next entry.
+  static_cast<Recorder*>(m.find("a"))->counter = 7;
+  g_events.clear();
+  m.gotoScene("a");
+  EXPECT_EQ(g_events.front(), "a create");
+  EXPECT_EQ(static_cast<Recorder*>(m.find("a"))->counter, 7);
+}
+
+TEST_F(SceneFixture, TouchesAreBlockedDuringATransition) {
+  auto& m = engine().scenes();
+  m.gotoScene("a");
+  int hits = 0;
+  auto r = Rect::create(480, 360, 960, 720);
+  r->onTouch = [&](const TouchEvent&) { return ++hits, true; };
+  engine().topLayer()->insert(r);
+  m.gotoScene("b", Effect::Fade, 300);
+  engine().touch(TouchPhase::Began, 480, 360);
+  EXPECT_EQ(hits, 0);
+  engine().advance(400);
+  engine().touch(TouchPhase::Began, 480, 360);
+  EXPECT_EQ(hits, 1);
+}
+
+TEST_F(SceneFixture, HideCancelsWhatTheSceneStartedAndNothingRunsLate) {
+  auto& m = engine().scenes();
+  m.gotoScene("a");
+  size_t timersWithA = timerCount();
+  EXPECT_GE(timersWithA, 1u);
+  m.gotoScene("b");
+  EXPECT_EQ(timerCount(), timersWithA);  // a's timer gone, b's started
+  engine().advance(200000);
+  EXPECT_EQ(lateCallbacks(), 0);
+}
+
+TEST_F(SceneFixture, ModalOverlayBlocksTouchesBelowAndIsRebuiltAtEachShowing) {
+  auto& m = engine().scenes();
+  m.gotoScene("a");
+  int below = 0;
+  auto r = Rect::create(480, 360, 200, 200);
+  r->onTouch = [&](const TouchEvent&) { return ++below, true; };
+  m.current()->view()->insert(r);
+  g_events.clear();
+  m.showOverlay("over", true, Effect::Fade, 200);
+  engine().advance(250);
+  EXPECT_EQ(g_events, (std::vector<std::string>{"over create", "over show will", "over show did"}));
+  EXPECT_EQ(m.overlayName(), "over");
+  engine().touch(TouchPhase::Began, 480, 360);
+  EXPECT_EQ(below, 0);
+  g_events.clear();
+  m.hideOverlay(Effect::Fade, 200);
+  engine().advance(250);
+  EXPECT_EQ(g_events, (std::vector<std::string>{"over hide will", "over hide did", "over destroy"}));
+  EXPECT_EQ(m.overlayName(), "");
+  EXPECT_EQ(engine().overlayLayer()->numChildren(), 0u);
+  engine().touch(TouchPhase::Began, 480, 360);
+  EXPECT_EQ(below, 1);
+  // The scene below was never hidden.
+  EXPECT_EQ(std::count(g_events.begin(), g_events.end(), "a hide will"), 0);
+}
+
+TEST_F(SceneFixture, NonModalOverlayLetsTouchesThrough) {
+  auto& m = engine().scenes();
+  m.gotoScene("a");
+  int below = 0;
+  auto r = Rect::create(480, 360, 200, 200);
+  r->onTouch = [&](const TouchEvent&) { return ++below, true; };
+  m.current()->view()->insert(r);
+  m.showOverlay("over", false);
+  engine().touch(TouchPhase::Began, 10, 10);  // outside the overlay's own rect? it covers all: use its touch-free area
+  EXPECT_EQ(below, 0);
+  engine().touch(TouchPhase::Began, 480, 360);
+  // The overlay's rect has no handler, so the touch reaches the scene below.
+  EXPECT_EQ(below, 1);
+}
+
+TEST_F(SceneFixture, ChangingSceneClosesTheOverlayAndUnknownScenesChangeNothing) {
+  auto& m = engine().scenes();
+  m.gotoScene("a");
+  m.showOverlay("over");
+  EXPECT_FALSE(m.gotoScene("nowhere"));
+  EXPECT_EQ(m.currentName(), "a");
+  EXPECT_EQ(m.overlayName(), "over");
+  m.gotoScene("b");
+  EXPECT_EQ(m.overlayName(), "");
+  EXPECT_EQ(m.currentName(), "b");
+}
+
+TEST_F(SceneFixture, ASecondChangeDuringATransitionFinishesTheFirst) {
+  auto& m = engine().scenes();
+  m.gotoScene("a");
+  m.gotoScene("b", Effect::Fade, 1000);
+  engine().advance(100);
+  m.gotoScene("a", Effect::Fade, 1000);
+  engine().advance(1100);
+  EXPECT_EQ(m.currentName(), "a");
+  EXPECT_EQ(layer()->numChildren(), 1u);
+  EXPECT_FALSE(m.transitioning());
+}
+
+// ---- letterbox ----
+
+struct Screen {
+  int w, h;
+  float visW, visH;
+};
+
+class LetterboxTest : public ::testing::TestWithParam<Screen> {};
+
+TEST_P(LetterboxTest, ContentAreaIsCentredAndVisibleEdgesFollow) {
+  Screen s = GetParam();
+  EngineConfig cfg;
+  cfg.noRenderer = true;
+  cfg.screenW = s.w;
+  cfg.screenH = s.h;
+  ASSERT_TRUE(engine().init(cfg));
+  Bounds v = engine().visibleContent();
+  EXPECT_NEAR(v.xMax - v.xMin, s.visW, 0.5);
+  EXPECT_NEAR(v.yMax - v.yMin, s.visH, 0.5);
+  // Centred on both axes.
+  EXPECT_NEAR(v.xMin + v.xMax, 960, 0.5);
+  EXPECT_NEAR(v.yMin + v.yMax, 720, 0.5);
+  // The content's corners map inside the screen.
+  Vec2 c = engine().screenToContent(s.w / 2.f, s.h / 2.f);
+  EXPECT_NEAR(c.x, 480, 0.5);
+  EXPECT_NEAR(c.y, 360, 0.5);
+  engine().shutdown();
+}
+
+INSTANTIATE_TEST_SUITE_P(Screens, LetterboxTest,
+                         ::testing::Values(Screen{1024, 768, 960, 720}, Screen{1280, 720, 1280, 720},
+                                           Screen{1920, 1080, 1280, 720}, Screen{2340, 1080, 1560, 720},
+                                           Screen{960, 960, 960, 960}));
+
+}  // namespace

@@ -1,0 +1,117 @@
+#include "tests/support/app_runner.h"
+
+#include <sys/wait.h>
+
+#include <array>
+#include <atomic>
+#include <cstdio>
+#include <fstream>
+#include <functional>
+#include <sstream>
+
+#include <unistd.h>
+
+namespace cmtest {
+
+namespace fs = std::filesystem;
+
+fs::path scratchDir(const std::string& hint) {
+  static std::atomic<int> n{0};
+  fs::path d = fs::path(CM_BINARY_DIR) / "test-scratch" /
+               (hint + "-" + std::to_string(getpid()) + "-" + std::to_string(n++));
+  fs::remove_all(d);
+  fs::create_directories(d);
+  return d;
+}
+
+static std::vector<std::string> readLines(const fs::path& p) {
+  std::vector<std::string> out;
+  std::ifstream in(p);
+  std::string l;
+  while (std::getline(in, l)) out.push_back(l);
+  return out;
+}
+
+AppRun runApp(const std::vector<std::string>& script, const AppOptions& opt) {
+  AppRun r;
+  r.dir = scratchDir("app");
+  fs::path docs = opt.docs.empty() ? r.docs() : opt.docs;
+  fs::create_directories(docs);
+  std::vector<fs::path> dumpFiles, soundFiles;
+  std::ofstream s(r.dir / "script.txt");
+  for (const auto& line : script) {
+    std::istringstream in(line);
+    std::string cmd, arg;
+    in >> cmd >> arg;
+    if (cmd == "dump") {
+      fs::path f = arg.empty() ? r.dir / ("dump" + std::to_string(dumpFiles.size()) + ".json") : r.dir / arg;
+      dumpFiles.push_back(f);
+      s << "dump " << f.string() << "\n";
+    } else if (cmd == "sounds") {
+      fs::path f = arg.empty() ? r.dir / ("sounds" + std::to_string(soundFiles.size()) + ".txt") : r.dir / arg;
+      soundFiles.push_back(f);
+      s << "sounds " << f.string() << "\n";
+    } else if (cmd == "shot" && !arg.empty() && arg[0] != '/') {
+      s << "shot " << (r.dir / arg).string() << "\n";
+    } else {
+      s << line << "\n";
+    }
+  }
+  s.close();
+  std::string cmd = std::string("'") + CM_APP_PATH + "' --headless --script '" + (r.dir / "script.txt").string() +
+                    "' --docs '" + docs.string() + "' --size " + opt.size + " --lang '" + opt.lang +
+                    "' --platform '" + opt.platform + "' --seed " + std::to_string(opt.seed) +
+                    (opt.dev ? " --dev" : "") + " > '" + (r.dir / "console.txt").string() + "' 2>&1";
+  std::string env = std::string("SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy CM_ASSETS='") + CM_ASSET_DIR + "' ";
+  int st = std::system((env + cmd).c_str());
+  r.exitCode = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+  std::ifstream c(r.dir / "console.txt");
+  std::stringstream ss;
+  ss << c.rdbuf();
+  r.console = ss.str();
+  for (auto& f : dumpFiles) {
+    std::ifstream in(f);
+    nlohmann::json j = nlohmann::json::object();
+    if (in) {
+      try {
+        in >> j;
+      } catch (...) {
+        j = nlohmann::json::object();
+      }
+    }
+    r.dumps.push_back(j);
+  }
+  for (auto& f : soundFiles) r.sounds.push_back(readLines(f));
+  return r;
+}
+
+std::vector<nlohmann::json> findNodes(const nlohmann::json& tree, const std::function<bool(const nlohmann::json&)>& pred) {
+  std::vector<nlohmann::json> out;
+  std::function<void(const nlohmann::json&)> walk = [&](const nlohmann::json& n) {
+    if (!n.is_object()) return;
+    if (pred(n)) out.push_back(n);
+    if (n.contains("children"))
+      for (auto& c : n["children"]) walk(c);
+  };
+  walk(tree.contains("tree") ? tree["tree"] : tree);
+  return out;
+}
+
+std::vector<nlohmann::json> nodesWithAsset(const nlohmann::json& dump, const std::string& asset) {
+  return findNodes(dump, [&](const nlohmann::json& n) { return n.value("asset", "") == asset; });
+}
+std::vector<nlohmann::json> nodesWithText(const nlohmann::json& dump, const std::string& text) {
+  return findNodes(dump, [&](const nlohmann::json& n) { return n.contains("text") && n["text"] == text; });
+}
+std::vector<nlohmann::json> nodesNamed(const nlohmann::json& dump, const std::string& name) {
+  return findNodes(dump, [&](const nlohmann::json& n) { return n.value("name", "") == name; });
+}
+
+std::pair<double, double> centreOf(const nlohmann::json& node) {
+  const auto& b = node["bounds"];
+  return {(b["xMin"].get<double>() + b["xMax"].get<double>()) / 2, (b["yMin"].get<double>() + b["yMax"].get<double>()) / 2};
+}
+
+bool isVisible(const nlohmann::json& node) { return node.value("visible", false); }
+
+}  // namespace cmtest

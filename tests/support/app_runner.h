@@ -1,0 +1,49 @@
+#pragma once
+// Runs the real app headless under the automation driver, as a child process,
+// and hands back what the script asked for: dumps, sound logs and the console.
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+namespace cmtest {
+
+struct AppRun {
+  int exitCode = -1;
+  std::string console;                 // stdout and stderr of the app
+  std::vector<nlohmann::json> dumps;   // one per "dump" line, in order
+  std::vector<std::vector<std::string>> sounds;  // one per "sounds" line
+  std::filesystem::path dir;           // scratch folder of this run (docs/, shots)
+  std::filesystem::path docs() const { return dir / "docs"; }
+};
+
+struct AppOptions {
+  std::string size = "1280x720";
+  std::string lang = "en-US";
+  std::string platform = "Linux";
+  unsigned seed = 1;
+  bool dev = false;
+  // Use this documents folder instead of a fresh one (to keep saved tables across runs).
+  std::filesystem::path docs;
+};
+
+// Script lines as the driver takes them. "dump" and "sounds" lines without a
+// file name get one in the run's folder; "shot NAME.png" is written there too.
+AppRun runApp(const std::vector<std::string>& script, const AppOptions& opt = {});
+
+// A fresh empty folder under the build tree's test scratch space.
+std::filesystem::path scratchDir(const std::string& hint);
+
+// Tree helpers over a dump.
+// Every node (depth first) for which pred is true.
+std::vector<nlohmann::json> findNodes(const nlohmann::json& tree,
+                                      const std::function<bool(const nlohmann::json&)>& pred);
+std::vector<nlohmann::json> nodesWithAsset(const nlohmann::json& dump, const std::string& asset);
+std::vector<nlohmann::json> nodesWithText(const nlohmann::json& dump, const std::string& text);
+std::vector<nlohmann::json> nodesNamed(const nlohmann::json& dump, const std::string& name);
+// Centre of a node's screen box, for tapping it.
+std::pair<double, double> centreOf(const nlohmann::json& node);
+bool isVisible(const nlohmann::json& node);
+
+}  // namespace cmtest
