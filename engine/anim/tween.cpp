@@ -170,11 +170,12 @@ void step(std::size_t i, double now) {
   double el = std::max(0.0, now - t.created - t.delay);
   bool done = t.time <= 0 || (t.iterations > 0 && el >= t.time * t.iterations - kEps);
   if (!done) {
-    double local = std::fmod(el, t.time);
+    double local = el < t.time ? el : std::fmod(el, t.time);
+    // Every curve is b + c * f(t/d), so the curve is evaluated once for all tracks.
+    double u = ease(t.ease, local, t.time, 0, 1);
     for (int k = 0; k < t.count; ++k) {
       const Track& tr = t.tracks[k];
-      double v = ease(t.ease, local, t.time, tr.start, double(tr.target) - tr.start);
-      t.raw->setProp(tr.prop, static_cast<float>(v));
+      t.raw->setProp(tr.prop, static_cast<float>(tr.start + (double(tr.target) - tr.start) * u));
     }
     return;
   }

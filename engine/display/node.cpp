@@ -145,6 +145,14 @@ const std::string& Node::findOwnerTag() const {
 
 GroupPtr Group::create() { return GroupPtr(new Group()); }
 
+// Children that outlive their group (held elsewhere) must not point at it.
+Group::~Group() {
+  for (auto& c : children_) {
+    c->parent_ = nullptr;
+    c->removed_ = true;
+  }
+}
+
 void Group::insert(NodePtr child) { insertAt(children_.size(), std::move(child)); }
 
 void Group::insertAt(size_t index, NodePtr child) {

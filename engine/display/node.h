@@ -120,6 +120,7 @@ using NodeWeak = std::weak_ptr<Node>;
 class Group : public Node {
  public:
   static std::shared_ptr<Group> create();
+  ~Group() override;
   const char* typeName() const override { return "group"; }
   // Groups have no anchor: their origin is their (x, y).
   Bounds contentBounds() const override;

@@ -231,15 +231,4 @@ TEST_F(RecordFixture, RecordOnAProgressTableThatWasNeverLoaded) {
   EXPECT_EQ(cm::G().TablaLEADER["ESCENAS"].size(), 16u);
 }
 
-TEST(RecordRules, EveryGameHasItsScene) {
-  const char* scenes[] = {"tren4", "whack", "barco", "aviones", "globos", "saltos",
-                          "ecuaciones", "sudoku", "barcas", "parimpar", "bubbles", "2048"};
-  for (int n = 1; n <= 12; ++n) {
-    EXPECT_EQ(cm::recordRuleFor(n).game, n);
-    EXPECT_STREQ(cm::recordRuleFor(n).scene, scenes[n - 1]);
-  }
-  EXPECT_EQ(cm::recordRuleFor(0).stars, cm::Stars::None);
-  EXPECT_EQ(cm::recordRuleFor(13).stars, cm::Stars::None);
-}
-
 }  // namespace

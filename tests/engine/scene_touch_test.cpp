@@ -319,3 +319,15 @@ INSTANTIATE_TEST_SUITE_P(Screens, LetterboxTest,
                                            Screen{960, 960, 960, 960}));
 
 }  // namespace
+
+namespace {
+TEST(NodeTree, ChildHeldBeyondItsGroupIsDetachedWhenTheGroupGoes) {
+  auto g = eng::Group::create();
+  auto c = g->add(eng::Group::create());
+  g.reset();
+  EXPECT_EQ(c->parent(), nullptr);
+  EXPECT_TRUE(c->removed());
+  c->removeSelf();  // must not touch the destroyed group
+  EXPECT_EQ(c->findOwnerTag(), "");
+}
+}  // namespace

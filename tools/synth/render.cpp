@@ -653,21 +653,21 @@ void normalise(Buffer& buf, double peakDb) {
 }
 
 void finishEffect(Buffer& buf, double peakDb, double fade, double maxSeconds) {
-    // A gentle 20 Hz high-pass takes out any offset, which would click at the ends.
-    filterBuffer(buf, FilterType::Highpass, 20.0, 0, 0, 0.7071, 0, 2);
     const float peak = peakOf(buf);
     if (peak <= 0) throw std::runtime_error("the recipe renders silence");
+    // Where the sound starts and ends is judged on the mix itself...
     const float startLevel = peak * 0.003f;  // -50 dB under the peak
     const float endLevel = peak * 0.001f;    // -60 dB
     size_t first = 0;
     while (first < buf.size() && std::abs(buf[first]) < startLevel) ++first;
-    buf.erase(buf.begin(), buf.begin() + static_cast<std::ptrdiff_t>(first));
-    if (maxSeconds > 0 && buf.size() > static_cast<size_t>(secondsToSamples(maxSeconds))) {
-        buf.resize(static_cast<size_t>(secondsToSamples(maxSeconds)));
-    }
     size_t last = buf.size();
-    while (last > 0 && std::abs(buf[last - 1]) < endLevel) --last;
+    while (last > first && std::abs(buf[last - 1]) < endLevel) --last;
+    if (maxSeconds > 0) last = std::min(last, first + static_cast<size_t>(secondsToSamples(maxSeconds)));
+    // ...then a gentle 20 Hz high-pass takes out any offset, which would click at the ends;
+    // its slow ringing after the end is cut away with the quiet tail.
+    filterBuffer(buf, FilterType::Highpass, 20.0, 0, 0, 0.7071, 0, 2);
     buf.resize(last);
+    buf.erase(buf.begin(), buf.begin() + static_cast<std::ptrdiff_t>(first));
     const size_t fadeSamples = std::min(buf.size(), static_cast<size_t>(secondsToSamples(fade)));
     for (size_t i = 0; i < fadeSamples; ++i) {
         // Raised-cosine fade, landing on zero at the last sample.

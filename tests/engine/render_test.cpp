@@ -1,0 +1,138 @@
+// Rendering through the offscreen OpenGL renderer: what lands on the screen.
+#include <gtest/gtest.h>
+
+#include <SDL2/SDL.h>
+
+#include "engine/core/assets.h"
+#include "engine/display/shapes.h"
+#include "engine/platform/engine.h"
+
+using namespace eng;
+
+namespace {
+
+class RenderFixture : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    setAssetRoot(CM_ASSET_DIR);
+    EngineConfig cfg;
+    cfg.headless = true;
+    cfg.screenW = 1280;
+    cfg.screenH = 720;
+    ASSERT_TRUE(engine().init(cfg));
+  }
+  void TearDown() override { engine().shutdown(); }
+  // Pixel at content point (x, y) after drawing the stage.
+  SDL_Color at(float x, float y) {
+    engine().render(false);
+    int px = static_cast<int>(x * engine().scale() + engine().offsetX());
+    int py = static_cast<int>(y * engine().scale() + engine().offsetY());
+    Uint32 v = 0;
+    SDL_Rect r{px, py, 1, 1};
+    SDL_RenderReadPixels(engine().renderer(), &r, SDL_PIXELFORMAT_ARGB8888, &v, 4);
+    return {static_cast<Uint8>(v >> 16), static_cast<Uint8>(v >> 8), static_cast<Uint8>(v), 255};
+  }
+  Group& layer() { return *engine().scenesLayer(); }
+};
+
+::testing::AssertionResult near(SDL_Color c, int r, int g, int b, int tol = 6) {
+  if (std::abs(c.r - r) <= tol && std::abs(c.g - g) <= tol && std::abs(c.b - b) <= tol)
+    return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << "got " << int(c.r) << "," << int(c.g) << "," << int(c.b) << " want " << r
+                                       << "," << g << "," << b;
+}
+
+TEST_F(RenderFixture, RectFillAnchorsAndTheVisibleMarginOf16by9) {
+  auto r = Rect::create(100, 100, 50, 50);
+  r->setFillColor(1, 0, 0);
+  r->setAnchor(0, 0);  // top-left corner at (100, 100)
+  layer().insert(r);
+  EXPECT_TRUE(near(at(125, 125), 255, 0, 0));
+  EXPECT_TRUE(near(at(95, 125), 0, 0, 0));
+  // On 16:9 the strip left of the content is on screen too.
+  auto m = Rect::create(-100, 360, 40, 40);
+  m->setFillColor(0, 1, 0);
+  layer().insert(m);
+  EXPECT_TRUE(near(at(-100, 360), 0, 255, 0));
+}
+
+TEST_F(RenderFixture, AlphaBlendsAndAdditiveAdds) {
+  auto base = Rect::create(480, 360, 400, 400);
+  base->setFillColor(0.4f, 0.4f, 0.4f);
+  layer().insert(base);
+  auto half = Rect::create(400, 360, 60, 60);
+  half->setFillColor(1, 1, 1);
+  half->alpha = 0.5f;
+  layer().insert(half);
+  auto add = Rect::create(560, 360, 60, 60);
+  add->setFillColor(0.4f, 0, 0);
+  add->blend = Blend::Add;
+  layer().insert(add);
+  EXPECT_TRUE(near(at(400, 360), 179, 179, 179));
+  EXPECT_TRUE(near(at(560, 360), 204, 102, 102));
+}
+
+TEST_F(RenderFixture, GroupAlphaAndVisibilityReachTheChildren) {
+  auto g = Group::create();
+  auto r = Rect::create(480, 360, 100, 100);
+  r->setFillColor(1, 1, 1);
+  g->insert(r);
+  layer().insert(g);
+  g->alpha = 0.25f;
+  EXPECT_TRUE(near(at(480, 360), 64, 64, 64));
+  g->isVisible = false;
+  EXPECT_TRUE(near(at(480, 360), 0, 0, 0));
+}
+
+TEST_F(RenderFixture, VerticalGradientRunsTopToBottom) {
+  auto r = Rect::create(480, 360, 200, 400);
+  r->gradient = Gradient{{1, 0, 0, 1}, {0, 0, 1, 1}};
+  layer().insert(r);
+  SDL_Color top = at(480, 165), bottom = at(480, 555);
+  EXPECT_GT(top.r, 230);
+  EXPECT_LT(top.b, 25);
+  EXPECT_GT(bottom.b, 230);
+  EXPECT_LT(bottom.r, 25);
+}
+
+TEST_F(RenderFixture, RotationTurnsAboutTheAnchor) {
+  auto r = Rect::create(480, 360, 200, 20);
+  r->setFillColor(1, 1, 0);
+  layer().insert(r);
+  EXPECT_TRUE(near(at(560, 360), 255, 255, 0));
+  r->rotation = 90;
+  EXPECT_TRUE(near(at(560, 360), 0, 0, 0));
+  EXPECT_TRUE(near(at(480, 440), 255, 255, 0));
+}
+
+TEST_F(RenderFixture, MaskLimitsAGroupToTheMaskImage) {
+  if (!assetExists("particle3.png")) GTEST_SKIP() << "assets not built";
+  auto g = Group::create();
+  auto r = Rect::create(480, 360, 600, 600);
+  r->setFillColor(0, 1, 1);
+  g->insert(r);
+  g->maskImage = "particle3.png";  // a round dot about 60 units wide
+  g->maskX = 480;
+  g->maskY = 360;
+  layer().insert(g);
+  EXPECT_TRUE(near(at(480, 360), 0, 255, 255, 30));
+  EXPECT_TRUE(near(at(700, 360), 0, 0, 0));
+}
+
+TEST_F(RenderFixture, TextDrawsInItsColourAndEmbossAddsReliefCopies) {
+  if (!assetExists("fredoka")) GTEST_SKIP() << "fonts not built";
+  auto t = Text::create("MMMM", 480, 360, "fredoka", 80);
+  t->color = {1, 0, 0, 1};
+  layer().insert(t);
+  EXPECT_GT(t->width(), 100);
+  engine().render(false);
+  // Somewhere along the text's middle line there is red.
+  bool red = false;
+  for (float x = t->contentBounds().xMin; x < t->contentBounds().xMax && !red; x += 2) {
+    SDL_Color c = at(x, 360);
+    red = c.r > 200 && c.g < 60;
+  }
+  EXPECT_TRUE(red);
+}
+
+}  // namespace
