@@ -47,7 +47,7 @@ Result runEngine(std::vector<Item> items) {
   eng::Engine& e = eng::engine();
   auto layer = e.scenesLayer();
   std::vector<std::shared_ptr<eng::Image>> imgs;
-  for (auto& it : items) {
+  for (size_t i = 0; i < items.size(); ++i) {
     auto img = eng::Image::create(kImage);
     layer->insert(img);
     imgs.push_back(img);

@@ -67,7 +67,8 @@ INSTANTIATE_TEST_SUITE_P(Screens, StartupGeometry,
                          ::testing::Values(GeometryCase{"1024x768", 960, 720, 0, 960, 0, 720},
                                            GeometryCase{"1280x720", 1280, 720, -160, 1120, 0, 720},
                                            GeometryCase{"2340x1080", 1560, 720, -300, 1260, 0, 720},
-                                           GeometryCase{"1000x1000", 960, 960, 0, 960, -120, 840}));
+                                           GeometryCase{"1000x1000", 960, 960, 0, 960, -120, 840}),
+                         [](const auto& info) { return "s" + info.param.size; });
 
 TEST(Startup, SplashThenMainMenuAtSixSeconds) {
   auto r = runApp({"wait 1000", "dump", "wait 4900", "dump", "wait 500", "dump", "quit"});
