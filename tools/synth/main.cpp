@@ -2,7 +2,6 @@
 // Renders one sound recipe to a mono 44.1 kHz Ogg Vorbis file.
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
 #include <exception>
 #include <string>
 
