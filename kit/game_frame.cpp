@@ -1,0 +1,185 @@
+#include "kit/game_frame.h"
+
+#include "app/globals.h"
+#include "app/shell.h"
+#include "engine/core/log.h"
+#include "engine/platform/engine.h"
+
+namespace cm {
+
+bool& Jugando() {
+  static bool playing = false;
+  return playing;
+}
+
+GameScene::GameScene(GameValues v) : values_(std::move(v)), wins_(values_.game) {}
+
+void GameScene::create(eng::Group& view) {
+  view_ = &view;
+  playfield_.reset();
+  timers_.clear();
+  Globals& g = G();
+  // The band games are laid out for at most 1280 visible units.
+  if (values_.bands && g.LEFT < -160) g.LEFT = -160;
+  buildBackdrop(view);
+  buildFixed(view);
+  buildHome();
+}
+
+void GameScene::buildHome() {
+  const HomeValues& h = values_.home;
+  eng::ButtonSpec spec;
+  spec.defaultFile = h.image;
+  spec.overFile = h.pressed;
+  spec.id = "home";
+  spec.onRelease = [this](const std::string&) { leaveToMenu(); };
+  home_ = eng::ImageButton::create(spec);
+  home_->name = "home";
+  home_->alpha = h.alpha;
+  Globals& g = G();
+  float hw = std::max(home_->width(), 60.f) / 2;
+  home_->x = static_cast<float>(g.LEFT) + hw + 12;
+  home_->y = h.corner == HomeCorner::TopLeft ? hw + 12 : static_cast<float>(g.ALTO) - hw - 12;
+  view_->insert(home_);
+}
+
+void GameScene::leaveToMenu() {
+  const HomeValues& h = values_.home;
+  if (h.stopAudioBeforeClick) eng::audio().stopAll();
+  playNow(h.click);
+  eng::engine().scenes().gotoScene("intro", eng::Effect::ZoomInOutFade, 500);
+}
+
+void GameScene::show(eng::Phase phase) {
+  if (phase == eng::Phase::Will) {
+    onShowWill();
+    return;
+  }
+  if (G().SoundOn)
+    for (auto& e : values_.effects) effects_[e] = eng::audio().loadSound(e);
+  fillPools();
+  newTurn();
+}
+
+void GameScene::hide(eng::Phase phase) {
+  if (phase == eng::Phase::Will) {
+    eng::cancelAllTweens();
+    cancelLater();
+    clearFrameStep();
+    onLeave();
+    if (values_.stopAudio == StopAudioWhen::HideWill) eng::audio().stopAll();
+    if (values_.bands) {
+      Globals& g = G();
+      g.LEFT = (g.ANCHO - g.ANCHOt) / 2;
+    }
+  } else if (values_.stopAudio == StopAudioWhen::HideDid) {
+    eng::audio().stopAll();
+  }
+}
+
+eng::Group& GameScene::newPlayfield() {
+  if (playfield_) playfield_->removeSelf();
+  playfield_ = eng::Group::create();
+  playfield_->name = "playfield";
+  // Under the home button, above the backdrop and the fixed pieces.
+  size_t at = view_->numChildren();
+  if (home_ && home_->parent() == view_) {
+    const auto& kids = view_->children();
+    for (size_t i = 0; i < kids.size(); ++i)
+      if (kids[i].get() == home_.get()) at = i;
+  }
+  view_->insertAt(at, playfield_);
+  return *playfield_;
+}
+
+void GameScene::turnAudio() {
+  Globals& g = G();
+  auto& a = eng::audio();
+  a.stopAll();
+  const TurnAudio& t = values_.turn;
+  if (t.birds && g.SoundOn) {
+    auto birds = a.loadStream("mp3/pajaros" + std::to_string(eng::random(3)) + ".mp3");
+    a.play(birds, {.channel = 9});
+  }
+  if (t.jingle && g.SoundOn) {
+    std::string name = t.fixedJingle.empty() ? "mp3/positive" + std::to_string(eng::random(5)) + ".mp3" : t.fixedJingle;
+    a.play(a.loadSound(name));
+  }
+  if (t.music && g.MusicOn) {
+    auto music = a.loadStream("mp3/musica" + std::to_string(eng::random(5)) + ".mp3");
+    a.play(music, {.loops = -1});
+  }
+}
+
+eng::SoundPtr GameScene::effect(const std::string& name) {
+  if (!G().SoundOn) return nullptr;
+  auto it = effects_.find(name);
+  if (it != effects_.end()) return it->second;
+  auto s = eng::audio().loadSound(name);
+  effects_[name] = s;
+  return s;
+}
+
+int GameScene::play(const eng::SoundPtr& s, eng::PlayOptions o) {
+  if (!s) return 0;
+  return eng::audio().play(s, std::move(o));
+}
+
+int GameScene::playNow(const std::string& name) { return play(effect(name)); }
+
+eng::TimerHandle GameScene::later(double ms, std::function<void()> fn) {
+  std::erase_if(timers_, [](const eng::TimerHandle& h) { return !eng::timerActive(h); });
+  auto h = eng::timerAfter(ms, [fn = std::move(fn)](int) { fn(); });
+  timers_.push_back(h);
+  return h;
+}
+
+void GameScene::cancelLater() {
+  for (auto& h : timers_) eng::cancelTimer(h);
+  timers_.clear();
+}
+
+void GameScene::setFrameStep(std::function<void(double)> fn) {
+  clearFrameStep();
+  step_ = eng::addFrameListener(std::move(fn));
+}
+
+void GameScene::clearFrameStep() {
+  if (step_) eng::removeFrameListener(step_);
+  step_ = {};
+}
+
+void GameScene::breathe(const eng::NodePtr& node, float to, float back, double ms) {
+  if (!node) return;
+  std::weak_ptr<eng::Node> weak = node;
+  eng::tweenTo(node, {.time = ms, .props = {{eng::Prop::XScale, to}, {eng::Prop::YScale, to}}});
+  eng::tweenTo(node, {.time = ms,
+                      .delay = ms,
+                      .props = {{eng::Prop::XScale, back}, {eng::Prop::YScale, back}},
+                      .onComplete =
+                          [weak, to, back, ms] {
+                            if (auto n = weak.lock()) breathe(n, to, back, ms);
+                          }});
+}
+
+RecordOutcome GameScene::victoria() {
+  inPlay = false;
+  Jugando() = false;
+  playNow("mp3/aplausos1.mp3");
+  playNow(values_.winJingle);
+  RecordOutcome out = recordFinishedGame(wins_);
+  if (out.showOverlay) eng::engine().scenes().showOverlay(kOverlayScene, true, eng::Effect::Fade, kOverlayFadeMs);
+  if (out.fireworks) quietWin();
+  if (out.next == AfterWin::MainMenu) {
+    eng::Effect e = out.transition == MenuTransition::ZoomOutInRotate ? eng::Effect::ZoomOutInFadeRotate
+                    : out.transition == MenuTransition::Fade          ? eng::Effect::Fade
+                                                                      : eng::Effect::None;
+    int ms = out.transitionMs;
+    later(out.delayMs, [e, ms] { eng::engine().scenes().gotoScene("intro", e, ms); });
+  } else if (out.delayMs > 0 || out.recorded || out.fireworks) {
+    later(out.delayMs, [this] { newTurn(); });
+  }
+  return out;
+}
+
+}  // namespace cm
