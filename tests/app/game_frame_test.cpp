@@ -1,0 +1,189 @@
+// The game scene frame through a small game that uses it.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <numeric>
+#include <set>
+
+#include "app/globals.h"
+#include "app/saved.h"
+#include "engine/core/log.h"
+#include "engine/core/owner.h"
+#include "engine/platform/engine.h"
+#include "kit/game_frame.h"
+
+using namespace cm;
+
+namespace {
+
+int g_turns = 0;
+int g_lateTicks = 0;
+
+class TinyGame : public GameScene {
+ public:
+  explicit TinyGame(GameValues v = makeValues()) : GameScene(std::move(v)) {}
+  static GameValues makeValues() {
+    GameValues v;
+    v.scene = "tiny";
+    v.game = 10;  // even and odd's rules: every third win raises nivel
+    v.effects = {"mp3/pop1.mp3"};
+    return v;
+  }
+  void buildBackdrop(eng::Group& view) override { view.insert(eng::Rect::create(480, 360, 960, 720)); }
+  void newTurn() override {
+    ++g_turns;
+    turnAudio();
+    newPlayfield();
+    setFrameStep([](double) { ++g_lateTicks; });
+  }
+  RecordOutcome win() { return victoria(); }
+  using GameScene::effect;
+};
+
+class Empty : public eng::Scene {};
+
+class FrameFixture : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    eng::EngineConfig cfg;
+    cfg.noRenderer = true;
+    ASSERT_TRUE(eng::engine().init(cfg));
+    resetGlobals();
+    docs_ = std::filesystem::temp_directory_path() / ("frame-test-" + std::to_string(::getpid()));
+    std::filesystem::remove_all(docs_);
+    setStore(std::make_unique<eng::TableStore>(docs_));
+    loadSavedTables();
+    auto& m = eng::engine().scenes();
+    m.registerScene("tiny", [] { return std::make_unique<TinyGame>(); });
+    m.registerScene("intro", [] { return std::make_unique<Empty>(); });
+    m.registerScene("celebration", [] { return std::make_unique<Empty>(); });
+    g_turns = 0;
+    eng::resetLateCallbacks();
+    eng::audio().clearLog();
+  }
+  void TearDown() override {
+    eng::engine().shutdown();
+    std::filesystem::remove_all(docs_);
+  }
+  TinyGame* game() { return static_cast<TinyGame*>(eng::engine().scenes().find("tiny")); }
+  std::filesystem::path docs_;
+};
+
+TEST_F(FrameFixture, ShowDidStartsTheFirstTurnWithMusicAndJingle) {
+  eng::engine().scenes().gotoScene("tiny");
+  EXPECT_EQ(g_turns, 1);
+  const auto& log = eng::audio().playLog();
+  auto has = [&](const std::string& prefix) {
+    return std::any_of(log.begin(), log.end(), [&](const std::string& l) { return l.rfind(prefix, 0) == 0; });
+  };
+  EXPECT_TRUE(has("played mp3/positive"));
+  EXPECT_TRUE(has("played mp3/musica"));
+  EXPECT_TRUE(has("load mp3/pop1.mp3"));
+}
+
+TEST_F(FrameFixture, SoundOffLoadsNoEffectsAndPlaysOnlyMusic) {
+  G().SoundOn = false;
+  eng::engine().scenes().gotoScene("tiny");
+  for (const auto& l : eng::audio().playLog()) {
+    EXPECT_EQ(l.find("positive"), std::string::npos) << l;
+    EXPECT_EQ(l.find("pop1"), std::string::npos) << l;
+  }
+  EXPECT_EQ(game()->effect("mp3/pop1.mp3"), nullptr);
+  bool music = false;
+  for (const auto& l : eng::audio().playLog()) music |= l.find("played mp3/musica") == 0;
+  EXPECT_TRUE(music);
+}
+
+TEST_F(FrameFixture, WinRecordsShowsTheOverlayAndStartsTheNextTurnAfterSevenSeconds) {
+  G().nJuego = 10;
+  G().nivel = 2;
+  eng::engine().scenes().gotoScene("tiny");
+  auto out = game()->win();
+  EXPECT_TRUE(out.showOverlay);
+  EXPECT_EQ(eng::engine().scenes().overlayName(), "celebration");
+  EXPECT_EQ(levelEntry(10), 2);
+  eng::engine().advance(6900);
+  EXPECT_EQ(g_turns, 1);
+  eng::engine().advance(200);
+  EXPECT_EQ(g_turns, 2);
+}
+
+TEST_F(FrameFixture, LeavingDuringTheWaitCancelsTheNextTurnAndNothingRunsAfterTheHide) {
+  G().nJuego = 10;
+  eng::engine().scenes().gotoScene("tiny");
+  game()->win();
+  eng::engine().scenes().hideOverlay();
+  eng::engine().scenes().gotoScene("intro");
+  int ticksAtLeave = g_lateTicks;
+  eng::engine().advance(10000);
+  EXPECT_EQ(g_turns, 1);
+  EXPECT_EQ(g_lateTicks, ticksAtLeave);
+  EXPECT_EQ(eng::lateCallbacks(), 0);
+  // The win was recorded before leaving.
+  EXPECT_EQ(levelEntry(10), 1);
+}
+
+TEST_F(FrameFixture, RunStateSurvivesLeavingAndComingBack) {
+  G().nJuego = 10;
+  eng::engine().scenes().gotoScene("tiny");
+  game()->win();
+  int count = game()->wins().count;
+  eng::engine().scenes().gotoScene("intro");
+  eng::engine().scenes().gotoScene("tiny");
+  EXPECT_EQ(game()->wins().count, count);
+  EXPECT_EQ(g_turns, 2);  // the display is rebuilt and a turn starts at once
+}
+
+TEST_F(FrameFixture, BandGamesHoldLeftAtMinus160WhileUp) {
+  eng::engine().scenes().registerScene("bandgame", [] {
+    auto v = TinyGame::makeValues();
+    v.bands = true;
+    return std::make_unique<TinyGame>(v);
+  });
+  G().ANCHOt = 1560;
+  G().LEFT = -300;
+  eng::engine().scenes().gotoScene("bandgame");
+  EXPECT_EQ(G().LEFT, -160);
+  eng::engine().scenes().gotoScene("intro");
+  EXPECT_EQ(G().LEFT, -300);
+}
+
+TEST(ShuffleTable, PermutesInPlaceAndLeavesShortListsAlone) {
+  eng::seedRandom(7);
+  std::vector<int> v(20);
+  std::iota(v.begin(), v.end(), 1);
+  auto before = v;
+  shuffleTable(&v);
+  EXPECT_NE(v, before);
+  std::sort(v.begin(), v.end());
+  EXPECT_EQ(v, before);
+  std::vector<int> empty, one{5};
+  shuffleTable(&empty);
+  shuffleTable(&one);
+  EXPECT_TRUE(empty.empty());
+  EXPECT_EQ(one, std::vector<int>{5});
+}
+
+TEST(ShuffleTable, EveryOrderOfThreeComesUp) {
+  eng::seedRandom(3);
+  std::set<std::vector<int>> seen;
+  for (int i = 0; i < 600; ++i) {
+    std::vector<int> v{1, 2, 3};
+    shuffleTable(&v);
+    seen.insert(v);
+  }
+  EXPECT_EQ(seen.size(), 6u);
+}
+
+TEST(ShuffleTable, AMissingListStopsWithItsMessage) {
+  std::vector<int>* none = nullptr;
+  try {
+    shuffleTable(none);
+    FAIL() << "no stop";
+  } catch (const std::invalid_argument& e) {
+    EXPECT_STREQ(e.what(), "shuffleTable() expected a table, got nil");
+  }
+}
+
+}  // namespace
