@@ -1,37 +1,582 @@
 #include "scenes/intro.h"
 
+#include <algorithm>
+#include <cmath>
+#include <string>
+
 #include "app/globals.h"
+#include "app/saved.h"
 #include "app/shell.h"
-#include "engine/audio/audio.h"
-#include "engine/display/shapes.h"
+#include "engine/anim/tween.h"
+#include "engine/core/device.h"
+#include "engine/core/log.h"
+#include "engine/core/random.h"
+#include "engine/input/touch.h"
+#include "engine/platform/engine.h"
+#include "engine/ui/button.h"
 
 namespace cm {
 
-// A meadow with the app's name while the full menu is not built yet.
-void IntroScene::create(eng::Group& view) {
-  Globals& g = G();
-  auto sky = eng::Rect::create(480, 360, static_cast<float>(g.ANCHOt), static_cast<float>(g.ALTOt));
-  sky->gradient = eng::Gradient{eng::Color::rgb(0x8fd3ff), eng::Color::rgb(0xe8f7ff)};
-  view.insert(sky);
-  auto grass = eng::Rect::create(480, 600, static_cast<float>(g.ANCHOt), 240);
-  grass->gradient = eng::Gradient{eng::Color::rgb(0x7cc95a), eng::Color::rgb(0x4e9e3a)};
-  view.insert(grass);
-  auto title = eng::Text::create("Critter Math Park", 480, 200, "fredoka", 72);
-  title->color = eng::Color::rgb(0xf25c54);
-  view.insert(title);
+using eng::Ease;
+using eng::Prop;
+
+namespace {
+
+// The scroll group starts at y = 0 (sky and title) and slides up by this much
+// to show the game buttons on the map.
+constexpr float kSlide = 500;
+// Artwork covers at most this width; wider screens stretch the scroll group.
+constexpr float kArtWidth = 1280;
+
+// The scenery group's place in the scroll group; the animals, vehicles,
+// butterflies and dove are placed inside it.
+constexpr float kSceneryX = -100, kSceneryY = 524;
+
+struct Place {
+  const char* image;
+  float x, y;  // in the scenery group
+};
+
+// Scenery in the scroll group's content units, written as scroll position minus
+// the scenery group's origin so that each object's place on the map is readable.
+#define SCENERY(cx, cy) (cx) - kSceneryX, (cy) - kSceneryY
+const Place kTree{"logoi/arbol.png", SCENERY(300, 796)};
+const Place kOwl{"logoi/buho.png", SCENERY(352, 773)};  // on the tree's branch
+const Place kMole{"logoi/topo.png", SCENERY(492, 884)};  // anchored at its bottom edge
+const Place kSkunk{"logoi/mofeta.png", SCENERY(606, 830)};
+const Place kFox{"logoi/zorro.png", SCENERY(722, 832)};
+const Place kSquirrel{"logoi/ardillabici.png", SCENERY(100, 1126)};
+const Place kKite{"logoi/cometa.png", SCENERY(884, 300)};
+const Place kShip{"logoi/barco.png", SCENERY(800, 1016)};
+const Place kBoat{"logoi/barquita.png", SCENERY(878, 1112)};
+const Place kTrain{"logoi/tren.png", SCENERY(586, 1134)};  // rest point of its trip; wheels on the rails
+constexpr float kDoveY = 374 - kSceneryY;
+#undef SCENERY
+
+// Balloons wander about these points of the scroll group.
+const Place kBalloons[2] = {{"logoi/globo01.png", 74, 424}, {"logoi/globo02.png", 664, 452}};
+
+struct ButterflySpec {
+  const char* sheet;
+  float loopMs;
+  bool mirrored;
+  float scale, a, dx, b, dy;
+  float restX, restY;  // scroll position
+};
+const ButterflySpec kButterflies[4] = {
+    {"logoi/mariposa1.png", 500, false, 1.0f, 100, 2000, 40, 1000, 196, 756},
+    {"logoi/mariposa2.png", 400, true, 1.0f, 100, 3000, 80, 2000, 636, 706},
+    {"logoi/mariposa3.png", 400, true, 1.0f, 200, 3100, 60, 2200, 470, 1012},
+    {"logoi/mariposa1.png", 190, false, 0.6f, 1060, 82100, 80, 1200, 480, 646},
+};
+
+// Title pieces in the title group, left to right from 0. The backing and the
+// three words open first, then the ten shapes spin in.
+const Place kTitleWords[4] = {
+    {"logoi/fondorelleno.png", 360, 176},
+    {"logoi/critter.png", 360, 110},
+    {"logoi/math.png", 215, 252},
+    {"logoi/park.png", 524, 252},
+};
+const Place kTitleShapes[10] = {
+    // forma10 first, forma1 last
+    {"logoi/forma10.png", 700, 258}, {"logoi/forma9.png", 30, 262}, {"logoi/forma8.png", 640, 328},
+    {"logoi/forma7.png", 84, 322},   {"logoi/forma6.png", 660, 38}, {"logoi/forma5.png", 64, 40},
+    {"logoi/forma4.png", 370, 330},  {"logoi/forma3.png", 698, 140}, {"logoi/forma2.png", 24, 150},
+    {"logoi/forma1.png", 372, 16},
+};
+
+const char* const kGameScenes[12] = {"tren4",      "whack",  "barco",  "aviones",  "globos",  "saltos",
+                                     "ecuaciones", "sudoku", "barcas", "parimpar", "bubbles", "2048"};
+
+std::string num(int i) { return std::to_string(i); }
+
+std::shared_ptr<eng::Image> placeImage(eng::Group& parent, const Place& p, const std::string& name) {
+  auto img = eng::Image::create(p.image);
+  img->x = p.x;
+  img->y = p.y;
+  img->name = name;
+  parent.insert(img);
+  return img;
 }
 
-void IntroScene::show(eng::Phase phase) {
-  if (phase == eng::Phase::Will) {
-    eng::audio().stopAll();
-    showBands(false);
-  } else {
-    G().MainMenu = true;
+// A change and back within `ms`, repeated 1000 times.
+void sway(const eng::NodePtr& n, double ms, std::vector<std::pair<Prop, float>> by, bool delta = true) {
+  eng::tweenTo(n, {.time = ms, .iterations = 1000, .transition = Ease::ContinuousLoop, .props = std::move(by), .delta = delta});
+}
+
+// Game buttons breathe: down to 0.65 x 0.6 over p, then to 0.6 x 0.65 over p, and again.
+void breathe(const eng::GroupPtr& b, double p) {
+  std::weak_ptr<eng::Group> w = b;
+  eng::tweenTo(b, {.time = p, .props = {{Prop::XScale, 0.65f}, {Prop::YScale, 0.6f}}});
+  eng::tweenTo(b, {.time = p,
+                   .delay = p,
+                   .props = {{Prop::XScale, 0.6f}, {Prop::YScale, 0.65f}},
+                   .onComplete = [w, p] {
+                     if (auto s = w.lock()) breathe(s, p);
+                   }});
+}
+
+// A cloud drifts from its start x to the right edge, tilting from -15 to 15
+// degrees and rising 100 units and back, then starts over with a new size and pace.
+void driftCloud(const std::shared_ptr<eng::Image>& c, float startX) {
+  float s = 1 + eng::random(5) / 10.f;
+  double t = 40000 + eng::random(50000);
+  c->x = startX;
+  c->rotation = -15;
+  c->setScale(s);
+  std::weak_ptr<eng::Image> w = c;
+  eng::tweenTo(c, {.time = t,
+                   .props = {{Prop::X, 1380}, {Prop::Rotation, 15}},
+                   .onComplete = [w, startX] {
+                     if (auto self = w.lock()) driftCloud(self, startX);
+                   }});
+  eng::tweenTo(c, {.time = t, .transition = Ease::ContinuousLoop, .props = {{Prop::Y, -100}}, .delta = true});
+}
+
+// A balloon floats to a random point near its rest point, at a random size.
+void wander(const eng::NodePtr& b, float restX, float restY) {
+  float s = 0.5f + eng::random(10) / 20.f;
+  double t = 10000 + eng::random(10000);
+  float tx = restX + static_cast<float>(eng::random(-100, 100));
+  float ty = restY + static_cast<float>(eng::random(-50, 100));
+  std::weak_ptr<eng::Node> w = b;
+  eng::tweenTo(b, {.time = t,
+                   .transition = Ease::InOutQuad,
+                   .props = {{Prop::X, tx}, {Prop::Y, ty}, {Prop::XScale, s}, {Prop::YScale, s}},
+                   .onComplete = [w, restX, restY] {
+                     if (auto self = w.lock()) wander(self, restX, restY);
+                   }});
+}
+
+// The dove crosses from the far right to the far left, and again.
+void crossDove(const std::shared_ptr<eng::Sprite>& d) {
+  d->x = 2920;
+  std::weak_ptr<eng::Sprite> w = d;
+  eng::tweenTo(d, {.time = 20000.0 + eng::random(50000),
+                   .props = {{Prop::X, -1080}},
+                   .onComplete = [w] {
+                     if (auto self = w.lock()) crossDove(self);
+                   }});
+}
+
+// The train leaves to the lower right, comes back in from the upper left and
+// stops at its rest point; then the next trip.
+void trainTrip(const std::shared_ptr<eng::Image>& t) {
+  const float rx = kTrain.x, ry = kTrain.y;
+  std::weak_ptr<eng::Image> w = t;
+  eng::tweenTo(t, {.time = 23000,
+                   .props = {{Prop::X, rx + 1000}, {Prop::Y, ry + 400}},
+                   .onComplete = [w, rx, ry] {
+                     if (auto self = w.lock()) self->setPos(rx - 1000, ry - 400);
+                   }});
+  eng::tweenTo(t, {.time = 23000,
+                   .delay = 23000.0 + eng::random(1000),
+                   .props = {{Prop::X, rx}, {Prop::Y, ry}},
+                   .onComplete = [w] {
+                     if (auto self = w.lock()) trainTrip(self);
+                   }});
+}
+
+// Local horizontal extent of a group's children at scale 1.
+std::pair<float, float> localSpan(const eng::Group& g) {
+  float lo = 0, hi = 0;
+  bool any = false;
+  for (auto& c : g.children()) {
+    float l = c->x - c->anchorX * c->width(), r = c->x + (1 - c->anchorX) * c->width();
+    if (!any || l < lo) lo = l;
+    if (!any || r > hi) hi = r;
+    any = true;
+  }
+  return {lo, hi};
+}
+
+}  // namespace
+
+const char* menuGameScene(int nJuego) { return nJuego >= 1 && nJuego <= 12 ? kGameScenes[nJuego - 1] : ""; }
+
+bool menuGameUsesBands(int nJuego) { return nJuego == 3 || nJuego == 6 || nJuego == 9; }
+
+int computeLastLevelOpen() {
+  int last = 4;
+  for (int i = 3; i <= 15; ++i)
+    if (levelEntry(i) >= 0) last = i;
+  if (levelEntry(last) > 1 && last < 15) ++last;
+  eng::log("lastlevelOpen ", last);
+  return last;
+}
+
+IntroScene::IntroScene() : startMs_(eng::now()) {}
+
+void IntroScene::create(eng::Group& view) {
+  Globals& g = G();
+  butterflies_.clear();
+  balloons_.clear();
+  buttons_.clear();
+  toys_.clear();
+  positives_.clear();
+  planeSound_.reset();
+
+  scroll_ = eng::Group::create();
+  scroll_->name = "scrollView";
+  view.insert(scroll_);
+  buildLandscape(*scroll_);
+  buildScenery(*scroll_);
+  g.lastlevelOpen = computeLastLevelOpen();
+  buildButtons(*scroll_);
+  // Beyond 16:9 the artwork is stretched to reach the screen's sides.
+  if (g.LEFT < -160) {
+    scroll_->xScale = static_cast<float>(g.ANCHOt / kArtWidth * 1.06);
+    scroll_->x = -78.44f;
+  }
+  buildPlane(view);
+  buildCornerButtons(view);
+}
+
+void IntroScene::buildLandscape(eng::Group& scroll) {
+  Globals& g = G();
+  // Sky from the top of the visible area, deep enough for both positions of the slide.
+  float top = static_cast<float>(std::min(0.0, g.TOP));
+  auto sky = eng::Rect::create(static_cast<float>(g.ANCHO / 2), top + 650, static_cast<float>(g.ANCHOt * 1.2), 1300);
+  sky->gradient = eng::Gradient{eng::Color::rgb(0x7fcaff), eng::Color::rgb(0xf2faff)};
+  sky->name = "sky";
+  scroll.insert(sky);
+
+  glow_ = eng::Image::create("images/fondobrillo.png");
+  glow_->setPos(static_cast<float>(g.ANCHO / 2), 172);
+  glow_->setScale(4);
+  glow_->alpha = 0.6f;
+  glow_->name = "glow";
+  scroll.insert(glow_);
+
+  for (int k = 1; k <= 5; ++k) {
+    auto c = eng::Image::create("logoi/nube" + num(k) + ".png");
+    c->setPos(-200.f * k, 150.f * k);
+    c->alpha = 0.8f;
+    c->name = "nube" + num(k);
+    scroll.insert(c);
+    driftCloud(c, -200.f * k);
+  }
+
+  auto rainbow = eng::Image::create("logoi/arcoiris.png");
+  rainbow->setPos(static_cast<float>(g.ANCHO / 2), 636);
+  rainbow->alpha = 0.9f;
+  rainbow->name = "arcoiris";
+  scroll.insert(rainbow);
+
+  // Two copies of the map: the lower one is stretched on screens wider than
+  // 16:9 so that the ground reaches both sides.
+  for (int copy = 0; copy < 2; ++copy) {
+    auto map = eng::Image::create("logoi/mapa.png");
+    map->setPos(static_cast<float>(g.ANCHO / 2), 1006);
+    map->name = copy == 0 ? "mapa_fondo" : "mapa";
+    if (copy == 0 && g.ANCHOt > kArtWidth) map->xScale = static_cast<float>(g.ANCHOt / kArtWidth);
+    scroll.insert(map);
   }
 }
 
+void IntroScene::buildScenery(eng::Group& scroll) {
+  scenery_ = eng::Group::create();
+  scenery_->name = "scenery";
+  scenery_->setPos(kSceneryX, kSceneryY);
+  scroll.insert(scenery_);
+  eng::Group& s = *scenery_;
+
+  placeImage(s, kTree, "arbol");
+  auto owl = placeImage(s, kOwl, "buho");
+  sway(owl, 5000, {{Prop::X, 5}});
+  auto mole = placeImage(s, kMole, "topo");
+  mole->anchorY = 1;
+  sway(mole, 3000, {{Prop::YScale, 0.9f}}, false);
+  auto skunk = placeImage(s, kSkunk, "mofeta");
+  sway(skunk, 1000, {{Prop::Y, -4}});
+  auto fox = placeImage(s, kFox, "zorro");
+  sway(fox, 16000, {{Prop::X, -20}});
+  auto squirrel = placeImage(s, kSquirrel, "ardillabici");
+  sway(squirrel, 4000, {{Prop::X, 10}, {Prop::Y, -5}});
+  auto kite = placeImage(s, kKite, "cometa");
+  sway(kite, 7000, {{Prop::Y, 39}});
+  auto ship = placeImage(s, kShip, "barco");
+  sway(ship, 8000, {{Prop::X, 4}, {Prop::Y, -5}});
+  auto boat = placeImage(s, kBoat, "barquita");
+  sway(boat, 5000, {{Prop::Y, -7}});
+  train_ = placeImage(s, kTrain, "tren");
+
+  for (size_t i = 0; i < 4; ++i) {
+    const ButterflySpec& b = kButterflies[i];
+    auto sp = eng::Sprite::create({b.sheet, 79, 74, 6}, {{.name = "vuela", .start = 1, .count = 6, .timeMs = b.loopMs}});
+    float scale = b.scale;
+    sp->xScale = b.mirrored ? -scale : scale;
+    sp->yScale = scale;
+    float rx = b.restX - kSceneryX, ry = b.restY - kSceneryY;
+    sp->setPos(rx, ry);
+    sp->name = "mariposa" + num(static_cast<int>(i) + 1);
+    sp->play();
+    size_t index = butterflies_.size();
+    sp->onTouch = [this, index](const eng::TouchEvent& e) {
+      if (e.phase == eng::TouchPhase::Began) touchButterfly(index);
+      return false;  // the touch goes on to what lies below
+    };
+    s.insert(sp);
+    butterflies_.push_back({sp, rx, ry, b.a, b.dx, b.b, b.dy, sp->xScale});
+  }
+
+  auto dove = eng::Sprite::create({"images/paloma.png", 97, 73, 5}, {{.name = "vuela", .start = 1, .count = 5, .timeMs = 400}});
+  dove->setPos(2920, kDoveY);
+  dove->name = "paloma";
+  dove->play();
+  s.insert(dove);
+  crossDove(dove);
+
+  for (const Place& p : kBalloons) {
+    auto b = eng::Image::create(p.image);
+    b->setPos(p.x, p.y);
+    b->name = std::string(p.image).substr(6, 7);  // "globo01", "globo02"
+    scroll.insert(b);
+    balloons_.push_back(b);
+    wander(b, p.x, p.y);
+  }
+
+  if (G().SoundOn)
+    for (int k = 1; k <= 3; ++k) toys_.push_back(eng::audio().loadSound("mp3/toys" + num(k) + ".mp3"));
+}
+
+void IntroScene::buildButtons(eng::Group& scroll) {
+  Globals& g = G();
+  for (int i = 1; i <= g.nTotJuegos; ++i) {
+    auto b = eng::Group::create();
+    b->name = "game" + num(i);
+    auto lock = eng::Image::create("levels/lock" + num(i) + ".png");
+    lock->isVisible = i > g.lastlevelOpen;
+    lock->name = "lock";
+    b->insert(lock);
+    auto pic = eng::Image::create("levels/level" + num(i) + ".png");
+    pic->isVisible = i <= g.lastlevelOpen;
+    pic->name = "level";
+    b->insert(pic);
+    int stars = levelEntry(i);
+    for (int k = 1; k <= 3; ++k) {
+      auto star = eng::Image::create("levels/star" + num(k) + ".png");
+      star->isVisible = stars >= k;
+      star->name = "star" + num(k);
+      b->insert(star);
+    }
+    double angle = i / 4.0;
+    b->x = static_cast<float>(g.ANCHO / 2 - 440 * std::cos(angle));
+    b->y = static_cast<float>(900 - 340 * std::sin(angle));
+    std::weak_ptr<eng::Group> w = b;
+    b->onTouch = [this, w, i](const eng::TouchEvent& e) {
+      if (e.phase == eng::TouchPhase::Ended) onGameTouch(w, i);
+      return true;
+    };
+    scroll.insert(b);
+    buttons_.push_back(b);
+    breathe(b, 800 + eng::random(200));
+  }
+}
+
+void IntroScene::buildPlane(eng::Group& view) {
+  avion_ = eng::Group::create();
+  avion_->name = "avion";
+  auto body = eng::Image::create("logoi/avioneta.png");
+  body->name = "avioneta";
+  avion_->insert(body);
+  // The pilot's goggles and scarf over the head in the cockpit, and the propeller at the nose.
+  auto gafas = eng::Sprite::create({"logoi/gafas.png", 110, 49, 2}, {{.name = "ondea", .start = 1, .count = 2, .timeMs = 200}});
+  gafas->setPos(26, -48);
+  gafas->name = "gafas";
+  gafas->play();
+  avion_->insert(gafas);
+  auto helice = eng::Sprite::create({"logoi/helice.png", 82, 149, 2}, {{.name = "gira", .start = 1, .count = 2, .timeMs = 200}});
+  helice->setPos(-150, 8);
+  helice->name = "helice";
+  helice->play();
+  avion_->insert(helice);
+  avion_->setPos(1400, 500);
+  view.insert(avion_);
+  if (G().SoundOn) planeSound_ = eng::audio().loadSound("mp3/avioneta2.mp3");
+  planeTimer_ = eng::timerAfter(4000, [this](int) { startPlane(); });
+}
+
+void IntroScene::startPlane() {
+  if (!avion_) return;
+  eng::tweenTo(avion_, {.time = 5000, .props = {{Prop::X, -2000}, {Prop::Y, 0}, {Prop::XScale, 3}, {Prop::YScale, 3}}});
+  if (G().SoundOn) {
+    if (planeSound_) eng::audio().play(planeSound_);
+    if (train_) trainTrip(train_);
+  }
+}
+
+void IntroScene::buildCornerButtons(eng::Group& view) {
+  Globals& g = G();
+  // The corner buttons click whatever the sound setting.
+  auto click = [] {
+    if (shell().soundButton) eng::audio().play(shell().soundButton);
+  };
+  auto options = eng::ImageButton::create({.defaultFile = "settings.png",
+                                           .overFile = "settingsp.png",
+                                           .onRelease = [click](const std::string&) {
+                                             click();
+                                             eng::engine().scenes().showOverlay("options", true, eng::Effect::Fade, 200);
+                                           }});
+  options->name = "buttonOptions";
+  options->setPos(static_cast<float>(g.RIGHT - 52), 52);
+  options->alpha = 0.9f;
+  options->setScale(0.8f);
+  view.insert(options);
+  // A slow, endless turn: 3.6 degrees a second.
+  eng::tweenTo(options, {.time = 10000000, .props = {{Prop::Rotation, 36000}}});
+
+  auto calc = eng::ImageButton::create({.defaultFile = "bcalc.png",
+                                        .overFile = "bcalcp.png",
+                                        .onRelease = [click](const std::string&) {
+                                          click();
+                                          eng::engine().scenes().gotoScene("calculator", eng::Effect::ZoomInOutFade, 300);
+                                        }});
+  calc->name = "buttonCALC";
+  calc->setPos(static_cast<float>(g.LEFT + 52), 52);
+  calc->alpha = 0.9f;
+  calc->setScale(0.8f);
+  view.insert(calc);
+}
+
+void IntroScene::buildTitle() {
+  Globals& g = G();
+  title_ = eng::Group::create();
+  title_->name = "title";
+  for (const Place& p : kTitleWords) placeImage(*title_, p, std::string(p.image).substr(6, std::string(p.image).size() - 10));
+  for (const Place& p : kTitleShapes) placeImage(*title_, p, std::string(p.image).substr(6, std::string(p.image).size() - 10));
+  auto [lo, hi] = localSpan(*title_);
+  title_->setPos(static_cast<float>(g.ANCHO / 2 - (lo + hi) / 2), 0);
+  scroll_->insert(title_);
+
+  const auto& kids = title_->children();
+  for (int k = 1; k <= 4; ++k) {
+    eng::SoundPtr snd = static_cast<size_t>(k) <= positives_.size() ? positives_[k - 1] : nullptr;
+    eng::tweenFrom(kids[k - 1], {.time = 1000,
+                                 .delay = 400.0 * k,
+                                 .transition = Ease::OutElastic,
+                                 .props = {{Prop::XScale, 2}, {Prop::YScale, 2}, {Prop::Alpha, 0}},
+                                 .onStart = [snd] {
+                                   if (snd && G().SoundOn) eng::audio().play(snd);
+                                 }});
+  }
+  for (int k = 5; k <= 14; ++k) {
+    eng::tweenFrom(kids[k - 1], {.time = 5000,
+                                 .delay = 1200.0 + 100.0 * k,
+                                 .transition = Ease::OutElastic,
+                                 .props = {{Prop::Rotation, 300.f + 30.f * k}, {Prop::XScale, 2}, {Prop::YScale, 2}, {Prop::Alpha, 0}}});
+  }
+  scenery_->toFront();
+  for (auto& b : balloons_) b->toFront();
+}
+
+void IntroScene::onGameTouch(const std::weak_ptr<eng::Group>& button, int id) {
+  auto b = button.lock();
+  if (!b || id > G().lastlevelOpen) return;
+  b->onTouch = nullptr;
+  eng::cancelTweensOf(b.get());  // stops the breathing
+  if (G().SoundOn && pop_) eng::audio().play(pop_);
+  eng::tweenFrom(b, {.time = 300,
+                     .transition = Ease::OutElastic,
+                     .props = {{Prop::XScale, 1.5f}, {Prop::YScale, 1.5f}},
+                     .onComplete = [this, id] { launch(id); }});
+}
+
+void IntroScene::launch(int id) {
+  if (launched_) return;  // another button's pop ended first
+  G().nJuego = id;
+  launched_ = true;
+  if (menuGameUsesBands(id)) showBands(true);
+  eng::engine().scenes().gotoScene(menuGameScene(id), eng::Effect::Fade, 500);
+}
+
+void IntroScene::touchButterfly(size_t index) {
+  if (index >= butterflies_.size()) return;
+  Butterfly& b = butterflies_[index];
+  if (G().SoundOn && toys_.size() == 3) eng::audio().play(toys_[static_cast<size_t>(eng::random(3) - 1)]);
+  // Each touch pops from 1.1 back to the butterfly's own scale, however often it is touched.
+  eng::cancelTweensOf(b.sprite.get());
+  b.sprite->xScale = b.scale;
+  b.sprite->yScale = std::fabs(b.scale);
+  float pop = 1.1f;
+  eng::tweenFrom(b.sprite, {.time = 300,
+                            .transition = Ease::OutElastic,
+                            .props = {{Prop::XScale, b.scale < 0 ? -pop : pop}, {Prop::YScale, pop}}});
+}
+
+void IntroScene::step(double frameMs) {
+  double t = frameMs - startMs_;
+  for (auto& b : butterflies_) {
+    b.sprite->x = b.restX + b.a * static_cast<float>(std::sin(t / b.dx));
+    b.sprite->y = b.restY + b.b * static_cast<float>(std::sin(t / b.dy));
+  }
+  if (glow_) glow_->rotation = std::fmod(glow_->rotation + 0.5f, 360.f);
+}
+
+void IntroScene::show(eng::Phase phase) {
+  Globals& g = G();
+  eng::Device& dev = eng::device();
+  if (phase == eng::Phase::Will) {
+    eng::audio().stopAll();
+    if (dev.platform == "Android") dev.setImmersive(true);
+    showBands(false);
+    return;
+  }
+  eng::log("intro");
+  if (g.SoundOn) {
+    pop_ = eng::audio().loadSound("mp3/pop1.mp3");
+    for (int k = 1; k <= 4; ++k) positives_.push_back(eng::audio().loadSound("mp3/positive" + num(k) + ".mp3"));
+  }
+  launched_ = false;
+  if (g.muestraIntro) {
+    g.muestraIntro = false;
+    eng::tweenTo(scroll_, {.time = 2000, .delay = 8000, .transition = Ease::OutQuad, .props = {{Prop::Y, -kSlide}}});
+  } else {
+    eng::tweenTo(scroll_, {.time = 1030, .transition = Ease::OutQuad, .props = {{Prop::Y, -kSlide}}});
+  }
+  buildTitle();
+  if (g.MusicOn) {
+    music_ = eng::audio().loadStream("mp3/musicintro.mp3");
+    eng::audio().play(music_, {.loops = 4});
+  }
+  if (g.SoundOn) {
+    ambience_ = eng::audio().loadStream("mp3/ambiente.mp3");
+    eng::audio().play(ambience_, {.loops = 5});
+  }
+  g.MainMenu = true;
+  frame_ = eng::addFrameListener([this](double ms) { step(ms); });
+  showBands(false);
+}
+
 void IntroScene::hide(eng::Phase phase) {
-  if (phase == eng::Phase::Will) G().MainMenu = false;
+  if (phase != eng::Phase::Will) return;
+  G().MainMenu = false;
+  eng::Device& dev = eng::device();
+  if (dev.platform == "Android") dev.setImmersive(true);
+  eng::removeFrameListener(frame_);
+  frame_ = {};
+  eng::cancelTimer(planeTimer_);
+  // Only the menu's own tweens: the scene coming in has already built its view.
+  eng::cancelTweensOwnedBy(name());
+  eng::audio().stopAll();
+}
+
+void IntroScene::destroy() {
+  scroll_.reset();
+  scenery_.reset();
+  avion_.reset();
+  title_.reset();
+  glow_.reset();
+  train_.reset();
+  buttons_.clear();
+  balloons_.clear();
+  butterflies_.clear();
+  toys_.clear();
+  positives_.clear();
+  planeSound_.reset();
+  music_.reset();
+  ambience_.reset();
 }
 
 }  // namespace cm

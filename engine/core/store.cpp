@@ -84,16 +84,22 @@ LoadResult TableStore::loadRaw(const std::string& name) const {
     r.error = std::strerror(errno);
     return r;
   }
-  // Read at most one byte past the cap, in case the file grew meanwhile.
+  // Read in chunks and stop one byte past the cap, in case the file grew
+  // meanwhile. The buffer follows the file's size rather than the cap, so a
+  // small table costs a small allocation.
   std::string text;
-  text.resize(static_cast<size_t>(kMaxFileBytes) + 1);
-  in.read(text.data(), static_cast<std::streamsize>(text.size()));
+  text.reserve(static_cast<size_t>(size) + 1);
+  char chunk[16 * 1024];
+  while (text.size() <= kMaxFileBytes) {
+    in.read(chunk, sizeof chunk);
+    text.append(chunk, static_cast<size_t>(in.gcount()));
+    if (!in) break;
+  }
   if (in.bad()) {
     r.status = LoadResult::Status::Unreadable;
     r.error = "read error";
     return r;
   }
-  text.resize(static_cast<size_t>(in.gcount()));
   if (text.size() > kMaxFileBytes) {
     r.status = LoadResult::Status::Invalid;
     r.error = "file too large";
@@ -158,6 +164,24 @@ void syncDirectory(const fs::path& dir) {
   ::close(fd);
 }
 
+// The temporaries of a table are ".<name>.json.XXXXXX" (mkstemp's six
+// characters). One is left behind only when a save was cut short (the app was
+// killed or the device lost power between creating and renaming it); it can
+// never be picked up as a table, so it is simply removed. The length check
+// keeps the temporaries of other tables apart, since no table file starts
+// with a dot.
+void removeStaleTemporaries(const fs::path& dir, const std::string& prefix) {
+  std::error_code ec;
+  fs::directory_iterator it(dir, ec), end;
+  for (; !ec && it != end; it.increment(ec)) {
+    const std::string leaf = it->path().filename().string();
+    if (leaf.size() == prefix.size() + 6 && leaf.compare(0, prefix.size(), prefix) == 0) {
+      std::error_code rmEc;
+      if (it->is_regular_file(rmEc)) fs::remove(it->path(), rmEc);
+    }
+  }
+}
+
 }  // namespace
 
 bool TableStore::save(const std::string& name, const json& table) {
@@ -176,7 +200,9 @@ bool TableStore::save(const std::string& name, const json& table) {
   fs::create_directories(dir_, ec);
   if (ec) return fail("cannot create " + dir_.string() + ": " + ec.message());
 
-  std::string tmpl = (dir_ / ("." + name + ".json.XXXXXX")).string();
+  const std::string tmpPrefix = "." + name + ".json.";
+  removeStaleTemporaries(dir_, tmpPrefix);
+  std::string tmpl = (dir_ / (tmpPrefix + "XXXXXX")).string();
   std::vector<char> tmpPath(tmpl.begin(), tmpl.end());
   tmpPath.push_back('\0');
   int fd = ::mkstemp(tmpPath.data());

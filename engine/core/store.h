@@ -6,7 +6,11 @@
 // in the same directory, which is flushed to disk and then renamed over the
 // old file, and the directory itself is synced. If anything fails the old
 // file stays as it was, save() returns false and the caller keeps working on
-// its table in memory.
+// its table in memory. A temporary left by a save that was cut short (the
+// process killed mid-save) is removed by the next save of the same table.
+// One process saves a given table at a time; two writers of the same table
+// could remove each other's temporary, which fails that save but never
+// damages the file.
 //
 // Loading tells an absent file apart from one that is present but cannot be
 // used (not JSON, too large, nested too deeply, or not a readable file).

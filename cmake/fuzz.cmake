@@ -1,0 +1,40 @@
+# libFuzzer targets for the loaders of the saved tables (fuzz/).
+#
+#   CC=clang CXX=clang++ cmake -S . -B build-fuzz -DCM_FUZZ=ON -DCM_TESTS=OFF -DCM_ASSETS=OFF
+#   cmake --build build-fuzz --target fuzzers
+#   tools/run_fuzz.sh            # runs each target for a bounded time
+#
+# The targets are built from the few sources of the load path (the table
+# store, the log, the globals and the saved tables), instrumented for the
+# fuzzer and built with AddressSanitizer and UBSan, so the fuzz build does not
+# depend on the rest of the app compiling under clang.
+option(CM_FUZZ "Build the libFuzzer targets of fuzz/ (needs clang)" OFF)
+
+if(CM_FUZZ)
+  if(NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+    message(FATAL_ERROR "CM_FUZZ needs clang: configure with CC=clang CXX=clang++")
+  endif()
+
+  set(CM_FUZZ_SANITIZERS -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
+  # Keep the library's own assertions (nlohmann's included) on in this build.
+  set(CM_FUZZ_FLAGS ${CM_FUZZ_SANITIZERS} -UNDEBUG -g)
+
+  add_library(cmfuzzcore STATIC
+    ${CMAKE_SOURCE_DIR}/engine/core/store.cpp
+    ${CMAKE_SOURCE_DIR}/engine/core/log.cpp
+    ${CMAKE_SOURCE_DIR}/app/globals.cpp
+    ${CMAKE_SOURCE_DIR}/app/saved.cpp)
+  target_include_directories(cmfuzzcore PUBLIC ${CMAKE_SOURCE_DIR})
+  target_link_libraries(cmfuzzcore PUBLIC SDL2::SDL2 nlohmann_json::nlohmann_json)
+  target_compile_options(cmfuzzcore PRIVATE -fsanitize=fuzzer-no-link ${CM_FUZZ_FLAGS})
+
+  add_custom_target(fuzzers)
+  foreach(target settings_fuzz progress_fuzz)
+    add_executable(${target} ${CMAKE_SOURCE_DIR}/fuzz/${target}.cpp)
+    target_link_libraries(${target} PRIVATE cmfuzzcore)
+    target_compile_options(${target} PRIVATE -fsanitize=fuzzer ${CM_FUZZ_FLAGS})
+    target_link_options(${target} PRIVATE -fsanitize=fuzzer ${CM_FUZZ_SANITIZERS})
+    set_target_properties(${target} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/fuzz)
+    add_dependencies(fuzzers ${target})
+  endforeach()
+endif()

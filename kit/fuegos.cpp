@@ -1,0 +1,28 @@
+#include "kit/fuegos.h"
+
+#include <string>
+
+#include "app/globals.h"
+#include "engine/core/random.h"
+
+namespace cm {
+
+Emitter fuegosEmitter(float radiusRange) { return emitter::createEmitter(radiusRange, 720, 0.4f, 1.5f, 0.8f, 0, 2000); }
+
+void fuegos(eng::Group& layer, const Emitter& record, bool raiseLayer) {
+  if (raiseLayer && layer.parent()) layer.toFront();
+  const double w = G().ANCHO, h = G().ALTO;
+  for (int i = 0; i < kFuegosPairs; ++i) {
+    // Each particle draws its point, then its picture, then its own flight.
+    int x = eng::random(1, w);
+    int y = eng::random(1, h);
+    emitter::emit(record, layer, static_cast<float>(x), static_cast<float>(y),
+                  "images/particle" + std::to_string(eng::random(0, 4)) + ".png");
+    x = eng::random(1, w);
+    y = eng::random(1, h);
+    emitter::emit(record, layer, static_cast<float>(x), static_cast<float>(y),
+                  "images/brillo" + std::to_string(eng::random(3)) + ".png");
+  }
+}
+
+}  // namespace cm

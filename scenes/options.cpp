@@ -1,0 +1,321 @@
+#include "scenes/options.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <tuple>
+
+#include "app/build_settings.h"
+#include "app/globals.h"
+#include "app/saved.h"
+#include "app/shell.h"
+#include "app/store_links.h"
+#include "engine/anim/timer.h"
+#include "engine/anim/tween.h"
+#include "engine/audio/audio.h"
+#include "engine/core/device.h"
+#include "engine/core/log.h"
+#include "engine/platform/engine.h"
+#include "engine/ui/button.h"
+#include "engine/ui/switch.h"
+#include "scenes/parental_gate.h"
+
+namespace cm {
+
+namespace {
+
+enum Label { Title, Easy, Medium, Hard, Rate, More, Sound, Music, LabelCount };
+
+// The labels in the order of the language index (1..7).
+const std::array<std::array<const char*, LabelCount>, 7> kLabels = {{
+    {"DIFICULTAD", "FÁCIL", "MEDIA", "DIFÍCIL", "VALORAR", "MÁS JUEGOS", "SONIDO", "MÚSICA"},
+    {"DIFFICULTY", "EASY", "MEDIUM", "HARD", "RATE", "MORE GAMES", "SOUNDS", "MUSIC"},
+    {"DIFFICULTÉ", "FACILE", "MOYENNE", "DIFFICILE", "ÉVALUER", "PLUS DE JEUX", "SONS", "MUSIQUE"},
+    {"DIFFICOLTÀ", "FACILE", "MEDIA", "DIFFICILE", "VALUTAZIONE", "PIÙ GIOCHI", "SUONI", "MUSICA"},
+    {"DIFICULDADE", "FÁCIL", "MÉDIO", "DIFICIL", "AVALIAR", "MAIS JOGOS", "SONS", "MUSICA"},
+    {"ТРУДНОСТИ", "ЛЕГКО", "НОРМАЛЬНЫЙ", "ТРУДНО", "ОЦЕНКЕ", "БОЛЬШЕ ИГР", "ЗВУКИ", "МУЗЫКА"},
+    {"SCHWIERIGKEIT", "EINFACH", "NORMAL", "SCHWER", "BEURTEILUNG", "MEHR SPIELE", "GERÄUSCHE", "MUSIK"},
+}};
+
+constexpr double kFadeMs = 200;
+constexpr double kSnapMs = 150;
+constexpr float kMarkStep = 270;     // distance between the marks of the slider
+constexpr float kSwitchScale = 1.5f;
+constexpr float kSwitchGap = 140;    // from a label's centre to its switch's centre
+
+const eng::Color kLabelColour = eng::Color::rgb(0x1f6fa6);
+
+bool isApple(const std::string& platform) { return platform == "iPhone OS"; }
+bool isAndroid(const std::string& platform) { return platform == "Android"; }
+
+// The page the rate button opens on this platform ("" on one without a store).
+std::string rateUrl(const std::string& platform) {
+  if (isApple(platform)) return store::appleAppUrl(store::kAppleAppIdOptions);
+  if (isAndroid(platform)) return store::androidAppUrl();
+  return {};
+}
+
+std::string moreGamesUrl(const std::string& platform) {
+  return isAndroid(platform) ? store::androidPublisherUrl() : store::appleDeveloperUrl();
+}
+
+std::shared_ptr<eng::Text> label(eng::Group& view, const std::string& text, float x, float y, float size,
+                                 eng::Color colour, const std::string& name) {
+  auto t = eng::Text::create(text, x, y, "bradbunr", size);
+  t->embossed = true;
+  t->color = colour;
+  t->name = name;
+  view.insert(t);
+  return t;
+}
+
+// Squeezes a label horizontally, about its centre, to at most maxW wide.
+void squeezeTo(eng::Text& t, float maxW) {
+  float w = t.width();
+  t.xScale = w > maxW ? maxW / w : 1.f;
+}
+
+// A label that would run into the switch on its right is moved left until it
+// ends a little before the switch, but not past minLeft; only what still does
+// not fit is squeezed. Labels that fit stay where they are.
+void besideSwitch(eng::Text& t, float switchLeft, float minLeft) {
+  const float gap = 14;
+  const float right = switchLeft - gap;
+  float w = t.width();
+  if (t.x + w / 2 <= right) return;
+  float left = std::max(minLeft, right - w);
+  squeezeTo(t, right - left);
+  t.x = (left + right) / 2;
+}
+
+}  // namespace
+
+int languageIndex(const std::string& pref) {
+  static const std::array<std::pair<const char*, const char*>, 7> tests = {{
+      {"es", "ES"}, {"en", "EN"}, {"fr", "FR"}, {"it", "IT"}, {"pt", "PT"}, {"ru", "RU"}, {"de", "DE"},
+  }};
+  int index = 2;
+  for (size_t i = 0; i < tests.size(); ++i) {
+    if (pref.find(tests[i].first) != std::string::npos || pref.find(tests[i].second) != std::string::npos)
+      index = static_cast<int>(i) + 1;
+  }
+  return index;
+}
+
+int deviceLanguageIndex() {
+  const std::string& pref = eng::device().language;
+  int index = languageIndex(pref);
+  eng::log(pref);
+  eng::log("IDIOMA=", index);
+  return index;
+}
+
+int difficultyAt(double knobX) {
+  double n = std::floor(2.5 + (knobX - G().ANCHO / 2) / 260.0);
+  return static_cast<int>(std::clamp(n, 1.0, 3.0));
+}
+
+double markX(int nivel) { return G().ANCHO / 2 - (2 - std::clamp(nivel, 1, 3)) * kMarkStep; }
+
+void OptionsScene::create(eng::Group& view) {
+  const Globals& g = G();
+  const auto& text = kLabels[deviceLanguageIndex() - 1];
+  const float cx = static_cast<float>(g.ANCHO / 2), cy = static_cast<float>(g.ALTO / 2);
+  dragging_ = false;
+
+  // White veil over the whole visible screen; touches on it go nowhere.
+  auto veil = eng::Rect::create(cx, cy, static_cast<float>(g.ANCHOt) + 40, static_cast<float>(g.ALTOt) + 40);
+  veil->fill = eng::Color{1, 1, 1, 0.9f};
+  veil->name = "veil";
+  veil->onTouch = [](const eng::TouchEvent&) { return true; };
+  view.insert(veil);
+
+  auto panel = eng::RoundedRect::create(cx, cy, 860, static_cast<float>(0.8 * g.ALTOt), 50);
+  panel->fill = eng::Color::rgb(0xc8f0fa);
+  panel->stroke = eng::Color{1, 1, 1, 1};
+  panel->strokeWidth = 16;
+  panel->name = "panel";
+  view.insert(panel);
+
+  // Pale yellow on the pale panel: a deeper shadow keeps the relief readable.
+  label(view, text[Title], cx, 120, 62, eng::Color::rgb(0xfff1a6), "title")->shadow = eng::Color::rgb(0x11476e, 0.8f);
+
+  // Difficulty slider.
+  const float sy = static_cast<float>(g.ALTO / 2.5);
+  auto track = eng::Image::create("options/track.png");
+  track->setPos(cx, sy);
+  track->name = "track";
+  view.insert(track);
+  for (int n = 1; n <= 3; ++n) {
+    auto mark = eng::Image::create("options/mark.png");
+    mark->setPos(static_cast<float>(markX(n)), sy);
+    mark->name = "mark" + std::to_string(n);
+    view.insert(mark);
+  }
+  // Neighbouring labels are 260 apart; a longer word is squeezed so they never touch.
+  for (auto [which, dx, name] : {std::tuple{Easy, -260.f, "easy"}, {Medium, 0.f, "medium"}, {Hard, 260.f, "hard"}})
+    squeezeTo(*label(view, text[which], cx + dx, sy - 90, 52, kLabelColour, name), 240);
+  knob_ = eng::Image::create("options/knob.png");
+  knob_->setPos(static_cast<float>(markX(g.nivel)), sy);
+  knob_->name = "knob";
+  knob_->onTouch = [this](const eng::TouchEvent& e) { return knobTouch(e); };
+  view.insert(knob_);
+
+  // Sound and music.
+  const float soundX = static_cast<float>(g.ANCHO / 4 + 20), musicX = static_cast<float>(3 * g.ANCHO / 4 - 120);
+  const float switchHalfW = eng::SwitchSpec{}.width * kSwitchScale / 2;
+  besideSwitch(*label(view, text[Sound], soundX, 425, 48, kLabelColour, "soundLabel"), soundX + kSwitchGap - switchHalfW,
+               static_cast<float>(cx - 430 + 40));
+  besideSwitch(*label(view, text[Music], musicX, 425, 48, kLabelColour, "musicLabel"), musicX + kSwitchGap - switchHalfW,
+               soundX + kSwitchGap + switchHalfW + 16);
+  const bool soundOn = g.TablaSettings.value("SoundOn", g.SoundOn);
+  const bool musicOn = g.TablaSettings.value("MusicOn", g.MusicOn);
+  auto soundSwitch = eng::OnOffSwitch::create({.id = "soundOnOffSwitch",
+                                               .initialOn = soundOn,
+                                               .onPress = [this](const eng::SwitchEvent& e) { soundSwitched(e.wasOn); }});
+  soundSwitch->setPos(soundX + kSwitchGap, 425);
+  soundSwitch->setScale(kSwitchScale);
+  view.insert(soundSwitch);
+  auto musicSwitch = eng::OnOffSwitch::create({.id = "musicOnOffSwitch",
+                                               .initialOn = musicOn,
+                                               .onPress = [this](const eng::SwitchEvent& e) { musicSwitched(e.wasOn); }});
+  musicSwitch->setPos(musicX + kSwitchGap, 425);
+  musicSwitch->setScale(kSwitchScale);
+  view.insert(musicSwitch);
+
+  // Store buttons.
+  auto storeButton = [&](const char* file, const char* pressed, const char* caption, float x, const char* name,
+                         void (OptionsScene::*action)()) {
+    auto b = eng::ImageButton::create({.defaultFile = file,
+                                       .overFile = pressed,
+                                       .label = caption,
+                                       .font = "bradbunr",
+                                       .fontSize = 38,
+                                       .labelDefault = eng::Color{1, 1, 1, 1},
+                                       .labelOver = eng::Color{0, 0, 0, 0.5f},
+                                       .labelFit = 0.9f,
+                                       .onRelease = [this, action](const std::string&) { (this->*action)(); }});
+    if (auto* l = b->labelNode()) l->embossed = true;
+    b->setPos(x, static_cast<float>(g.ALTO - 150));
+    b->name = name;
+    view.insert(b);
+  };
+  storeButton("button4.png", "button4p.png", text[Rate], cx - 250, "rateButton", &OptionsScene::rateReleased);
+  storeButton("button2.png", "button2p.png", text[More], cx, "moreGamesButton", &OptionsScene::moreReleased);
+
+  auto back = eng::ImageButton::create({.defaultFile = "backx.png",
+                                        .overFile = "backx.png",
+                                        .onRelease = [this](const std::string&) { close(); }});
+  back->setPos(900, 92);
+  back->setScale(1.2f);
+  back->name = "buttonBack";
+  view.insert(back);
+}
+
+void OptionsScene::show(eng::Phase phase) {
+  if (phase == eng::Phase::Will && G().SoundOn)
+    eng::audio().play(eng::audio().loadSound("mp3/ui_menu_popup_message_06.mp3"));
+}
+
+void OptionsScene::hide(eng::Phase phase) {
+  if (phase != eng::Phase::Will) return;
+  if (knob_) eng::cancelTweensOf(knob_.get());
+  eng::cancelTweensOwnedBy(name());
+  knob_.reset();
+  dragging_ = false;
+}
+
+bool OptionsScene::knobTouch(const eng::TouchEvent& e) {
+  if (!knob_) return true;
+  const Globals& g = G();
+  switch (e.phase) {
+    case eng::TouchPhase::Began:
+      eng::cancelTweensOf(knob_.get());
+      knob_->toFront();
+      eng::engine().touches().setFocus(knob_.get(), e.id);
+      knobOffset_ = knob_->x - e.x;
+      dragging_ = true;
+      break;
+    case eng::TouchPhase::Moved:
+      // Outside the band the knob waits where it is.
+      if (dragging_ && e.x > 200 && e.x < g.ANCHO - 200) knob_->x = e.x + knobOffset_;
+      break;
+    case eng::TouchPhase::Ended:
+    case eng::TouchPhase::Cancelled: {
+      if (!dragging_) break;
+      dragging_ = false;
+      int n = difficultyAt(knob_->x);
+      Globals& gm = G();
+      gm.nivel = n;
+      gm.TablaSettings["nivel"] = n;
+      saveSettings();
+      eng::engine().touches().setFocus(nullptr, e.id);
+      eng::log("nivel ", n);
+      eng::tweenTo(knob_, {.time = kSnapMs,
+                           .transition = eng::Ease::OutQuad,
+                           .props = {{eng::Prop::X, static_cast<float>(markX(n))}}});
+      break;
+    }
+  }
+  return true;
+}
+
+void OptionsScene::soundSwitched(bool wasOn) {
+  Globals& g = G();
+  if (g.SoundOn) eng::audio().play(shell().soundButton);
+  const bool on = !wasOn;
+  if (!on) eng::audio().stopAll();
+  eng::log("TablaSettings.soundOn ", on ? "true" : "false");
+  g.TablaSettings["SoundOn"] = on;
+  g.SoundOn = on;
+  saveSettings();
+}
+
+void OptionsScene::musicSwitched(bool wasOn) {
+  Globals& g = G();
+  if (g.SoundOn) eng::audio().play(shell().soundButton);
+  const bool on = !wasOn;
+  if (!on) eng::audio().stopAll();
+  eng::log("TablaSettings.MusicOn ", on ? "true" : "false");
+  g.TablaSettings["MusicOn"] = on;
+  g.MusicOn = on;
+  saveSettings();
+}
+
+void OptionsScene::rateReleased() {
+  if (rateUrl(eng::device().platform).empty()) {
+    rate();  // nothing leaves the app on this platform: no gate needed
+    return;
+  }
+  if (view()) throughParentalGate(*view(), [this] { rate(); });
+}
+
+void OptionsScene::moreReleased() {
+  if (view()) throughParentalGate(*view(), [this] { moreGames(); });
+}
+
+void OptionsScene::rate() {
+  eng::Device& dev = eng::device();
+  eng::audio().play(shell().soundButton);
+  eng::log("puntuando market");
+  close();
+  std::string url = rateUrl(dev.platform);
+  if (!url.empty()) dev.openURL(url);
+  if (isAndroid(dev.platform)) dev.setImmersive(true);
+}
+
+void OptionsScene::moreGames() {
+  eng::Device& dev = eng::device();
+  eng::audio().play(shell().soundButton);
+  close();
+  eng::log(isAndroid(dev.platform) ? "abriendo market google" : "abriendo market apple");
+  dev.openURL(moreGamesUrl(dev.platform));
+  if (isAndroid(dev.platform)) dev.setImmersive(true);
+}
+
+void OptionsScene::close() {
+  auto& m = eng::engine().scenes();
+  if (m.overlay() == this) m.hideOverlay(eng::Effect::Fade, kFadeMs);
+}
+
+}  // namespace cm

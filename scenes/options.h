@@ -1,0 +1,46 @@
+#pragma once
+// The options overlay: difficulty slider, sound and music switches, the two store
+// buttons and the back button. Meant for the parent; every change is saved at once.
+#include <memory>
+#include <string>
+
+#include "engine/display/shapes.h"
+#include "engine/scene/scene.h"
+
+namespace cm {
+
+// The language index of a language preference: 1 Spanish, 2 English, 3 French,
+// 4 Italian, 5 Portuguese, 6 Russian, 7 German. Starts at 2 and tests, in that
+// order, whether the string contains "es"/"ES", "en"/"EN", "fr"/"FR", "it"/"IT",
+// "pt"/"PT", "ru"/"RU", "de"/"DE"; the last test that matches wins.
+int languageIndex(const std::string& preference);
+// The index of the device's preference; logs the preference and "IDIOMA=".
+int deviceLanguageIndex();
+
+// The difficulty a knob centre at x gives: floor(2.5 + (x - ANCHO/2) / 260), kept in 1..3.
+int difficultyAt(double knobX);
+// The x of the mark of difficulty n.
+double markX(int nivel);
+
+class OptionsScene : public eng::Scene {
+ public:
+  void create(eng::Group& view) override;
+  void show(eng::Phase phase) override;
+  void hide(eng::Phase phase) override;
+
+ private:
+  bool knobTouch(const eng::TouchEvent& e);
+  void soundSwitched(bool wasOn);
+  void musicSwitched(bool wasOn);
+  void rateReleased();
+  void moreReleased();
+  void rate();
+  void moreGames();
+  void close();
+
+  std::shared_ptr<eng::Image> knob_;
+  float knobOffset_ = 0;
+  bool dragging_ = false;
+};
+
+}  // namespace cm

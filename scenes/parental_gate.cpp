@@ -1,0 +1,239 @@
+#include "scenes/parental_gate.h"
+
+#include <array>
+
+#include "app/build_settings.h"
+#include "app/globals.h"
+#include "app/shell.h"
+#include "engine/audio/audio.h"
+#include "engine/core/device.h"
+#include "engine/core/log.h"
+#include "engine/core/random.h"
+#include "engine/display/shapes.h"
+#include "engine/platform/engine.h"
+#include "engine/ui/button.h"
+#include "scenes/options.h"
+
+namespace cm {
+
+namespace {
+
+using Words = std::array<std::string, 10>;
+
+// Index 0 is English, the fallback; 1..7 follow the language index.
+const std::array<Words, 8> kNumberWords = {{
+    {"zero", "one", "two", "three", "four", "five", "six", "seven", "eight", "nine"},
+    {"cero", "uno", "dos", "tres", "cuatro", "cinco", "seis", "siete", "ocho", "nueve"},
+    {"zero", "one", "two", "three", "four", "five", "six", "seven", "eight", "nine"},
+    {"zéro", "un", "deux", "trois", "quatre", "cinq", "six", "sept", "huit", "neuf"},
+    {"zero", "uno", "due", "tre", "quattro", "cinque", "sei", "sette", "otto", "nove"},
+    {"zero", "um", "dois", "três", "quatro", "cinco", "seis", "sete", "oito", "nove"},
+    {"ноль", "один", "два", "три", "четыре", "пять", "шесть", "семь", "восемь", "девять"},
+    {"null", "eins", "zwei", "drei", "vier", "fünf", "sechs", "sieben", "acht", "neun"},
+}};
+
+const std::array<std::string, 8> kPrompt = {
+    "For grown-ups: tap the numbers",
+    "Para adultos: toca los números",
+    "For grown-ups: tap the numbers",
+    "Pour les adultes : touchez les chiffres",
+    "Per gli adulti: tocca i numeri",
+    "Para adultos: toque os números",
+    "Для взрослых: нажмите цифры",
+    "Für Erwachsene: die Zahlen antippen",
+};
+
+int langSlot(int lang) { return lang >= 1 && lang <= 7 ? lang : 0; }
+
+// Layout of the panel, in content units around the centre of the content area.
+constexpr float kPanelW = 600, kPanelH = 460;
+constexpr float kKeyGap = 100;
+
+// Squeezes a text horizontally so that it is at most maxW wide.
+void fitWidth(eng::Text& t, float maxW) {
+  float w = t.width();
+  t.xScale = w > maxW ? maxW / w : 1.f;
+}
+
+void keyClick() {
+  if (G().SoundOn) eng::audio().play(shell().soundButton);
+}
+
+}  // namespace
+
+const std::string& numberWord(int lang, int digit) {
+  static const std::string none;
+  if (digit < 0 || digit > 9) return none;
+  return kNumberWords[langSlot(lang)][digit];
+}
+
+std::string numberWords(int lang, const std::vector<int>& digits) {
+  std::string s;
+  for (int d : digits) {
+    if (!s.empty()) s += ", ";
+    s += numberWord(lang, d);
+  }
+  return s;
+}
+
+std::shared_ptr<ParentalGate> ParentalGate::show(eng::Group& parent, std::function<void()> onPass,
+                                                 std::function<void()> onFail) {
+  auto gate = std::shared_ptr<ParentalGate>(new ParentalGate());
+  gate->name = "parentalGate";
+  gate->onPass_ = std::move(onPass);
+  gate->onFail_ = std::move(onFail);
+  for (int i = 0; i < 3; ++i) gate->answer_.push_back(eng::random(0, 9));
+  int lang = languageIndex(eng::device().language);
+  gate->build(lang);
+  parent.insert(gate);
+  eng::log("parental gate");
+  // The store button's own click, whatever the sound setting.
+  eng::audio().play(shell().soundButton);
+  return gate;
+}
+
+void ParentalGate::build(int lang) {
+  const Globals& g = G();
+  const float cx = static_cast<float>(g.ANCHO / 2), cy = static_cast<float>(g.ALTO / 2);
+  std::weak_ptr<ParentalGate> weak = std::static_pointer_cast<ParentalGate>(shared_from_this());
+
+  // A dim veil over everything visible: the screen below cannot be touched, and
+  // a touch on the veil itself closes the gate.
+  auto veil = eng::Rect::create(cx, cy, static_cast<float>(g.ANCHOt) + 40, static_cast<float>(g.ALTOt) + 40);
+  veil->fill = eng::Color::rgb(0x11476e, 0.45f);
+  veil->name = "gateVeil";
+  veil->onTouch = [weak, v = veil.get()](const eng::TouchEvent& e) {
+    if (e.phase == eng::TouchPhase::Began) eng::engine().touches().setFocus(v, e.id);
+    if (e.phase == eng::TouchPhase::Ended) {
+      eng::engine().touches().setFocus(nullptr, e.id);
+      if (auto self = weak.lock()) self->dismiss();
+    }
+    return true;
+  };
+  insert(veil);
+
+  auto panel = eng::RoundedRect::create(cx, cy, kPanelW, kPanelH, 44);
+  panel->fill = eng::Color::rgb(0xfff8e7);
+  panel->stroke = eng::Color::rgb(0xf7a531);
+  panel->strokeWidth = 10;
+  panel->name = "gatePanel";
+  panel->onTouch = [](const eng::TouchEvent&) { return true; };
+  insert(panel);
+
+  const float top = cy - kPanelH / 2;
+  auto prompt = eng::Text::create(kPrompt[langSlot(lang)], cx, top + 58, "bradbunr", 32);
+  prompt->color = eng::Color::rgb(0x1f6fa6);
+  prompt->name = "gatePrompt";
+  fitWidth(*prompt, kPanelW - 110);
+  insert(prompt);
+
+  auto words = eng::Text::create(numberWords(lang, answer_), cx, top + 118, "bradbunr", 46);
+  words->color = eng::Color::rgb(0x5e3f8f);
+  words->embossed = true;
+  words->name = "gateWords";
+  fitWidth(*words, kPanelW - 60);
+  insert(words);
+
+  // Three slots that fill with a dot per key tapped.
+  for (int i = 0; i < 3; ++i) {
+    float sx = cx + (i - 1) * 76.f, sy = top + 190;
+    auto slot = eng::RoundedRect::create(sx, sy, 56, 56, 14);
+    slot->fill = eng::Color{1, 1, 1, 1};
+    slot->stroke = eng::Color::rgb(0xf7a531);
+    slot->strokeWidth = 4;
+    slot->name = "gateSlot" + std::to_string(i + 1);
+    insert(slot);
+    auto dot = eng::Circle::create(sx, sy, 13);
+    dot->fill = eng::Color::rgb(0x9b72cf);
+    dot->stroke = eng::Color::rgb(0x5e3f8f);
+    dot->strokeWidth = 3;
+    dot->isVisible = false;
+    dot->name = "gateDot" + std::to_string(i + 1);
+    insert(dot);
+    slots_.push_back(dot);
+  }
+
+  // Keypad: 1 to 5 on the first row, 6 to 9 and 0 on the second.
+  for (int k = 0; k < 10; ++k) {
+    int digit = (k + 1) % 10;
+    float kx = cx + (k % 5 - 2) * kKeyGap, ky = top + 292 + (k / 5) * 98.f;
+    auto key = eng::ImageButton::create({.defaultFile = "gate/key.png",
+                                         .overFile = "gate/keyp.png",
+                                         .label = std::to_string(digit),
+                                         .font = "fredoka",
+                                         .fontSize = 46,
+                                         .labelDefault = eng::Color{1, 1, 1, 1},
+                                         .labelOver = eng::Color{1, 1, 1, 0.7f},
+                                         .labelYOffset = -3,
+                                         .id = std::to_string(digit),
+                                         .onRelease = [weak, digit](const std::string&) {
+                                           if (auto self = weak.lock()) self->press(digit);
+                                         }});
+    key->x = kx;
+    key->y = ky;
+    key->name = "gateKey" + std::to_string(digit);
+    if (auto* l = key->labelNode()) l->embossed = true;
+    insert(key);
+  }
+
+  auto closeBtn = eng::ImageButton::create({.defaultFile = "backx.png",
+                                            .overFile = "backx.png",
+                                            .onRelease = [weak](const std::string&) {
+                                              if (auto self = weak.lock()) self->dismiss();
+                                            }});
+  closeBtn->x = cx + kPanelW / 2 - 14;
+  closeBtn->y = top + 14;
+  closeBtn->setScale(0.8f);
+  closeBtn->name = "gateClose";
+  insert(closeBtn);
+}
+
+void ParentalGate::press(int digit) {
+  if (closed_) return;
+  entered_.push_back(digit);
+  size_t n = entered_.size();
+  if (n <= slots_.size()) slots_[n - 1]->isVisible = true;
+  if (n < answer_.size()) {
+    keyClick();
+    return;
+  }
+  bool passed = entered_ == answer_;
+  if (!passed) keyClick();
+  close(passed);
+}
+
+void ParentalGate::dismiss() {
+  if (closed_) return;
+  close(false);
+}
+
+void ParentalGate::close(bool passed) {
+  closed_ = true;
+  auto keep = shared_from_this();
+  eng::log(passed ? "parental gate passed" : "parental gate closed");
+  removeSelf();
+  if (passed && onPass_) onPass_();
+  if (!passed && onFail_) onFail_();
+}
+
+void throughParentalGate(eng::Group& parent, std::function<void()> open) {
+  if (!buildSettings().parentalGate) {
+    if (open) open();
+    return;
+  }
+  ParentalGate::show(parent, std::move(open));
+}
+
+void throughParentalGate(std::function<void()> open) {
+  auto& m = eng::engine().scenes();
+  eng::Scene* s = m.overlay() ? m.overlay() : m.current();
+  if (!buildSettings().parentalGate || !s || !s->view()) {
+    // Without a screen to show the gate on there is nobody to ask: only an
+    // ungated build opens the link.
+    if (!buildSettings().parentalGate && open) open();
+    return;
+  }
+  throughParentalGate(*s->view(), std::move(open));
+}
+
+}  // namespace cm

@@ -1,0 +1,193 @@
+// Saving the progress must survive the app being killed at any moment: after
+// a SIGKILL the file is either the table before the interrupted save or the
+// one it was writing, never a mix, and the temporaries of cut-short saves do
+// not pile up in the documents directory.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <random>
+#include <sys/mman.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "app/globals.h"
+#include "app/saved.h"
+#include "engine/core/log.h"
+#include "engine/core/store.h"
+#include "test_util.h"
+
+namespace {
+namespace fs = std::filesystem;
+using nlohmann::json;
+
+json progressWithLevels(int value) {
+  json t = cm::defaultProgress();
+  for (auto& v : t["LEVELS"]) v = value;
+  return t;
+}
+
+// Two valid progress tables; save number n writes tables[n % 2].
+const json kTables[2] = {progressWithLevels(1), progressWithLevels(2)};
+
+// Counters shared with the forked savers, in memory that survives the fork.
+struct Shared {
+  std::atomic<long> started{0};    // saves begun (the next save's number)
+  std::atomic<long> completed{0};  // saves that returned
+};
+
+std::vector<std::string> temporariesOf(const fs::path& dir, const std::string& table) {
+  std::vector<std::string> found;
+  for (const std::string& leaf : cmtest::listDir(dir))
+    if (leaf.rfind("." + table + ".json.", 0) == 0) found.push_back(leaf);
+  return found;
+}
+
+// The forked child: saves the progress through the app's path for ever,
+// alternating the two tables, until it is killed.
+[[noreturn]] void saveForEver(Shared* shared) {
+  prctl(PR_SET_PDEATHSIG, SIGKILL);  // never outlive the test
+  alarm(10);
+  for (;;) {
+    long n = shared->started.load();
+    cm::G().TablaLEADER = kTables[n % 2];
+    shared->started.store(n + 1);
+    bool ok = cm::saveProgress();
+    if (!ok) _exit(3);
+    shared->completed.store(n + 1);
+  }
+}
+
+class KillSaveTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    eng::setLogQuiet(true);
+    cm::resetGlobals();
+    cm::setStore(std::make_unique<eng::TableStore>(tmp.path()));
+  }
+  void TearDown() override {
+    cm::setStore(nullptr);
+    cm::resetGlobals();
+    eng::setLogQuiet(false);
+  }
+  cmtest::TempDir tmp;
+};
+
+TEST_F(KillSaveTest, ProgressFileIsAlwaysOneWholeTableAfterSigkill) {
+  unsigned seed = static_cast<unsigned>(std::chrono::steady_clock::now().time_since_epoch().count());
+  if (const char* s = std::getenv("CM_KILL_SEED")) seed = static_cast<unsigned>(std::strtoul(s, nullptr, 10));
+  std::printf("kill test seed %u (set CM_KILL_SEED to repeat)\n", seed);
+  RecordProperty("seed", std::to_string(seed));
+  std::mt19937 rng(seed);
+  std::uniform_int_distribution<int> delayUs(300, 4000);
+
+  void* mem = mmap(nullptr, sizeof(Shared), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+  ASSERT_NE(mem, MAP_FAILED);
+  Shared* shared = new (mem) Shared;
+
+  // Save number 0 is the starting file.
+  cm::G().TablaLEADER = kTables[0];
+  ASSERT_TRUE(cm::saveProgress());
+  shared->started = 1;
+  shared->completed = 1;
+
+  const fs::path file = tmp.path() / "TablaLEADER.json";
+  const int kKills = 500;
+  int midSave = 0, temporariesLeft = 0, childrenThatSaved = 0;
+  for (int kill = 0; kill < kKills; ++kill) {
+    const long completedBefore = shared->completed.load();
+    std::fflush(nullptr);  // nothing buffered is written twice by the child
+    pid_t pid = fork();
+    ASSERT_GE(pid, 0) << "fork failed";
+    if (pid == 0) saveForEver(shared);
+    const int delay = delayUs(rng);
+    usleep(static_cast<useconds_t>(delay));
+    ASSERT_EQ(::kill(pid, SIGKILL), 0);
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL)
+        << "the saver ended by itself (status " << status << "): a save failed";
+
+    const long started = shared->started.load(), completed = shared->completed.load();
+    const std::string context = "kill " + std::to_string(kill) + " after " + std::to_string(delay) +
+                                " us, seed " + std::to_string(seed) + ", saves started " + std::to_string(started) +
+                                ", completed " + std::to_string(completed);
+    json onDisk;
+    try {
+      onDisk = json::parse(cmtest::readFile(file));
+    } catch (const std::exception& e) {
+      FAIL() << context << ": TablaLEADER.json does not parse: " << e.what();
+    }
+    // Between two saves the file is the last one completed; in the middle of
+    // save n it is that one or table n.
+    const json& last = kTables[(completed - 1) % 2];
+    if (started == completed) {
+      ASSERT_EQ(onDisk, last) << context;
+    } else {
+      ++midSave;
+      ASSERT_TRUE(onDisk == last || onDisk == kTables[completed % 2]) << context << ": " << onDisk.dump();
+    }
+    if (completed > completedBefore) ++childrenThatSaved;
+
+    // A cut-short save may leave its own temporary, but the next save
+    // removes it: there is never more than the one of the interrupted save.
+    std::vector<std::string> temps = temporariesOf(tmp.path(), "TablaLEADER");
+    ASSERT_LE(temps.size(), 1u) << context << ": temporaries pile up, e.g. " << temps.front();
+    temporariesLeft += static_cast<int>(temps.size());
+  }
+  std::printf("%d kills: %ld saves completed, %d savers completed one or more, %d kills inside a save, "
+              "%d left a temporary\n",
+              kKills, shared->completed.load() - 1, childrenThatSaved, midSave, temporariesLeft);
+
+  // The kills must really have landed inside saves, and saves must have
+  // completed between them, or the test proved nothing.
+  EXPECT_GE(midSave, kKills / 4);
+  EXPECT_GE(childrenThatSaved, kKills / 10);
+
+  // The next save (the app's next record) leaves the directory clean, and the
+  // next start loads the table that was saved, without repairing it.
+  cm::G().TablaLEADER = kTables[1];
+  ASSERT_TRUE(cm::saveProgress());
+  EXPECT_EQ(cmtest::listDir(tmp.path()), std::vector<std::string>{"TablaLEADER.json"});
+  eng::clearLog();
+  cm::G().TablaLEADER = nullptr;
+  cm::loadProgress();
+  EXPECT_EQ(cm::G().TablaLEADER, kTables[1]);
+  EXPECT_EQ(cmtest::countLogLinesContaining("repaired"), 0);
+
+  shared->~Shared();
+  munmap(mem, sizeof(Shared));
+}
+
+// A save removes the temporaries that cut-short saves of the same table left,
+// and nothing else: not another table's, not a file that only looks similar.
+TEST_F(KillSaveTest, SaveRemovesStaleTemporariesOfItsOwnTableOnly) {
+  const std::vector<std::string> others = {
+      ".TablaSettings.json.Ab12Cd",  // another table's temporary
+      ".TablaLEADER.json.Ab12Cd7",   // not a temporary of ours: wrong length
+      ".TablaLEADER.json",           // likewise
+      "TablaLEADER.json.Ab12Cd",     // no leading dot
+      "notes.txt",
+  };
+  for (const std::string& leaf : others) cmtest::writeFile(tmp.path() / leaf, "keep");
+  cmtest::writeFile(tmp.path() / ".TablaLEADER.json.Ab12Cd", "{\"LEVELS\":[3,");
+  cmtest::writeFile(tmp.path() / ".TablaLEADER.json.zZ9yY8", "");
+  fs::create_directory(tmp.path() / ".TablaLEADER.json.dir123");  // not a file: left alone
+
+  cm::G().TablaLEADER = kTables[0];
+  ASSERT_TRUE(cm::saveProgress());
+
+  std::vector<std::string> expected = others;
+  expected.push_back(".TablaLEADER.json.dir123");
+  expected.push_back("TablaLEADER.json");
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(cmtest::listDir(tmp.path()), expected);
+  for (const std::string& leaf : others) EXPECT_EQ(cmtest::readFile(tmp.path() / leaf), "keep") << leaf;
+  EXPECT_EQ(json::parse(cmtest::readFile(tmp.path() / "TablaLEADER.json")), kTables[0]);
+}
+
+}  // namespace

@@ -1,0 +1,627 @@
+// The options overlay, reached from the main menu's settings button as a child
+// would, and its parental gate in front of the store links.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <sstream>
+
+#include "app/build_settings.h"
+#include "app/globals.h"
+#include "app/saved.h"
+#include "app/shell.h"
+#include "app/store_links.h"
+#include "engine/audio/audio.h"
+#include "engine/core/device.h"
+#include "engine/core/log.h"
+#include "engine/platform/engine.h"
+#include "scenes/options.h"
+#include "scenes/parental_gate.h"
+#include "tests/support/app_runner.h"
+
+using cmtest::AppOptions;
+using cmtest::runApp;
+using nlohmann::json;
+
+namespace {
+
+json readJson(const std::filesystem::path& p) {
+  std::ifstream in(p);
+  return json::parse(in);
+}
+
+std::string at(double x, double y) {
+  std::ostringstream s;
+  s << x << " " << y;
+  return s.str();
+}
+
+// The settings button of the main menu, found by its picture once the menu is up.
+std::pair<double, double> settingsButton() {
+  static std::optional<std::pair<double, double>> found;
+  if (!found) {
+    auto r = runApp({"wait 6500", "dump", "quit"});
+    EXPECT_EQ(r.exitCode, 0) << r.console;
+    auto b = cmtest::nodesWithAsset(r.dumps.at(0), "settings.png");
+    EXPECT_FALSE(b.empty()) << "no settings button on the main menu";
+    if (b.empty()) return {0, 0};
+    found = cmtest::centreOf(b[0]);
+  }
+  return *found;
+}
+
+// Script lines that open the overlay from the menu and wait for its fade.
+std::vector<std::string> openOptions() {
+  auto [x, y] = settingsButton();
+  return {"wait 6500", "tap " + at(x, y), "wait 400"};
+}
+
+std::vector<std::string> operator+(std::vector<std::string> a, const std::vector<std::string>& b) {
+  a.insert(a.end(), b.begin(), b.end());
+  return a;
+}
+
+// A documents folder holding the given settings.
+std::filesystem::path docsWith(const json& settings) {
+  auto dir = cmtest::scratchDir("options-docs");
+  std::ofstream(dir / "TablaSettings.json") << settings.dump();
+  return dir;
+}
+
+// The one node of that name inside the options overlay's view (the menu below has its own names).
+json only(const json& dump, const std::string& name) {
+  auto views = cmtest::findNodes(dump, [](const json& n) { return n.value("name", "") == "options" && n["type"] == "group"; });
+  if (views.empty()) {
+    ADD_FAILURE() << "no options overlay in the dump, looking for " << name;
+    return json::object();
+  }
+  auto n = cmtest::findNodes(views[0], [&](const json& c) { return c.value("name", "") == name; });
+  EXPECT_EQ(n.size(), 1u) << "nodes named " << name;
+  return n.empty() ? json::object() : n[0];
+}
+
+std::string tapNode(const json& dump, const std::string& name) {
+  auto [x, y] = cmtest::centreOf(only(dump, name));
+  return "tap " + at(x, y);
+}
+
+int countOf(const std::string& text, const std::string& needle) {
+  int n = 0;
+  for (size_t p = text.find(needle); p != std::string::npos; p = text.find(needle, p + 1)) ++n;
+  return n;
+}
+
+// Lines of a sound log that came after the first `skip` lines.
+std::vector<std::string> after(const std::vector<std::string>& log, size_t skip) {
+  return {log.begin() + std::min(skip, log.size()), log.end()};
+}
+
+bool anyStartsWith(const std::vector<std::string>& lines, const std::string& prefix) {
+  return std::any_of(lines.begin(), lines.end(), [&](const std::string& l) { return l.rfind(prefix, 0) == 0; });
+}
+
+// ---- Language ----
+
+struct LangCase {
+  std::string pref;
+  int index;
+};
+
+void PrintTo(const LangCase& c, std::ostream* os) { *os << '"' << c.pref << '"'; }
+
+class LanguageRule : public ::testing::TestWithParam<LangCase> {};
+
+TEST_P(LanguageRule, GivesTheIndexOfTheLastMatchingTest) {
+  EXPECT_EQ(cm::languageIndex(GetParam().pref), GetParam().index) << GetParam().pref;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Preferences, LanguageRule,
+    ::testing::Values(LangCase{"es", 1}, LangCase{"es-MX", 1}, LangCase{"en-ES", 2}, LangCase{"EN", 2},
+                      LangCase{"fr-FR", 3}, LangCase{"it", 4}, LangCase{"pt-BR", 5}, LangCase{"ru-RU", 6},
+                      LangCase{"de-DE", 7}, LangCase{"de-AT", 7},
+                      // German wins over everything, Portuguese over Italian...
+                      LangCase{"pt-DE", 7}, LangCase{"it-PT", 5},
+                      // Only the lower- and upper-case forms count.
+                      LangCase{"Ru", 2}, LangCase{"ja-JP", 2}, LangCase{"", 2}, LangCase{"zh-Hans-CN", 2}));
+
+struct LabelCase {
+  std::string lang;
+  int index;
+  std::vector<std::string> labels;  // title, easy, medium, hard, rate, more games, sound, music
+};
+
+void PrintTo(const LabelCase& c, std::ostream* os) { *os << c.lang; }
+
+class OptionsLabels : public ::testing::TestWithParam<LabelCase> {};
+
+TEST_P(OptionsLabels, AreEmbossedInTheLanguageOfThePreference) {
+  const auto& c = GetParam();
+  AppOptions o;
+  o.lang = c.lang;
+  auto r = runApp(openOptions() + std::vector<std::string>{"dump", "quit"}, o);
+  ASSERT_EQ(r.exitCode, 0) << r.console;
+  const json& d = r.dumps.at(0);
+  ASSERT_EQ(d["overlay"], "options");
+  EXPECT_NE(r.console.find(c.lang + "\n"), std::string::npos) << "the preference is logged";
+  EXPECT_NE(r.console.find("IDIOMA=" + std::to_string(c.index) + "\n"), std::string::npos) << r.console;
+  const char* names[] = {"title", "easy", "medium", "hard", "rateButton", "moreGamesButton", "soundLabel", "musicLabel"};
+  for (size_t i = 0; i < c.labels.size(); ++i) {
+    json n = only(d, names[i]);
+    EXPECT_EQ(n.value("text", ""), c.labels[i]) << names[i];
+    auto texts = cmtest::findNodes(n, [&](const json& t) {
+      return t.value("text", "") == c.labels[i] && t["type"] == "embossedtext";
+    });
+    EXPECT_FALSE(texts.empty()) << names[i] << " is not embossed text";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Languages, OptionsLabels,
+    ::testing::Values(
+        LabelCase{"en-ES", 2, {"DIFFICULTY", "EASY", "MEDIUM", "HARD", "RATE", "MORE GAMES", "SOUNDS", "MUSIC"}},
+        LabelCase{"ru-RU", 6,
+                  {"ТРУДНОСТИ", "ЛЕГКО", "НОРМАЛЬНЫЙ", "ТРУДНО", "ОЦЕНКЕ", "БОЛЬШЕ ИГР", "ЗВУКИ", "МУЗЫКА"}},
+        LabelCase{"ja-JP", 2, {"DIFFICULTY", "EASY", "MEDIUM", "HARD", "RATE", "MORE GAMES", "SOUNDS", "MUSIC"}},
+        LabelCase{"de-DE", 7,
+                  {"SCHWIERIGKEIT", "EINFACH", "NORMAL", "SCHWER", "BEURTEILUNG", "MEHR SPIELE", "GERÄUSCHE", "MUSIK"}},
+        LabelCase{"es-ES", 1,
+                  {"DIFICULTAD", "FÁCIL", "MEDIA", "DIFÍCIL", "VALORAR", "MÁS JUEGOS", "SONIDO", "MÚSICA"}}),
+    [](const auto& info) {
+      std::string n = info.param.lang;
+      std::replace(n.begin(), n.end(), '-', '_');
+      return n;
+    });
+
+// ---- The screen as it opens ----
+
+TEST(OptionsScreen, OpensOverTheMenuInTheSavedStateWithItsSound) {
+  AppOptions o;
+  o.docs = docsWith({{"SoundOn", true}, {"MusicOn", false}, {"nivel", 3}});
+  auto r = runApp(openOptions() + std::vector<std::string>{"dump", "sounds", "quit"}, o);
+  ASSERT_EQ(r.exitCode, 0) << r.console;
+  const json& d = r.dumps.at(0);
+  EXPECT_EQ(d["scene"], "intro");
+  EXPECT_EQ(d["overlay"], "options");
+  EXPECT_EQ(d["globals"]["MainMenu"], true);
+  EXPECT_NEAR(only(d, "knob")["x"].get<double>(), 750, 0.01);
+  EXPECT_NEAR(only(d, "knob")["y"].get<double>(), 288, 0.01);
+  EXPECT_EQ(only(d, "soundOnOffSwitch")["text"], "on");
+  EXPECT_EQ(only(d, "musicOnOffSwitch")["text"], "off");
+  EXPECT_TRUE(anyStartsWith(r.sounds.at(0), "played mp3/ui_menu_popup_message_06.mp3"));
+  // The panel: 860 wide, 0.8 of the visible height, centred.
+  json panel = only(d, "panel");
+  EXPECT_NEAR(panel["bounds"]["xMax"].get<double>() - panel["bounds"]["xMin"].get<double>(), 860, 1);
+  EXPECT_NEAR(panel["bounds"]["yMax"].get<double>() - panel["bounds"]["yMin"].get<double>(), 576, 1);
+  EXPECT_NEAR(panel["x"].get<double>(), 480, 0.01);
+}
+
+TEST(OptionsScreen, WithSoundOffItOpensSilently) {
+  AppOptions o;
+  o.docs = docsWith({{"SoundOn", false}, {"MusicOn", true}, {"nivel", 1}});
+  auto r = runApp(openOptions() + std::vector<std::string>{"dump", "sounds", "quit"}, o);
+  ASSERT_EQ(r.exitCode, 0) << r.console;
+  EXPECT_EQ(r.dumps.at(0)["overlay"], "options");
+  EXPECT_FALSE(anyStartsWith(r.sounds.at(0), "played mp3/ui_menu_popup_message_06.mp3"));
+  EXPECT_NEAR(only(r.dumps[0], "knob")["x"].get<double>(), 210, 0.01);
+  EXPECT_EQ(only(r.dumps[0], "soundOnOffSwitch")["text"], "off");
+}
+
+TEST(OptionsScreen, BackButtonClosesWithoutAClickAndTouchesBesideThePanelDoNot) {
+  auto r = runApp(openOptions() + std::vector<std::string>{"tap 20 700", "tap 940 20", "wait 300", "dump", "sounds",
+                                                           "tap 900 92", "wait 300", "dump", "sounds", "quit"});
+  ASSERT_EQ(r.exitCode, 0) << r.console;
+  EXPECT_EQ(r.dumps.at(0)["overlay"], "options");
+  EXPECT_EQ(r.dumps.at(1)["overlay"], "");
+  EXPECT_EQ(r.dumps.at(1)["scene"], "intro");
+  auto later = after(r.sounds.at(1), r.sounds.at(0).size());
+  EXPECT_FALSE(anyStartsWith(later, "played mp3/button.mp3")) << "the back button does not click";
+}
+
+// ---- Difficulty knob ----
+
+struct KnobCase {
+  std::string what;
+  int start;                // saved difficulty
+  float downX;              // where the finger lands (the knob is at the mark of `start`)
+  std::vector<float> moves; // finger positions while dragging; the last is where it lifts
+  float knobAtRelease;      // where the knob is when the finger lifts
+  int expected;
+};
+
+void PrintTo(const KnobCase& c, std::ostream* os) { *os << c.what; }
+
+class DifficultyKnob : public ::testing::TestWithParam<KnobCase> {};
+
+TEST_P(DifficultyKnob, ReleaseSetsTheDifficultySavesItAndSnapsToItsMark) {
+  const auto& c = GetParam();
+  AppOptions o;
+  o.docs = docsWith({{"SoundOn", false}, {"MusicOn", true}, {"nivel", c.start}, {"extra", "kept"}});
+  std::vector<std::string> drag = {"down " + at(c.downX, 290)};
+  for (float x : c.moves) drag.push_back("move " + at(x, 300));
+  drag.push_back("dump");
+  drag.push_back("up " + at(c.moves.back(), 300));
+  auto r = runApp(openOptions() + drag + std::vector<std::string>{"wait 300", "dump", "quit"}, o);
+  ASSERT_EQ(r.exitCode, 0) << r.console;
+  EXPECT_NEAR(only(r.dumps.at(0), "knob")["x"].get<double>(), c.knobAtRelease, 0.01);
+  EXPECT_NEAR(only(r.dumps.at(1), "knob")["x"].get<double>(), 480 - (2 - c.expected) * 270, 0.01);
+  EXPECT_EQ(r.dumps.at(1)["globals"]["nivel"], c.expected);
+  EXPECT_EQ(readJson(o.docs / "TablaSettings.json"),
+            json({{"SoundOn", false}, {"MusicOn", true}, {"nivel", c.expected}, {"extra", "kept"}}));
+  EXPECT_NE(r.console.find("nivel " + std::to_string(c.expected) + "\n"), std::string::npos) << r.console;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Drags, DifficultyKnob,
+    ::testing::Values(
+        KnobCase{"left131GivesEasy", 2, 480, {420, 349}, 349, 1},
+        KnobCase{"left130GivesMedium", 3, 750, {500, 350}, 350, 2},
+        KnobCase{"right130GivesHard", 1, 210, {400, 610}, 610, 3},
+        // The knob keeps the offset between finger and knob.
+        KnobCase{"offsetKept", 2, 470, {560, 600}, 610, 3},
+        KnobCase{"offsetKeptLeft", 2, 490, {400, 359}, 349, 1},
+        // A finger that leaves the band 200..760 leaves the knob where it was.
+        KnobCase{"heldRightOfBand", 2, 480, {600, 800}, 600, 2},
+        KnobCase{"bandEdgeIsOutside", 2, 480, {600, 760}, 600, 2},
+        KnobCase{"heldLeftOfBand", 3, 750, {360, 150, 90}, 360, 2},
+        KnobCase{"followsAgainInside", 2, 480, {600, 900, 620}, 620, 3},
+        // A touch that does not move keeps the difficulty.
+        KnobCase{"stillTouch", 3, 750, {750}, 750, 3}),
+    [](const auto& info) { return info.param.what; });
+
+TEST(DifficultyKnobTouch, OnlyTheKnobReactsNotTheTrackOrTheMarks) {
+  AppOptions o;
+  o.docs = docsWith({{"SoundOn", false}, {"MusicOn", true}, {"nivel", 1}});
+  auto r = runApp(openOptions() + std::vector<std::string>{"down 750 288", "move 700 288", "up 700 288", "down 480 300",
+                                                           "up 480 300", "wait 300", "dump", "quit"},
+                  o);
+  ASSERT_EQ(r.exitCode, 0) << r.console;
+  EXPECT_EQ(r.dumps.at(0)["globals"]["nivel"], 1);
+  EXPECT_NEAR(only(r.dumps.at(0), "knob")["x"].get<double>(), 210, 0.01);
+  EXPECT_EQ(readJson(o.docs / "TablaSettings.json")["nivel"], 1);
+}
+
+// ---- Sound and music switches ----
+
+struct SwitchCase {
+  std::string what;
+  std::string sw;
+  bool soundOn, musicOn;  // saved before
+  bool clicks, stopsAll;
+  std::string logLine, key;
+  bool newValue;
+};
+
+void PrintTo(const SwitchCase& c, std::ostream* os) { *os << c.what; }
+
+class SettingSwitch : public ::testing::TestWithParam<SwitchCase> {};
+
+TEST_P(SettingSwitch, PressFollowsItsRulesAndIsSavedAtOnce) {
+  const auto& c = GetParam();
+  AppOptions o;
+  o.docs = docsWith({{"SoundOn", c.soundOn}, {"MusicOn", c.musicOn}, {"nivel", 2}, {"extra", 5}});
+  auto first = runApp(openOptions() + std::vector<std::string>{"dump", "quit"}, o);
+  ASSERT_EQ(first.exitCode, 0) << first.console;
+  auto r = runApp(openOptions() + std::vector<std::string>{"sounds", tapNode(first.dumps.at(0), c.sw), "sounds",
+                                                           "wait 300", "dump", "quit"},
+                  o);
+  ASSERT_EQ(r.exitCode, 0) << r.console;
+  auto added = after(r.sounds.at(1), r.sounds.at(0).size());
+  EXPECT_EQ(anyStartsWith(added, "played mp3/button.mp3"), c.clicks);
+  EXPECT_EQ(std::count(added.begin(), added.end(), "stop all"), c.stopsAll ? 1 : 0);
+  // Nothing starts playing but the click.
+  EXPECT_EQ(std::count_if(added.begin(), added.end(), [](const std::string& l) { return l.rfind("played", 0) == 0; }),
+            c.clicks ? 1 : 0);
+  EXPECT_NE(r.console.find(c.logLine + "\n"), std::string::npos) << r.console;
+  EXPECT_EQ(only(r.dumps.at(0), c.sw)["text"], c.newValue ? "on" : "off");
+  EXPECT_EQ(r.dumps.at(0)["globals"][c.key], c.newValue);
+  json expected = {{"SoundOn", c.soundOn}, {"MusicOn", c.musicOn}, {"nivel", 2}, {"extra", 5}};
+  expected[c.key] = c.newValue;
+  EXPECT_EQ(readJson(o.docs / "TablaSettings.json"), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Presses, SettingSwitch,
+    ::testing::Values(
+        SwitchCase{"soundOff", "soundOnOffSwitch", true, true, true, true, "TablaSettings.soundOn false", "SoundOn", false},
+        SwitchCase{"soundOn", "soundOnOffSwitch", false, true, false, false, "TablaSettings.soundOn true", "SoundOn", true},
+        SwitchCase{"musicOff", "musicOnOffSwitch", true, true, true, true, "TablaSettings.MusicOn false", "MusicOn", false},
+        SwitchCase{"musicOnStartsNothing", "musicOnOffSwitch", true, false, true, false, "TablaSettings.MusicOn true",
+                   "MusicOn", true},
+        SwitchCase{"musicOnSilent", "musicOnOffSwitch", false, false, false, false, "TablaSettings.MusicOn true", "MusicOn",
+                   true}),
+    [](const auto& info) { return info.param.what; });
+
+TEST(SettingSwitches, SoundOffWhileTheMenuAmbiencePlaysStopsAllSound) {
+  auto first = runApp(openOptions() + std::vector<std::string>{"dump", "quit"});
+  ASSERT_EQ(first.exitCode, 0) << first.console;
+  auto r = runApp(openOptions() + std::vector<std::string>{"sounds", tapNode(first.dumps.at(0), "soundOnOffSwitch"),
+                                                           "sounds", "quit"});
+  ASSERT_EQ(r.exitCode, 0) << r.console;
+  const auto& before = r.sounds.at(0);
+  ASSERT_TRUE(anyStartsWith(before, "played mp3/ambiente.mp3")) << "the menu's ambience plays";
+  ASSERT_TRUE(anyStartsWith(before, "played mp3/musicintro.mp3")) << "the menu's music plays";
+  auto added = after(r.sounds.at(1), before.size());
+  ASSERT_FALSE(added.empty());
+  EXPECT_EQ(added.back(), "stop all");
+}
+
+TEST(SettingSwitches, BothChangesAndTheDifficultyLandInTheOneFile) {
+  AppOptions o;
+  o.docs = docsWith({{"SoundOn", true}, {"MusicOn", true}, {"nivel", 1}, {"keep", {1, 2}}});
+  auto first = runApp(openOptions() + std::vector<std::string>{"dump", "quit"}, o);
+  ASSERT_EQ(first.exitCode, 0) << first.console;
+  auto r = runApp(openOptions() + std::vector<std::string>{tapNode(first.dumps.at(0), "musicOnOffSwitch"), "wait 300",
+                                                           tapNode(first.dumps.at(0), "soundOnOffSwitch"), "wait 300",
+                                                           "down 210 288", "move 480 288", "up 480 288", "wait 300",
+                                                           "tap 900 92", "wait 300", "dump", "quit"},
+                  o);
+  ASSERT_EQ(r.exitCode, 0) << r.console;
+  EXPECT_EQ(r.dumps.at(0)["overlay"], "");
+  EXPECT_EQ(readJson(o.docs / "TablaSettings.json"),
+            json({{"SoundOn", false}, {"MusicOn", false}, {"nivel", 2}, {"keep", {1, 2}}}));
+}
+
+// ---- Store buttons and the parental gate ----
+
+// The three digits the gate asks for, read back from its words (English).
+std::vector<int> gateDigits(const json& dump) {
+  static const std::vector<std::string> words = {"zero", "one", "two", "three", "four",
+                                                 "five", "six", "seven", "eight", "nine"};
+  std::vector<int> out;
+  std::istringstream in(only(dump, "gateWords").value("text", ""));
+  std::string w;
+  while (std::getline(in, w, ',')) {
+    w.erase(0, w.find_first_not_of(' '));
+    auto it = std::find(words.begin(), words.end(), w);
+    EXPECT_NE(it, words.end()) << "not a number word: " << w;
+    if (it != words.end()) out.push_back(static_cast<int>(it - words.begin()));
+  }
+  return out;
+}
+
+std::vector<std::string> keyTaps(const json& gateDump, const std::vector<int>& digits) {
+  std::vector<std::string> out;
+  for (int d : digits) out.push_back(tapNode(gateDump, "gateKey" + std::to_string(d)));
+  return out;
+}
+
+struct StoreCase {
+  std::string what;
+  std::string button, platform;
+  std::string url;      // "" when nothing opens
+  std::string logLine;
+};
+
+void PrintTo(const StoreCase& c, std::ostream* os) { *os << c.what; }
+
+class StoreButton : public ::testing::TestWithParam<StoreCase> {};
+
+TEST_P(StoreButton, ClosesTheOverlayAndOpensTheBuildsLinkThroughTheGate) {
+  const auto& c = GetParam();
+  AppOptions o;
+  o.platform = c.platform;
+  auto menu = runApp(openOptions() + std::vector<std::string>{"dump", "quit"}, o);
+  ASSERT_EQ(menu.exitCode, 0) << menu.console;
+  auto press = openOptions() + std::vector<std::string>{tapNode(menu.dumps.at(0), c.button), "wait 100", "dump"};
+  auto asked = runApp(press + std::vector<std::string>{"quit"}, o);
+  ASSERT_EQ(asked.exitCode, 0) << asked.console;
+  const json& gate = asked.dumps.at(0);
+  EXPECT_EQ(asked.console.find("openURL"), std::string::npos) << "nothing opens before the gate is passed";
+  if (c.url.empty()) {
+    // Nothing would leave the app: no gate, the overlay just closes.
+    EXPECT_TRUE(cmtest::nodesNamed(gate, "parentalGate").empty());
+    auto r = runApp(press + std::vector<std::string>{"wait 300", "dump", "quit"}, o);
+    EXPECT_EQ(r.dumps.at(1)["overlay"], "");
+    EXPECT_NE(r.console.find(c.logLine + "\n"), std::string::npos) << r.console;
+    EXPECT_EQ(r.console.find("openURL"), std::string::npos);
+    return;
+  }
+  EXPECT_EQ(gate["overlay"], "options");
+  ASSERT_EQ(cmtest::nodesNamed(gate, "parentalGate").size(), 1u);
+  std::vector<int> digits = gateDigits(gate);
+  ASSERT_EQ(digits.size(), 3u);
+  auto r = runApp(press + keyTaps(gate, digits) + std::vector<std::string>{"wait 300", "dump", "quit"}, o);
+  ASSERT_EQ(r.exitCode, 0) << r.console;
+  EXPECT_EQ(r.dumps.at(1)["overlay"], "");
+  EXPECT_EQ(r.dumps.at(1)["scene"], "intro");
+  EXPECT_EQ(countOf(r.console, "openURL "), 1) << r.console;
+  EXPECT_NE(r.console.find("openURL " + c.url + "\n"), std::string::npos) << r.console;
+  EXPECT_NE(r.console.find(c.logLine + "\n"), std::string::npos) << r.console;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Platforms, StoreButton,
+    ::testing::Values(
+        StoreCase{"rateApple", "rateButton", "iPhone OS", cm::store::appleAppUrl(cm::store::kAppleAppIdOptions),
+                  "puntuando market"},
+        StoreCase{"rateAndroid", "rateButton", "Android", cm::store::androidAppUrl(), "puntuando market"},
+        StoreCase{"rateOther", "rateButton", "Linux", "", "puntuando market"},
+        StoreCase{"moreApple", "moreGamesButton", "iPhone OS", cm::store::appleDeveloperUrl(), "abriendo market apple"},
+        StoreCase{"moreAndroid", "moreGamesButton", "Android", cm::store::androidPublisherUrl(),
+                  "abriendo market google"},
+        StoreCase{"moreOther", "moreGamesButton", "Linux", cm::store::appleDeveloperUrl(), "abriendo market apple"}),
+    [](const auto& info) { return info.param.what; });
+
+struct WrongCase {
+  std::string what;
+  int wrongAt;        // which of the three keys is wrong (1..3), 0: none typed
+  std::string other;  // instead of keys: "close" or "veil"
+};
+
+void PrintTo(const WrongCase& c, std::ostream* os) { *os << c.what; }
+
+class GateRefusal : public ::testing::TestWithParam<WrongCase> {};
+
+TEST_P(GateRefusal, OpensNothingClosesThePanelAndStaysInTheOverlay) {
+  const auto& c = GetParam();
+  AppOptions o;
+  o.platform = "Android";
+  auto menu = runApp(openOptions() + std::vector<std::string>{"dump", "quit"}, o);
+  ASSERT_EQ(menu.exitCode, 0) << menu.console;
+  auto press = openOptions() + std::vector<std::string>{tapNode(menu.dumps.at(0), "moreGamesButton"), "wait 100", "dump"};
+  auto asked = runApp(press + std::vector<std::string>{"quit"}, o);
+  ASSERT_EQ(asked.exitCode, 0) << asked.console;
+  const json& gate = asked.dumps.at(0);
+  std::vector<std::string> steps;
+  if (c.other == "close") {
+    steps.push_back(tapNode(gate, "gateClose"));
+  } else if (c.other == "veil") {
+    steps.push_back("tap 60 60");
+  } else {
+    std::vector<int> digits = gateDigits(gate);
+    ASSERT_EQ(digits.size(), 3u);
+    digits[c.wrongAt - 1] = (digits[c.wrongAt - 1] + 1) % 10;
+    steps = keyTaps(gate, digits);
+  }
+  auto r = runApp(press + steps + std::vector<std::string>{"wait 300", "dump", "quit"}, o);
+  ASSERT_EQ(r.exitCode, 0) << r.console;
+  const json& d = r.dumps.at(1);
+  EXPECT_EQ(r.console.find("openURL"), std::string::npos) << r.console;
+  EXPECT_EQ(d["overlay"], "options");
+  EXPECT_TRUE(cmtest::nodesNamed(d, "parentalGate").empty());
+  EXPECT_EQ(r.console.find("abriendo market"), std::string::npos);
+}
+
+INSTANTIATE_TEST_SUITE_P(Answers, GateRefusal,
+                         ::testing::Values(WrongCase{"firstWrong", 1, ""}, WrongCase{"lastWrong", 3, ""},
+                                           WrongCase{"closeButton", 0, "close"}, WrongCase{"besideThePanel", 0, "veil"}),
+                         [](const auto& info) { return info.param.what; });
+
+TEST(ParentalGateShown, WritesItsNumbersInTheDevicesLanguageAndFillsASlotPerKey) {
+  AppOptions o;
+  o.lang = "ru-RU";
+  o.platform = "Android";
+  auto menu = runApp(openOptions() + std::vector<std::string>{"dump", "quit"}, o);
+  ASSERT_EQ(menu.exitCode, 0) << menu.console;
+  auto r = runApp(openOptions() + std::vector<std::string>{tapNode(menu.dumps.at(0), "rateButton"), "wait 100", "dump",
+                                                           "quit"},
+                  o);
+  ASSERT_EQ(r.exitCode, 0) << r.console;
+  std::string words = only(r.dumps.at(0), "gateWords").value("text", "");
+  // Three Russian number words, comma separated.
+  std::vector<std::string> parts;
+  std::istringstream in(words);
+  for (std::string w; std::getline(in, w, ',');) parts.push_back(w.substr(w.find_first_not_of(' ')));
+  ASSERT_EQ(parts.size(), 3u) << words;
+  for (const auto& p : parts) {
+    bool known = false;
+    for (int d = 0; d <= 9; ++d) known = known || p == cm::numberWord(6, d);
+    EXPECT_TRUE(known) << p;
+  }
+  EXPECT_EQ(only(r.dumps[0], "gatePrompt").value("text", ""), "Для взрослых: нажмите цифры");
+  // Every digit has its key.
+  for (int d = 0; d <= 9; ++d) EXPECT_EQ(cmtest::nodesNamed(r.dumps[0], "gateKey" + std::to_string(d)).size(), 1u);
+}
+
+TEST(NumberWords, EachLanguageNamesTheTenDigitsDistinctly) {
+  for (int lang = 1; lang <= 7; ++lang) {
+    std::vector<std::string> seen;
+    for (int d = 0; d <= 9; ++d) {
+      const std::string& w = cm::numberWord(lang, d);
+      EXPECT_FALSE(w.empty());
+      EXPECT_EQ(std::count(seen.begin(), seen.end(), w), 0) << "language " << lang << " repeats " << w;
+      seen.push_back(w);
+    }
+  }
+  EXPECT_EQ(cm::numberWords(2, {7, 2, 9}), "seven, two, nine");
+  EXPECT_EQ(cm::numberWords(7, {0, 5, 1}), "null, fünf, eins");
+  EXPECT_EQ(cm::numberWords(0, {3}), "three");  // an unknown language reads English
+  EXPECT_EQ(cm::numberWord(2, 10), "");
+}
+
+// ---- In-process: a raise in effect, and a build without the gate ----
+
+class OptionsInProcess : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    eng::EngineConfig cfg;
+    cfg.noRenderer = true;
+    ASSERT_TRUE(eng::engine().init(cfg));
+    cm::resetGlobals();
+    docs_ = cmtest::scratchDir("options-inproc");
+    cm::setStore(std::make_unique<eng::TableStore>(docs_));
+    std::ofstream(docs_ / "TablaSettings.json") << R"({"SoundOn":true,"MusicOn":true,"nivel":1,"x":"y"})";
+    cm::loadSavedTables();
+    eng::device().openedUrls.clear();
+    eng::device().platform = "Android";
+    cm::registerScenes();
+    saved_ = cm::buildSettings();
+  }
+  void TearDown() override {
+    cm::buildSettings() = saved_;
+    eng::engine().shutdown();
+    cm::setStore(nullptr);
+  }
+  void open() {
+    eng::engine().scenes().showOverlay("options", true, eng::Effect::None, 0);
+    ASSERT_EQ(eng::engine().scenes().overlayName(), "options");
+  }
+  eng::Node* named(const std::string& name) {
+    std::function<eng::Node*(eng::Node&)> find = [&](eng::Node& n) -> eng::Node* {
+      if (n.name == name) return &n;
+      if (auto* g = dynamic_cast<eng::Group*>(&n))
+        for (auto& c : g->children())
+          if (auto* f = find(*c)) return f;
+      return nullptr;
+    };
+    return find(eng::engine().root());
+  }
+  void tapAt(float x, float y) {
+    eng::engine().touch(eng::TouchPhase::Began, x, y);
+    eng::engine().touch(eng::TouchPhase::Ended, x, y);
+    eng::engine().advance(300);
+  }
+  std::filesystem::path docs_;
+  cm::BuildSettings saved_;
+};
+
+TEST_F(OptionsInProcess, ADifficultyChosenDuringARaiseReplacesTheRaisedValue) {
+  cm::G().nivel = 3;  // raised by a game; the saved choice is still 1
+  open();
+  ASSERT_NE(named("knob"), nullptr);
+  EXPECT_FLOAT_EQ(named("knob")->x, 750);  // the knob shows the difficulty in effect
+  eng::engine().touch(eng::TouchPhase::Began, 750, 288);
+  eng::engine().touch(eng::TouchPhase::Moved, 500, 288);
+  eng::engine().touch(eng::TouchPhase::Ended, 500, 288);
+  EXPECT_EQ(cm::G().nivel, 2);
+  EXPECT_EQ(cm::G().TablaSettings["nivel"], 2);
+  EXPECT_EQ(readJson(docs_ / "TablaSettings.json"),
+            json({{"SoundOn", true}, {"MusicOn", true}, {"nivel", 2}, {"x", "y"}}));
+}
+
+TEST_F(OptionsInProcess, WithoutTheGateTheStoreButtonsOpenTheirPagesAtOnce) {
+  cm::buildSettings().parentalGate = false;
+  open();
+  auto* more = named("moreGamesButton");
+  ASSERT_NE(more, nullptr);
+  tapAt(more->x, more->y);
+  EXPECT_EQ(named("parentalGate"), nullptr);
+  EXPECT_EQ(eng::device().openedUrls, std::vector<std::string>{cm::store::androidPublisherUrl()});
+  EXPECT_EQ(eng::engine().scenes().overlayName(), "");
+  EXPECT_TRUE(eng::device().immersive);
+}
+
+TEST_F(OptionsInProcess, WithTheGateTheStoreButtonOnlyAsks) {
+  cm::buildSettings().parentalGate = true;
+  open();
+  auto* rate = named("rateButton");
+  ASSERT_NE(rate, nullptr);
+  tapAt(rate->x, rate->y);
+  auto* gate = dynamic_cast<cm::ParentalGate*>(named("parentalGate"));
+  ASSERT_NE(gate, nullptr);
+  EXPECT_TRUE(eng::device().openedUrls.empty());
+  EXPECT_EQ(eng::engine().scenes().overlayName(), "options");
+  std::vector<int> answer = gate->answer();
+  for (int d : answer) {
+    auto* key = named("gateKey" + std::to_string(d));
+    ASSERT_NE(key, nullptr);
+    tapAt(key->x, key->y);
+  }
+  EXPECT_EQ(eng::device().openedUrls, std::vector<std::string>{cm::store::androidAppUrl()});
+  EXPECT_EQ(eng::engine().scenes().overlayName(), "");
+}
+
+}  // namespace
