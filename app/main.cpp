@@ -101,8 +101,11 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "cannot open script %s\n", a.script.c_str());
         rc = 2;
       } else {
+        bool ended = false;
+        dev.onExit = [&ended] { ended = true; };
         eng::DriverHooks hooks;
         hooks.globals = cm::dumpGlobals;
+        hooks.stopped = [&ended] { return ended; };
         auto r = eng::runScript(in, hooks);
         if (!r.ok) {
           std::fprintf(stderr, "%s\n", r.error.c_str());

@@ -5,7 +5,6 @@
 #include <memory>
 #include <vector>
 
-#include "engine/anim/timer.h"
 #include "engine/core/random.h"
 #include "engine/display/shapes.h"
 #include "engine/physics/physics.h"
@@ -17,11 +16,13 @@ struct Box {
   std::unique_ptr<eng::PhysicsWorld> world;
 
   Box(int balls, bool sleep) {
-    world = std::make_unique<eng::PhysicsWorld>(eng::PhysicsConfig{.gravity = {0, 9.8f}, .scale = 60, .allowSleeping = sleep});
+    world = std::make_unique<eng::PhysicsWorld>(
+        eng::PhysicsConfig{.gravity = {0, 9.8f}, .scale = 60, .allowSleeping = sleep});
     auto wall = [&](float x, float y, float w, float h) {
       auto r = eng::Rect::create(x, y, w, h);
       layer->insert(r);
-      world->addBody(r, {.type = eng::BodyType::Static, .shape = eng::BodyShape::box(w, h), .friction = 0.1f, .bounce = 0});
+      world->addBody(
+          r, {.type = eng::BodyType::Static, .shape = eng::BodyShape::box(w, h), .friction = 0.1f, .bounce = 0});
     };
     wall(0, 360, 40, 720);    // left
     wall(960, 360, 40, 720);  // right
@@ -61,7 +62,8 @@ void BM_Fill300Circles(benchmark::State& state) {
     state.ResumeTiming();
     for (int i = 0; i < kSteps; ++i) {
       if (i < 300) {
-        box.world->addBody(pool[i], {.shape = eng::BodyShape::circle(15), .density = 0.8f, .friction = 0, .bounce = 0.1f});
+        box.world->addBody(pool[i],
+                           {.shape = eng::BodyShape::circle(15), .density = 0.8f, .friction = 0, .bounce = 0.1f});
         box.world->applyForce(pool[i], float(eng::random(-160, 160)), float(eng::random(-300, -60)));
       }
       box.world->step(1.f / 60.f);

@@ -77,8 +77,9 @@ void Node::setProp(Prop p, float v) {
 }
 
 void Node::removeSelf() {
-  if (parent_) parent_->remove(this);
   removed_ = true;
+  // The parent may hold the last reference: this node can be gone after the call.
+  if (parent_) parent_->remove(this);
 }
 
 void Node::toFront() {

@@ -140,6 +140,10 @@ DriverResult runScript(std::istream& in, const DriverHooks& hooks) {
       return r;
     }
     if (r.quit) return r;
+    if (hooks.stopped && hooks.stopped()) {
+      r.quit = true;
+      return r;
+    }
   }
   return r;
 }

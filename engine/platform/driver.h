@@ -18,6 +18,8 @@ class Node;
 struct DriverHooks {
   // Extra fields for dump: the app's global state.
   std::function<nlohmann::json()> globals;
+  // True once the app has asked to end (the script stops there, as the app would).
+  std::function<bool()> stopped;
 };
 
 // The display tree as JSON: type, name, asset, text, x, y, bounds, alpha, visible, children.

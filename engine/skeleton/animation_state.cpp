@@ -179,7 +179,7 @@ void AnimationState::drain() {
       if (!listener) continue;
       auto fn = listener;  // the listener may replace itself or destroy this state
       fn(ev);
-      (void)alive;
+      if (!*alive) return;
     }
   }
   draining_ = false;

@@ -76,6 +76,7 @@ Skeleton::Skeleton(std::shared_ptr<const SkeletonData> data) : data_(std::move(d
   for (size_t i = 0; i < slots_.size(); ++i) {
     slots_[i].data = &data_->slots[i];
     views_[i].nodes.resize(data_->slots[i].attachments.size());
+    views_[i].refused.resize(data_->slots[i].attachments.size(), 0);
   }
   setToSetupPose();
 }
@@ -92,6 +93,7 @@ void Skeleton::setImageFactory(ImageFactory factory) {
     if (v.shown >= 0 && v.nodes[v.shown]) v.nodes[v.shown]->removeSelf();
     v.shown = -1;
     std::fill(v.nodes.begin(), v.nodes.end(), nullptr);
+    std::fill(v.refused.begin(), v.refused.end(), 0);
   }
   orderDirty_ = true;
 }
@@ -174,11 +176,14 @@ void Skeleton::updateWorldTransform() {
 
 NodePtr Skeleton::nodeFor(int slot, int attachment) {
   NodePtr& n = views_[slot].nodes[attachment];
-  if (!n) {
+  if (!n && !views_[slot].refused[attachment]) {
     const SlotData& sd = data_->slots[slot];
     const RegionAttachment& ra = sd.attachments[attachment];
     n = factory_(data_->imagePath(ra), ra);
-    if (!n) return nullptr;
+    if (!n) {
+      views_[slot].refused[attachment] = 1;
+      return nullptr;
+    }
     if (n->name.empty()) n->name = sd.name;
     // Width and height of 0 keep the image's natural size, times the load scale.
     float w = ra.width > 0 ? ra.width : n->width() * data_->scale;

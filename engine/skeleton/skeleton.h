@@ -94,6 +94,7 @@ class Skeleton {
   friend class AnimationState;
   struct SlotView {
     std::vector<NodePtr> nodes;  // one per attachment of the slot, made on first use
+    std::vector<char> refused;   // the factory gave no node: do not ask again
     int shown = -1;              // attachment whose node is in the group
   };
 

@@ -165,6 +165,22 @@ TEST(Skeleton, ReplacedFactoryMakesEveryImageAgain) {
   EXPECT_EQ(made.size(), 4u) << "images are made once, not at every update";
 }
 
+TEST(Skeleton, FactoryGivingNoNodeLeavesTheSlotEmptyAndIsNotAskedAgain) {
+  Rig r;
+  int eyeCalls = 0;
+  r.skeleton->setImageFactory([&](const std::string& path, const RegionAttachment& a) -> NodePtr {
+    if (a.name == "eye-open") {
+      ++eyeCalls;
+      return nullptr;
+    }
+    return Image::create(path);
+  });
+  for (int i = 0; i < 3; ++i) r.skeleton->updateWorldTransform();
+  EXPECT_FALSE(r.node("eye"));
+  EXPECT_EQ(r.skeleton->group()->numChildren(), 3u);
+  EXPECT_EQ(eyeCalls, 1);
+}
+
 // ---------------------------------------------------------------- timelines
 
 TEST(Animation, KeyedRotationAtMidKeyInterpolates) {

@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <cmath>
 #include <fstream>
+#include <map>
+#include <tuple>
 #include <string>
 #include <vector>
 
@@ -21,6 +23,7 @@
 #include "engine/core/device.h"
 #include "engine/core/log.h"
 #include "engine/core/owner.h"
+#include "engine/core/random.h"
 #include "engine/platform/engine.h"
 #include "tests/support/app_runner.h"
 
@@ -165,11 +168,11 @@ TEST(MenuLaunch, TouchingAnOpenGamePopsItAndAsksForItsSceneWithTheSideBandsForBo
     bool bands;
   };
   for (const Case& c : {Case{2, "whack", false}, Case{3, "barco", true}, Case{9, "barcas", true}, Case{12, "2048", false}}) {
-    auto r = runApp({waitUntilMenu(700), tapGame(c.game), "wait 200", "dump", "wait 700", "dump", "sounds", "quit"});
+    auto r = runApp({waitUntilMenu(700), tapGame(c.game), "dump", "wait 900", "dump", "sounds", "quit"});
     ASSERT_EQ(r.exitCode, 0) << r.console;
-    // While it pops it is bigger than its breathing size.
+    // The pop starts at one and a half times the button's size.
     json popping = node(r.dumps[0], "game" + std::to_string(c.game));
-    EXPECT_GT(popping["bounds"]["xMax"].get<double>() - popping["bounds"]["xMin"].get<double>(), 140 * 0.7) << c.game;
+    EXPECT_NEAR(popping["bounds"]["xMax"].get<double>() - popping["bounds"]["xMin"].get<double>(), 140 * 1.5, 1) << c.game;
     const json& after = r.dumps[1];
     EXPECT_EQ(after["globals"]["nJuego"], c.game);
     EXPECT_TRUE(after["scene"] == c.scene || has(r.console, "scene missing: " + c.scene))
@@ -227,24 +230,27 @@ TEST(MenuTitle, FirstShowingKeepsTheTitleForEightSecondsThenSlidesUp) {
 }
 
 TEST(MenuTitle, TheTitleIsCentredAndOpensPieceByPiece) {
-  auto r = runApp({waitUntilMenu(200), "dump", waitUntilMenu(3000).replace(0, 5, "wait ") == "" ? "" : "wait 2800", "dump", "sounds",
-                   "quit"});
+  auto r = runApp({waitUntilMenu(200), "dump", "wait 2800", "dump", "wait 4800", "dump", "sounds", "quit"});
   ASSERT_EQ(r.exitCode, 0) << r.console;
-  json early = node(r.dumps[0], "title"), late = node(r.dumps[1], "title");
+  json early = node(r.dumps[0], "title"), words = node(r.dumps[1], "title"), late = node(r.dumps[2], "title");
   auto kids = [](const json& t) { return t["children"]; };
   ASSERT_EQ(kids(late).size(), 14u);
   const char* order[] = {"fondorelleno", "critter", "math", "park"};
   for (int k = 0; k < 4; ++k) EXPECT_EQ(kids(late)[k]["name"], order[k]);
   for (int k = 4; k < 14; ++k) EXPECT_EQ(kids(late)[k]["name"], "forma" + std::to_string(14 - k));
-  // Nothing shows before the first piece's turn at 400 ms; everything is in place at 3000 ms.
+  // Nothing shows before the first piece's turn at 400 ms; the backing and the words are
+  // in place at 3000 ms, while the last shapes still spin in; at 7800 ms all are in place.
   for (auto& c : kids(early)) EXPECT_FALSE(cmtest::isVisible(c)) << c["name"];
+  for (int k = 0; k < 4; ++k) EXPECT_NEAR(kids(words)[k]["alpha"].get<double>(), 1, 0.01) << k;
+  EXPECT_LT(kids(words)[13]["alpha"].get<double>(), 0.5);
   for (auto& c : kids(late)) EXPECT_NEAR(c["alpha"].get<double>(), 1, 0.01) << c["name"];
   const json& b = late["bounds"];
   EXPECT_NEAR((b["xMin"].get<double>() + b["xMax"].get<double>()) / 2, 480, 1.0);
-  EXPECT_GE(b["yMin"].get<double>(), -5);
+  EXPECT_GE(b["yMin"].get<double>(), -10);  // at the top of the sky
+  EXPECT_LE(b["yMin"].get<double>(), 10);
   for (int k = 1; k <= 4; ++k) EXPECT_TRUE(played(r.sounds[0], "mp3/positive" + std::to_string(k) + ".mp3")) << k;
   // The scenery and the balloons are brought above the title.
-  const json& scroll = node(r.dumps[1], "scrollView");
+  const json& scroll = node(r.dumps[2], "scrollView");
   std::vector<std::string> names;
   for (auto& c : scroll["children"]) names.push_back(c.value("name", ""));
   auto at = [&](const std::string& n) { return std::find(names.begin(), names.end(), n) - names.begin(); };
@@ -273,8 +279,8 @@ TEST_P(MenuSound, EffectsAndAmbienceFollowTheSettingButTheCornerClicksAlwaysPlay
   ASSERT_EQ(probe.exitCode, 0) << probe.console;
   auto [bx, by] = cmtest::centreOf(node(probe.dumps[0], "mariposa2"));
   json trainBefore = node(probe.dumps[0], "tren");
-  auto r = runApp({waitUntilMenu(1000), "tap " + std::to_string(bx) + " " + std::to_string(by), tapGame(4), "wait 9000",
-                   "dump", "tap 1068 52", "wait 300", "dump", "sounds", "quit"},
+  auto r = runApp({waitUntilMenu(1000), "tap " + std::to_string(bx) + " " + std::to_string(by), "wait 9000", "dump",
+                   tapGame(4), "wait 100", "sounds", "quit"},
                   o);
   ASSERT_EQ(r.exitCode, 0) << r.console;
   const auto& log = r.sounds[0];
@@ -285,12 +291,16 @@ TEST_P(MenuSound, EffectsAndAmbienceFollowTheSettingButTheCornerClicksAlwaysPlay
   EXPECT_EQ(played(log, "mp3/ambiente.mp3"), on);
   EXPECT_EQ(played(log, "mp3/positive1.mp3"), on);
   EXPECT_TRUE(played(log, "mp3/musicintro.mp3"));
-  EXPECT_TRUE(played(log, "mp3/button.mp3"));  // the options button's click
-  EXPECT_TRUE(r.dumps[1]["overlay"] == "options" || has(r.console, "scene missing: options")) << r.console;
   // The train makes its trip only with sound on.
   json train = node(r.dumps[0], "tren");
   bool moved = std::abs(train["x"].get<double>() - trainBefore["x"].get<double>()) > 1;
   EXPECT_EQ(moved, on);
+
+  // The options button clicks whatever the setting.
+  auto c = runApp({waitUntilMenu(500), "tap 1068 52", "wait 300", "dump", "sounds", "quit"}, o);
+  ASSERT_EQ(c.exitCode, 0) << c.console;
+  EXPECT_TRUE(played(c.sounds[0], "mp3/button.mp3"));
+  EXPECT_TRUE(c.dumps[0]["overlay"] == "options" || has(c.console, "scene missing: options")) << c.console;
 }
 
 INSTANTIATE_TEST_SUITE_P(Settings, MenuSound, ::testing::Values(SoundCase{true}, SoundCase{false}),
@@ -356,7 +366,8 @@ TEST(MenuCorners, WiderThanSixteenByNineStretchesTheLandscape) {
   auto width = [](const json& n) { return n["bounds"]["xMax"].get<double>() - n["bounds"]["xMin"].get<double>(); };
   json map = node(d, "mapa"), under = node(d, "mapa_fondo");
   EXPECT_NEAR(width(under) / width(map), 1560.0 / 1280, 0.001);
-  EXPECT_NEAR(width(child(node(d, "game1"), "level")) / 140, s * 0.6, 0.1);  // buttons stretched too
+  for (int i : {1, 6, 12})  // the arch is stretched with it
+    EXPECT_NEAR(node(d, "game" + std::to_string(i))["x"].get<double>(), -78.44 + s * archPoint(i).first, 0.01) << i;
   // The landscape covers the whole visible width.
   EXPECT_LE(map["bounds"]["xMin"].get<double>(), -300);
   EXPECT_GE(map["bounds"]["xMax"].get<double>(), 1260);
@@ -385,6 +396,12 @@ class StandInGame : public eng::Scene {
   eng::TweenHandle tween;
 };
 
+// The stand-in game scenes last built, by name.
+std::map<std::string, StandInGame*>& standIns() {
+  static std::map<std::string, StandInGame*> m;
+  return m;
+}
+
 class MenuInProcess : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -403,11 +420,12 @@ class MenuInProcess : public ::testing::Test {
     eng::resetLateCallbacks();
     cm::resetGlobals();
     cm::setStore(std::make_unique<eng::TableStore>(dir_));
+    standIns().clear();
     cm::registerScenes();
     for (const char* n : {"tren4", "barco"})
-      eng::engine().scenes().registerScene(n, [this, n] {
+      eng::engine().scenes().registerScene(n, [n] {
         auto s = std::make_unique<StandInGame>();
-        games_[n] = s.get();
+        standIns()[n] = s.get();
         return s;
       });
     cm::startUp({});
@@ -435,7 +453,6 @@ class MenuInProcess : public ::testing::Test {
     return nullptr;
   }
   std::filesystem::path dir_;
-  std::map<std::string, StandInGame*> games_;
 };
 
 TEST_F(MenuInProcess, BoatGameEntersWithTheBandsAndTheMenuHidesThemOnReturnAndSlidesAtOnce) {
@@ -447,8 +464,8 @@ TEST_F(MenuInProcess, BoatGameEntersWithTheBandsAndTheMenuHidesThemOnReturnAndSl
   EXPECT_TRUE(cm::shell().banda2->isVisible);
   EXPECT_FALSE(cm::G().MainMenu);
   // The game's own opening is not cut short by the menu leaving.
-  ASSERT_TRUE(games_.count("barco"));
-  EXPECT_TRUE(eng::tweenActive(games_["barco"]->tween));
+  ASSERT_TRUE(standIns().count("barco"));
+  EXPECT_TRUE(eng::tweenActive(standIns()["barco"]->tween));
 
   eng::engine().advance(2000);
   eng::engine().scenes().gotoScene("intro", eng::Effect::Fade, 300);

@@ -469,7 +469,7 @@ TEST_P(GateRefusal, OpensNothingClosesThePanelAndStaysInTheOverlay) {
   if (c.other == "close") {
     steps.push_back(tapNode(gate, "gateClose"));
   } else if (c.other == "veil") {
-    steps.push_back("tap 60 60");
+    steps.push_back("tap 900 92");  // over the overlay's back button: the veil takes it
   } else {
     std::vector<int> digits = gateDigits(gate);
     ASSERT_EQ(digits.size(), 3u);
@@ -602,6 +602,24 @@ TEST_F(OptionsInProcess, WithoutTheGateTheStoreButtonsOpenTheirPagesAtOnce) {
   EXPECT_EQ(eng::device().openedUrls, std::vector<std::string>{cm::store::androidPublisherUrl()});
   EXPECT_EQ(eng::engine().scenes().overlayName(), "");
   EXPECT_TRUE(eng::device().immersive);
+}
+
+TEST_F(OptionsInProcess, TheGateCallWithoutAParentAsksOverTheOverlayOnScreen) {
+  open();
+  int opened = 0;
+  cm::buildSettings().parentalGate = true;
+  cm::throughParentalGate([&] { ++opened; });
+  auto* gate = dynamic_cast<cm::ParentalGate*>(named("parentalGate"));
+  ASSERT_NE(gate, nullptr);
+  EXPECT_EQ(gate->parent(), eng::engine().scenes().overlay()->view());
+  EXPECT_EQ(opened, 0);
+  gate->dismiss();
+  EXPECT_EQ(named("parentalGate"), nullptr);
+  EXPECT_EQ(opened, 0);
+  cm::buildSettings().parentalGate = false;
+  cm::throughParentalGate([&] { ++opened; });
+  EXPECT_EQ(opened, 1);
+  EXPECT_EQ(named("parentalGate"), nullptr);
 }
 
 TEST_F(OptionsInProcess, WithTheGateTheStoreButtonOnlyAsks) {

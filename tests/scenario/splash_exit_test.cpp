@@ -315,14 +315,11 @@ TEST(ExitMenu, ExitEndsTheAppAtOnceWithoutAClick) {
   auto r = runApp(with(openExitMenu(), {"tap 480 220", "sounds", "dump", "quit"}));
   EXPECT_EQ(r.exitCode, 0) << r.console;
   EXPECT_TRUE(hasLine(r.console, "exit")) << r.console;
-  // Whatever the driver still ran after the tap saw no click and no closing.
-  for (auto& lines : r.sounds)
-    for (auto& l : lines) EXPECT_EQ(l.rfind("played mp3/button1.wav", 0), std::string::npos) << l;
-  for (auto& d : r.dumps) {
-    if (!d.empty()) {
-      EXPECT_EQ(d["overlay"], "exitmenu");
-    }
-  }
+  // The app ended at the tap: the script's later lines never ran.
+  ASSERT_EQ(r.dumps.size(), 1u);
+  EXPECT_TRUE(r.dumps[0].empty());
+  ASSERT_EQ(r.sounds.size(), 1u);
+  EXPECT_TRUE(r.sounds[0].empty());
   EXPECT_EQ(r.console.find("openURL"), std::string::npos);
 }
 
