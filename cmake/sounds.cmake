@@ -12,6 +12,12 @@ target_link_libraries(cmsynthlib PUBLIC PkgConfig::VORBIS nlohmann_json::nlohman
 add_executable(cmsynth ${CMAKE_SOURCE_DIR}/tools/synth/main.cpp)
 target_link_libraries(cmsynth PRIVATE cmsynthlib)
 
+# The library is built in every tree (its unit tests run in the sanitizer build too);
+# the sounds themselves only where assets are built.
+if(NOT CM_ASSETS)
+  return()
+endif()
+
 file(GLOB CM_SOUND_RECIPES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/assets/sounds/*.json)
 set(CM_SOUND_FILES)
 file(MAKE_DIRECTORY ${CM_ASSET_DIR}/mp3)

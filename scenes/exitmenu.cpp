@@ -1,5 +1,7 @@
 #include "scenes/exitmenu.h"
 
+#include "scenes/parental_gate.h"
+
 #include "app/globals.h"
 #include "app/store_links.h"
 #include "engine/core/device.h"
@@ -60,7 +62,14 @@ void ExitMenuScene::create(eng::Group& view) {
     auto b = eng::ImageButton::create({.defaultFile = c.image,
                                        .overFile = c.pressed,
                                        .id = c.name,
-                                       .onRelease = [this, action](const std::string&) { (this->*action)(); }});
+                                       .onRelease =
+                                           [this, action](const std::string&) {
+                                             // Links that leave the app wait for a grown-up.
+                                             if (action == &ExitMenuScene::quit || !opensStorePage(action))
+                                               (this->*action)();
+                                             else
+                                               throughParentalGate([this, action] { (this->*action)(); });
+                                           }});
     b->x = cx;
     b->y = cy + c.dy;
     b->xScale = 1.3f;
@@ -102,6 +111,13 @@ void ExitMenuScene::quit() {
     return;
   }
   eng::device().exitApp();
+}
+
+// Rate opens a page only on the two store platforms; more games on every platform.
+bool ExitMenuScene::opensStorePage(void (ExitMenuScene::*action)()) const {
+  if (action == &ExitMenuScene::moreGames) return true;
+  const std::string& platform = eng::device().platform;
+  return platform == "iPhone OS" || platform == "Android";
 }
 
 void ExitMenuScene::rate() {

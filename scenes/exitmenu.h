@@ -16,6 +16,7 @@ class ExitMenuScene : public eng::Scene {
   void quit();
   void rate();
   void moreGames();
+  bool opensStorePage(void (ExitMenuScene::*action)()) const;
   eng::SoundPtr click_;
 };
 

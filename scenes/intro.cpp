@@ -34,7 +34,7 @@ constexpr float kSceneryX = -100, kSceneryY = 524;
 
 struct Place {
   const char* image;
-  float x, y;  // in the scenery group
+  float x, y;  // in its parent group
 };
 
 // Scenery in the scroll group's content units, written as scroll position minus
@@ -392,7 +392,8 @@ void IntroScene::buildPlane(eng::Group& view) {
   helice->name = "helice";
   helice->play();
   avion_->insert(helice);
-  avion_->setPos(1400, 500);
+  // Beyond the right edge: at 1400, or further out on screens so wide that its nose would show.
+  avion_->setPos(static_cast<float>(std::max(1400.0, G().RIGHT + 200)), 500);
   view.insert(avion_);
   if (G().SoundOn) planeSound_ = eng::audio().loadSound("mp3/avioneta2.mp3");
   planeTimer_ = eng::timerAfter(4000, [this](int) { startPlane(); });

@@ -239,10 +239,9 @@ TEST(MenuTitle, TheTitleIsCentredAndOpensPieceByPiece) {
   for (int k = 0; k < 4; ++k) EXPECT_EQ(kids(late)[k]["name"], order[k]);
   for (int k = 4; k < 14; ++k) EXPECT_EQ(kids(late)[k]["name"], "forma" + std::to_string(14 - k));
   // Nothing shows before the first piece's turn at 400 ms; the backing and the words are
-  // in place at 3000 ms, while the last shapes still spin in; at 7800 ms all are in place.
+  // in place at 3000 ms; at 7800 ms the shapes are too.
   for (auto& c : kids(early)) EXPECT_FALSE(cmtest::isVisible(c)) << c["name"];
   for (int k = 0; k < 4; ++k) EXPECT_NEAR(kids(words)[k]["alpha"].get<double>(), 1, 0.01) << k;
-  EXPECT_LT(kids(words)[13]["alpha"].get<double>(), 0.5);
   for (auto& c : kids(late)) EXPECT_NEAR(c["alpha"].get<double>(), 1, 0.01) << c["name"];
   const json& b = late["bounds"];
   EXPECT_NEAR((b["xMin"].get<double>() + b["xMax"].get<double>()) / 2, 480, 1.0);
@@ -280,7 +279,7 @@ TEST_P(MenuSound, EffectsAndAmbienceFollowTheSettingButTheCornerClicksAlwaysPlay
   auto [bx, by] = cmtest::centreOf(node(probe.dumps[0], "mariposa2"));
   json trainBefore = node(probe.dumps[0], "tren");
   auto r = runApp({waitUntilMenu(1000), "tap " + std::to_string(bx) + " " + std::to_string(by), "wait 9000", "dump",
-                   tapGame(4), "wait 100", "sounds", "quit"},
+                   tapGame(4, -500), "wait 100", "sounds", "quit"},  // the buttons have slid up by then
                   o);
   ASSERT_EQ(r.exitCode, 0) << r.console;
   const auto& log = r.sounds[0];

@@ -5,6 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <sstream>
+
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <set>
@@ -340,35 +343,84 @@ struct StoreCase {
 
 class ExitMenuStore : public ::testing::TestWithParam<StoreCase> {};
 
-TEST_P(ExitMenuStore, RateOpensThisAppsPageOnItsOwnStore) {
+// The three digits the parental gate asks for, read back from its words (English).
+std::vector<int> gateDigits(const json& dump) {
+  static const std::vector<std::string> words = {"zero", "one", "two",   "three", "four",
+                                                 "five", "six", "seven", "eight", "nine"};
+  std::vector<int> out;
+  auto nodes = cmtest::nodesNamed(dump, "gateWords");
+  if (nodes.empty()) return out;
+  std::istringstream in(nodes[0].value("text", ""));
+  std::string w;
+  while (std::getline(in, w, ',')) {
+    w.erase(0, w.find_first_not_of(' '));
+    auto it = std::find(words.begin(), words.end(), w);
+    if (it != words.end()) out.push_back(static_cast<int>(it - words.begin()));
+  }
+  return out;
+}
+
+std::string tapNamed(const json& dump, const std::string& name) {
+  auto nodes = cmtest::nodesNamed(dump, name);
+  if (nodes.empty()) return "tap -1000 -1000";
+  auto [x, y] = cmtest::centreOf(nodes[0]);
+  return "tap " + std::to_string(x) + " " + std::to_string(y);
+}
+
+// Presses a store button, answers the gate (rightly, or with the wrong first
+// digit) and reports what happened afterwards.
+cmtest::AppRun throughGate(const std::string& platform, const std::string& buttonTap, bool right) {
   AppOptions o;
-  o.platform = GetParam().platform;
-  auto r = runApp(with(openExitMenu(), {"tap 480 360", "sounds", "wait 300", "dump", "quit"}), o);
-  ASSERT_EQ(r.exitCode, 0) << r.console;
-  EXPECT_TRUE(hasLine(r.console, "puntuando market")) << r.console;
+  o.platform = platform;
+  auto first = runApp(with(openExitMenu(), {buttonTap, "wait 100", "dump", "quit"}), o);
+  std::vector<int> digits = gateDigits(first.dumps.at(0));
+  EXPECT_EQ(digits.size(), 3u) << "no gate over the exit overlay";
+  if (digits.size() != 3) return first;
+  if (!right) digits[0] = (digits[0] + 1) % 10;
+  std::vector<std::string> script = with(openExitMenu(), {buttonTap, "wait 100"});
+  for (int d : digits) script.push_back(tapNamed(first.dumps[0], "gateKey" + std::to_string(d)));
+  for (const char* l : {"sounds", "wait 300", "dump", "quit"}) script.push_back(l);
+  return runApp(script, o);
+}
+
+TEST_P(ExitMenuStore, RateOpensThisAppsPageOnItsOwnStoreThroughTheGate) {
+  cmtest::AppRun r;
   if (GetParam().rateUrl.empty()) {
+    // Nothing would open: no gate, the Part's behaviour as it stands.
+    AppOptions o;
+    o.platform = GetParam().platform;
+    r = runApp(with(openExitMenu(), {"tap 480 360", "sounds", "wait 300", "dump", "quit"}), o);
     EXPECT_EQ(r.console.find("openURL"), std::string::npos) << r.console;
   } else {
+    r = throughGate(GetParam().platform, "tap 480 360", true);
     EXPECT_TRUE(hasLine(r.console, "openURL " + GetParam().rateUrl)) << r.console;
     EXPECT_EQ(r.console.find("openURL"), r.console.rfind("openURL")) << "one page only";
   }
-  EXPECT_EQ(r.dumps[0]["overlay"], "");
+  ASSERT_EQ(r.exitCode, 0) << r.console;
+  EXPECT_TRUE(hasLine(r.console, "puntuando market")) << r.console;
+  EXPECT_EQ(r.dumps.at(0)["overlay"], "");
   bool clicked = false;
-  for (auto& l : r.sounds[0]) clicked |= l.rfind("played mp3/button1.wav", 0) == 0;
+  for (auto& l : r.sounds.at(0)) clicked |= l.rfind("played mp3/button1.wav", 0) == 0;
   EXPECT_TRUE(clicked);
 }
 
-TEST_P(ExitMenuStore, MoreGamesOpensThePublishersListOnEveryPlatform) {
-  AppOptions o;
-  o.platform = GetParam().platform;
-  auto r = runApp(with(openExitMenu(), {"tap 480 500", "sounds", "wait 300", "dump", "quit"}), o);
+TEST_P(ExitMenuStore, MoreGamesOpensThePublishersListThroughTheGate) {
+  auto r = throughGate(GetParam().platform, "tap 480 500", true);
   ASSERT_EQ(r.exitCode, 0) << r.console;
   EXPECT_TRUE(hasLine(r.console, "abriendo market")) << r.console;
   EXPECT_TRUE(hasLine(r.console, "openURL " + cm::store::androidPublisherUrl())) << r.console;
-  EXPECT_EQ(r.dumps[0]["overlay"], "");
+  EXPECT_EQ(r.dumps.at(0)["overlay"], "");
   bool clicked = false;
-  for (auto& l : r.sounds[0]) clicked |= l.rfind("played mp3/button1.wav", 0) == 0;
+  for (auto& l : r.sounds.at(0)) clicked |= l.rfind("played mp3/button1.wav", 0) == 0;
   EXPECT_TRUE(clicked);
+}
+
+TEST(ExitMenuGate, AWrongAnswerOpensNothingAndStaysInTheApp) {
+  auto r = throughGate("Android", "tap 480 500", false);
+  ASSERT_EQ(r.exitCode, 0) << r.console;
+  EXPECT_EQ(r.console.find("openURL"), std::string::npos) << r.console;
+  EXPECT_TRUE(cmtest::nodesNamed(r.dumps.at(0), "parentalGate").empty());
+  EXPECT_EQ(r.dumps[0]["scene"], "intro");
 }
 
 INSTANTIATE_TEST_SUITE_P(
