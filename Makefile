@@ -4,7 +4,9 @@ BUILD ?= build
 JOBS ?= $(shell nproc)
 ARGS ?=
 
-.PHONY: setup build run test bench contact-sheet clean
+ASAN ?= build-asan
+
+.PHONY: setup build build-asan run test bench contact-sheet clean
 
 setup:
 	@./setup.sh
@@ -13,11 +15,19 @@ build: setup
 	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 	@cmake --build $(BUILD) -j $(JOBS)
 
+# The same code with AddressSanitizer, LeakSanitizer and UBSan; it uses the main
+# build's assets.
+build-asan: build
+	@cmake -S . -B $(ASAN) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCM_SANITIZE=ON -DCM_ASSETS=OFF \
+	  -DCM_ASSET_DIR=$(abspath $(BUILD))/assets >/dev/null
+	@cmake --build $(ASAN) -j $(JOBS)
+
 run: build
 	./$(BUILD)/crittermath $(ARGS)
 
-test: build
+test: build build-asan
 	@tools/run_tests.sh $(BUILD)
+	@tools/run_tests.sh $(ASAN)
 
 bench: build
 	@tools/run_bench.sh $(BUILD)

@@ -117,6 +117,9 @@ int main(int argc, char** argv) {
     e.run();
   }
   e.shutdown();
-  SDL_Quit();
+  // A windowed run hands the display back to the system. A headless run ends here
+  // anyway; it keeps SDL's video state, and with it the GL driver loaded for the
+  // process, so leak checkers see the driver's own allocations as reachable.
+  if (!a.headless) SDL_Quit();
   return rc;
 }

@@ -2,6 +2,7 @@
 // asking for it logs "scene missing" and changes nothing.
 #include "app/shell.h"
 #include "classes/calculator_scene.h"
+#include "games/parimpar/parimpar.h"
 #include "scenes/brivelm.h"
 #include "scenes/exitmenu.h"
 #include "scenes/intro.h"
@@ -16,6 +17,7 @@ void registerScenes() {
   m.registerScene("intro", [] { return std::make_unique<IntroScene>(); });
   m.registerScene("options", [] { return std::make_unique<OptionsScene>(); });
   m.registerScene("calculator", [] { return std::make_unique<CalculatorScene>(); });
+  m.registerScene("parimpar", [] { return std::make_unique<ParImparScene>(); });
 }
 
 }  // namespace cm

@@ -53,11 +53,17 @@ inline void removeDocsDir() {
   if (!docsDir().empty()) fs::remove_all(docsDir(), ec);
 }
 
-// Creates the scratch directory and points the app's store at it.
+// Creates the scratch directory and points the app's store at it. It goes
+// under $CM_FUZZ_TMPDIR when set (the run script gives one it removes, since
+// a crashing input ends the process without running atexit), else on tmpfs.
 inline void setUp() {
   eng::setLogQuiet(true);
   std::error_code ec;
-  fs::path base = fs::is_directory("/dev/shm", ec) ? fs::path("/dev/shm") : fs::temp_directory_path();
+  fs::path base;
+  if (const char* env = std::getenv("CM_FUZZ_TMPDIR"); env && *env)
+    base = env;
+  else
+    base = fs::is_directory("/dev/shm", ec) ? fs::path("/dev/shm") : fs::temp_directory_path();
   std::string tmpl = (base / "cm-fuzz-XXXXXX").string();
   std::vector<char> buf(tmpl.begin(), tmpl.end());
   buf.push_back('\0');

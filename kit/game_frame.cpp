@@ -36,10 +36,16 @@ void GameScene::buildHome() {
   home_ = eng::ImageButton::create(spec);
   home_->name = "home";
   home_->alpha = h.alpha;
+  home_->setScale(h.scale);
   Globals& g = G();
-  float hw = std::max(home_->width(), 60.f) / 2;
-  home_->x = static_cast<float>(g.LEFT) + hw + 12;
-  home_->y = h.corner == HomeCorner::TopLeft ? hw + 12 : static_cast<float>(g.ALTO) - hw - 12;
+  if (h.at) {
+    home_->x = static_cast<float>(g.LEFT) + h.at->x;
+    home_->y = h.at->y;
+  } else {
+    float hw = std::max(home_->width(), 60.f) * h.scale / 2;
+    home_->x = static_cast<float>(g.LEFT) + hw + 12;
+    home_->y = h.corner == HomeCorner::TopLeft ? hw + 12 : static_cast<float>(g.ALTO) - hw - 12;
+  }
   view_->insert(home_);
 }
 

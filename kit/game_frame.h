@@ -7,6 +7,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -31,6 +32,10 @@ struct HomeValues {
   std::string click = "mp3/button.mp3";
   bool stopAudioBeforeClick = false;
   float alpha = 0.9f;
+  float scale = 1.f;
+  // Where the game puts the button, when it says: x counted from LEFT, y from the top.
+  // Otherwise it sits in its corner, 12 units in from both edges.
+  std::optional<eng::Vec2> at;
 };
 
 struct TurnAudio {

@@ -31,6 +31,13 @@ if [ ! -f "$BUILD/CMakeCache.txt" ]; then
 fi
 cmake --build "$BUILD" -j"$(nproc)" --target "${TARGETS[@]}"
 
+# Scratch documents directories of the targets, removed whatever happens.
+base=/dev/shm
+[ -d "$base" ] && [ -w "$base" ] || base="${TMPDIR:-/tmp}"
+scratch="$(mktemp -d "$base/cm-run-fuzz-XXXXXX")"
+trap 'rm -rf "$scratch"' EXIT
+export CM_FUZZ_TMPDIR="$scratch"
+
 export ASAN_OPTIONS="${ASAN_OPTIONS:-abort_on_error=1:detect_leaks=1}"
 export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
 

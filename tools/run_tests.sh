@@ -3,6 +3,5 @@
 set -euo pipefail
 BUILD=${1:-build}
 export SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy
-export CM_ASSETS="$(cd "$BUILD" && pwd)/assets"
 JOBS=${JOBS:-$(nproc)}
 ctest --test-dir "$BUILD" --output-on-failure -j "$JOBS" --timeout 600

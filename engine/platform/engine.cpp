@@ -34,6 +34,10 @@ bool Engine::init(const EngineConfig& cfg) {
       log("SDL_Init failed: ", SDL_GetError());
       return false;
     }
+    // Keep the GL driver loaded for the whole process: it is costly to reload
+    // when a window is made again, and leak checkers can then name its frames.
+    static bool glLoaded = SDL_GL_LoadLibrary(nullptr) == 0;
+    (void)glLoaded;
     SDL_SetHint(SDL_HINT_RENDER_DRIVER, "opengl");
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "1");
     Uint32 flags = SDL_WINDOW_ALLOW_HIGHDPI | (cfg.headless ? 0 : SDL_WINDOW_RESIZABLE);

@@ -156,8 +156,21 @@ void blurSurface(SDL_Surface* s, float radiusPx) {
   SDL_UnlockSurface(s);
 }
 
+namespace {
+// Open fonts for the whole run, closed at exit.
+struct FontCache {
+  std::map<std::pair<std::string, int>, TTF_Font*> map;
+  ~FontCache() {
+    if (!TTF_WasInit()) return;
+    for (auto& [k, f] : map)
+      if (f) TTF_CloseFont(f);
+  }
+};
+}  // namespace
+
 TTF_Font* font(const std::string& logical, int pixelSize) {
-  static std::map<std::pair<std::string, int>, TTF_Font*> fonts;
+  static FontCache cache;
+  auto& fonts = cache.map;
   if (!TTF_WasInit() && TTF_Init() != 0) return nullptr;
   auto key = std::make_pair(logical, pixelSize);
   auto it = fonts.find(key);

@@ -1,0 +1,337 @@
+#include "games/parimpar/parimpar.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "app/globals.h"
+#include "engine/core/device.h"
+#include "engine/core/log.h"
+#include "scenes/options.h"
+
+namespace cm {
+
+using eng::Ease;
+using eng::Prop;
+
+namespace {
+
+// ---- the game's values ----
+constexpr int kGame = 10;
+constexpr int kQueueStart = 10;       // queue length before the first turn
+constexpr int kQueueGrowth = 3;       // per turn, times nivel
+constexpr double kTargetsStart = 2;   // target counter before the first turn
+constexpr double kTargetsGrowth = 0.34;
+constexpr int kMaxTargets = 4;
+
+constexpr float kTargetY = 350;       // the targets' row, and where a sorted critter flies
+constexpr float kTargetSpread = 300;  // x = ANCHO/2 + spread * factor
+// Horizontal factors of targets 1..n for n = 2, 3, 4: even numbers (odd j) left, odd right.
+const std::vector<float> kLayouts[3] = {{-1, 1}, {-1.3f, 1, -0.7f}, {-1.3f, 1.3f, -0.7f, 0.7f}};
+
+constexpr float kQueueTop = 50;       // the far end of the queue
+constexpr float kQueueDepth = 250;    // the front stands at ALTO - this + (depth - 50)
+constexpr float kGreyNear = 0.3f;     // grey level of a critter is this + its scale
+
+constexpr double kTargetInMs = 1000, kTargetInStepMs = 100;
+constexpr double kItemInMs = 200, kItemInStepMs = 10;
+constexpr double kFlightMs = 150, kQueueMoveMs = 1000, kTargetPulseMs = 500;
+constexpr float kTargetPulseFrom = 1.3f;
+constexpr double kWarnGrowMs = 3000, kWarnOutMs = 300;  // input comes back after both
+
+constexpr float kShadowOffset = 5, kShadowBlur = 9, kShadowAlpha = 0.2f;
+
+constexpr float kArrowInset = 180, kArrowUp = 150, kLabelUp = 50, kLabelSize = 50;
+constexpr float kArrowAlpha = 0.5f;
+
+const char* const kClick = "mp3/boton1.mp3";
+const char* const kLand = "mp3/coloca5.mp3";
+const char* const kWrong = "mp3/wrong5.mp3";
+constexpr int kConfirms = 3;  // "mp3/confirm1..3.mp3"
+
+const eng::Color kSkyTop = eng::Color::rgb(0x7d8f2a), kSkyBottom = eng::Color::rgb(0xd8e68a);
+
+GameValues makeValues() {
+  GameValues v;
+  v.scene = "parimpar";
+  v.game = kGame;
+  v.home.click = kClick;
+  v.home.corner = HomeCorner::TopLeft;
+  v.home.alpha = 0.8f;
+  v.home.scale = 1.2f;
+  v.home.at = eng::Vec2{150, 42};
+  // Music only, chosen afresh each turn; no jingle.
+  v.turn.jingle = false;
+  v.turn.music = true;
+  v.stopAudio = StopAudioWhen::Never;  // the main menu stops it
+  v.winJingle = "mp3/positive3.mp3";
+  v.effects = {kClick, kLand, kWrong, "mp3/aplausos1.mp3", "mp3/positive3.mp3"};
+  return v;
+}
+
+// Index 0 unused; 1..7 in the order of the language index.
+const std::array<std::string, 2> kLabels[8] = {
+    {"EVEN", "ODD"},       {"PAR", "IMPAR"},       {"EVEN", "ODD"},        {"PAIR", "IMPAIR"},
+    {"PARI", "DISPARI"},   {"PAR", "IMPAR"},       {"ЧЕТНЫЕ", "НЕЧЕТНЫЕ"}, {"GERADE", "UNGERADE"},
+};
+
+std::string fig(int n) { return "critter/fig" + std::to_string(n) + ".png"; }
+
+eng::Color grey(float level) {
+  float l = std::min(1.f, level);
+  return {l, l, l, 1};
+}
+
+float cube(float v) { return v * v * v; }
+
+}  // namespace
+
+const std::array<std::string, 2>& parImparLabels(int languageIndex) {
+  return kLabels[languageIndex >= 1 && languageIndex <= 7 ? languageIndex : 2];
+}
+
+ParImparScene::ParImparScene()
+    : GameScene(makeValues()),
+      lang_(cm::languageIndex(eng::device().language)),
+      queueLength_(kQueueStart),
+      targetCounter_(kTargetsStart),
+      pares_{2, 4, 6, 8},
+      impares_{1, 3, 5, 7} {
+  eng::log("IDIOMA=", lang_);
+}
+
+void ParImparScene::buildBackdrop(eng::Group& view) {
+  inputEnabled_ = false;
+  targets_.clear();
+  queue_.clear();
+  const Globals& g = G();
+  // The whole visible area, so that no bare edge shows on tall screens.
+  auto bg = eng::Rect::create(static_cast<float>((g.LEFT + g.RIGHT) / 2), static_cast<float>((g.TOP + g.BOTTOM) / 2),
+                              static_cast<float>(g.RIGHT - g.LEFT), static_cast<float>(g.BOTTOM - g.TOP));
+  bg->gradient = eng::Gradient{kSkyTop, kSkyBottom};
+  bg->name = "fondo";
+  view.insert(bg);
+}
+
+void ParImparScene::buildFixed(eng::Group& view) {
+  buildArrow(view, -1);
+  buildArrow(view, 1);
+}
+
+void ParImparScene::buildArrow(eng::Group& view, int side) {
+  const Globals& g = G();
+  eng::ButtonSpec spec;
+  spec.defaultFile = "images/next.png";
+  spec.overFile = "images/nextp.png";
+  spec.id = side < 0 ? "left" : "right";
+  // Whether a press counts is decided by the input flag; the click always plays.
+  spec.onRelease = [this, side](const std::string&) {
+    playNow(kClick);
+    answer(side);
+  };
+  auto b = eng::ImageButton::create(spec);
+  b->name = side < 0 ? "buttonLeft" : "buttonRight";
+  b->alpha = kArrowAlpha;
+  b->x = static_cast<float>(side < 0 ? g.LEFT + kArrowInset : g.RIGHT - kArrowInset);
+  b->y = static_cast<float>(g.ALTO - kArrowUp);
+  if (side < 0) b->rotation = 180;
+  view.insert(b);
+
+  const auto& labels = parImparLabels(lang_);
+  auto t = eng::Text::create(labels[side < 0 ? 0 : 1], b->x, static_cast<float>(g.ALTO - kLabelUp), "fredoka", kLabelSize);
+  t->embossed = true;
+  // Dark on the light lower part of the backdrop.
+  t->color = eng::Color::rgb(0x3f5512);
+  t->highlight = eng::Color::rgb(0xffffff, 0.9f);
+  t->shadow = eng::Color::rgb(0x1e2a06, 0.45f);
+  t->name = side < 0 ? "labelLeft" : "labelRight";
+  view.insert(t);
+}
+
+eng::GroupPtr ParImparScene::makePicture(int number, std::shared_ptr<eng::Image>* picOut) {
+  auto group = eng::Group::create();
+  auto shadow = eng::Image::create(fig(number));
+  shadow->name = "shadow";
+  shadow->tint = {0, 0, 0, 1};
+  shadow->blur = kShadowBlur;
+  shadow->alpha = kShadowAlpha;
+  shadow->setPos(kShadowOffset, kShadowOffset);
+  group->insert(shadow);
+  auto pic = eng::Image::create(fig(number));
+  pic->name = "pic";
+  group->insert(pic);
+  if (picOut) *picOut = pic;
+  return group;
+}
+
+void ParImparScene::newTurn() {
+  eng::log("nuevoturno");
+  Globals& g = G();
+  // Every playing sound stops and a new track starts, only when music is on.
+  if (g.MusicOn) turnAudio();
+
+  shuffleTable(&pares_);
+  shuffleTable(&impares_);
+  for (size_t k = 0; k < 4; ++k) {
+    frutas_[2 * k] = pares_[k];
+    frutas_[2 * k + 1] = impares_[k];
+  }
+
+  queueLength_ += kQueueGrowth * g.nivel;
+  targetCounter_ += kTargetsGrowth;
+  const int nTargets = std::min(kMaxTargets, static_cast<int>(targetCounter_));
+  const int n = queueLength_;
+  std::vector<int> picks(static_cast<size_t>(n));
+  for (int& p : picks) p = eng::random(nTargets);
+
+  eng::Group& field = newPlayfield();
+  auto targets = eng::Group::create();
+  targets->name = "targets";
+  field.insert(targets);
+  auto queue = eng::Group::create();
+  queue->name = "queue";
+  field.insert(queue);
+  targets_.clear();
+  queue_.clear();
+
+  const std::vector<float>& layout = kLayouts[nTargets - 2];
+  for (int j = 1; j <= nTargets; ++j) {
+    auto t = makePicture(frutas_[static_cast<size_t>(j - 1)]);
+    t->name = "target";
+    t->setPos(static_cast<float>(g.ANCHO / 2 + kTargetSpread * layout[static_cast<size_t>(j - 1)]), kTargetY);
+    t->setScale(0.1f);
+    t->alpha = 0;
+    eng::tweenTo(t, {.time = kTargetInMs,
+                     .delay = kTargetInStepMs * j,
+                     .transition = Ease::OutElastic,
+                     .props = {{Prop::XScale, 1}, {Prop::YScale, 1}, {Prop::Alpha, 1}}});
+    targets->insert(t);
+    targets_.push_back(t);
+  }
+
+  const float depth = static_cast<float>(g.ALTO) - kQueueDepth;
+  for (int i = 1; i <= n; ++i) {
+    Item item;
+    item.target = picks[static_cast<size_t>(i - 1)];
+    item.side = layout[static_cast<size_t>(item.target - 1)] < 0 ? -1 : 1;
+    item.node = makePicture(frutas_[static_cast<size_t>(item.target - 1)], &item.pic);
+    item.node->name = "item";
+    const float u = static_cast<float>(i) / n;
+    const float s = cube(u);
+    item.restY = kQueueTop + depth * std::pow(u, 5.f);
+    item.node->setPos(static_cast<float>(g.ANCHO / 2), item.restY);
+    item.pic->tint = grey(kGreyNear + s);
+    item.node->setScale(0.1f);
+    item.node->alpha = 0;
+    eng::tweenTo(item.node, {.time = kItemInMs,
+                             .delay = kItemInStepMs * i,
+                             .transition = Ease::OutElastic,
+                             .props = {{Prop::XScale, s}, {Prop::YScale, s}, {Prop::Alpha, 1}}});
+    queue->insert(item.node);
+    queue_.push_back(std::move(item));
+  }
+  inPlay = true;
+  inputEnabled_ = true;
+}
+
+void ParImparScene::answer(int side) {
+  if (!inputEnabled_ || queue_.empty()) return;
+  inputEnabled_ = false;
+  if (side == queue_.back().side) {
+    Item item = std::move(queue_.back());
+    queue_.pop_back();
+    rightAnswer(std::move(item));
+  } else {
+    wrongAnswer(queue_.back());
+  }
+}
+
+void ParImparScene::rightAnswer(Item item) {
+  const Globals& g = G();
+  playNow("mp3/confirm" + std::to_string(eng::random(kConfirms)) + ".mp3");
+
+  // Its target pulses: whatever it was doing (its entrance) ends at full size.
+  const eng::GroupPtr& target = targets_[static_cast<size_t>(item.target - 1)];
+  eng::cancelTweensOf(target.get());
+  target->alpha = 1;
+  target->setScale(1);
+  eng::tweenFrom(target, {.time = kTargetPulseMs,
+                          .transition = Ease::OutElastic,
+                          .props = {{Prop::XScale, kTargetPulseFrom}, {Prop::YScale, kTargetPulseFrom}}});
+
+  // The critter flies onto its target at full size.
+  eng::cancelTweensOf(item.node.get());
+  item.node->alpha = 1;
+  item.node->setScale(1);
+  item.pic->tint = grey(1);
+  const size_t m = queue_.size();
+  eng::tweenTo(item.node, {.time = kFlightMs, .props = {{Prop::X, target->x}}});
+  std::weak_ptr<eng::Group> flying = item.node;
+  eng::tweenTo(item.node, {.time = kFlightMs,
+                           .transition = Ease::OutExpo,
+                           .props = {{Prop::Y, kTargetY}},
+                           .onComplete =
+                               [this, flying, m] {
+                                 if (m == 0) return;  // the last one stays on its target
+                                 if (auto n = flying.lock()) n->removeSelf();
+                                 inputEnabled_ = true;
+                                 playNow(kLand);
+                               }});
+
+  if (m == 0) {
+    // The queue is empty: won at once. Input stays off until the next turn.
+    victoria();
+    return;
+  }
+
+  // The rest of the queue steps forward. The divisor m^4 (m + 1) makes a short
+  // queue stand higher: a single critter waits half-way down.
+  const float depth = static_cast<float>(g.ALTO) - kQueueDepth;
+  const double mm = static_cast<double>(m);
+  for (size_t k = 0; k < m; ++k) {
+    Item& it = queue_[k];
+    const double i = static_cast<double>(k + 1);
+    const float s = cube(static_cast<float>(i / mm));
+    it.restY = kQueueTop + depth * static_cast<float>(std::pow(i, 5) / (std::pow(mm, 4) * (mm + 1)));
+    eng::cancelTweensOf(it.node.get());
+    it.node->alpha = 1;
+    it.pic->tint = grey(kGreyNear + s);
+    eng::tweenTo(it.node, {.time = kQueueMoveMs,
+                           .transition = Ease::OutExpo,
+                           .props = {{Prop::XScale, s}, {Prop::YScale, s}, {Prop::Y, it.restY}}});
+  }
+}
+
+void ParImparScene::wrongAnswer(const Item& front) {
+  playNow(kWrong);
+  auto warn = eng::Image::create("images/dead.png");
+  warn->name = "dead";
+  warn->setPos(static_cast<float>(G().ANCHO / 2), front.restY);
+  warn->setScale(0.1f);
+  warn->alpha = 0;
+  if (playfield()) playfield()->insert(warn);
+  std::weak_ptr<eng::Image> weak = warn;
+  eng::tweenTo(warn, {.time = kWarnGrowMs,
+                      .transition = Ease::OutElastic,
+                      .props = {{Prop::XScale, 1}, {Prop::YScale, 1}, {Prop::Alpha, 1}},
+                      .onComplete =
+                          [this, weak] {
+                            auto w = weak.lock();
+                            if (!w) return;
+                            eng::tweenTo(w, {.time = kWarnOutMs,
+                                             .transition = Ease::OutExpo,
+                                             .props = {{Prop::XScale, 2}, {Prop::YScale, 2}, {Prop::Alpha, 0}},
+                                             .onComplete =
+                                                 [this, weak] {
+                                                   if (auto w2 = weak.lock()) w2->removeSelf();
+                                                   inputEnabled_ = true;
+                                                 }});
+                          }});
+}
+
+void ParImparScene::onLeave() {
+  inputEnabled_ = false;
+  targets_.clear();
+  queue_.clear();
+}
+
+}  // namespace cm
