@@ -5,6 +5,7 @@ JOBS ?= $(shell nproc)
 ARGS ?=
 
 ASAN ?= build-asan
+FUZZ_SECONDS ?= 20
 
 .PHONY: setup build build-asan run test bench contact-sheet clean
 
@@ -25,7 +26,9 @@ build-asan: build
 run: build
 	./$(BUILD)/crittermath $(ARGS)
 
+# Fuzzers first (a bounded run of each), then every test in both trees.
 test: build build-asan
+	@BUILD=$(abspath build-fuzz) tools/run_fuzz.sh $(FUZZ_SECONDS)
 	@tools/run_tests.sh $(BUILD)
 	@tools/run_tests.sh $(ASAN)
 
@@ -36,4 +39,4 @@ contact-sheet: build
 	@tools/contact_sheet.sh $(BUILD)/assets $(BUILD)/contact-sheet
 
 clean:
-	rm -rf $(BUILD) build-asan
+	rm -rf $(BUILD) $(ASAN) build-fuzz

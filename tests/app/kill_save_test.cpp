@@ -4,6 +4,7 @@
 // not pile up in the documents directory.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <csignal>
@@ -83,11 +84,25 @@ TEST_F(KillSaveTest, ProgressFileIsAlwaysOneWholeTableAfterSigkill) {
   std::printf("kill test seed %u (set CM_KILL_SEED to repeat)\n", seed);
   RecordProperty("seed", std::to_string(seed));
   std::mt19937 rng(seed);
-  std::uniform_int_distribution<int> delayUs(300, 4000);
 
   void* mem = mmap(nullptr, sizeof(Shared), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
   ASSERT_NE(mem, MAP_FAILED);
   Shared* shared = new (mem) Shared;
+
+  // Kills come 0.3 to 4 ms after the fork, or up to three saves' time where
+  // the disk is slow (at most 15 ms), so that saves do complete between them.
+  using Clock = std::chrono::steady_clock;
+  std::vector<long> saveUs;
+  for (int i = 0; i < 5; ++i) {
+    cm::G().TablaLEADER = kTables[(i + 1) % 2];
+    const auto t0 = Clock::now();
+    ASSERT_TRUE(cm::saveProgress());
+    saveUs.push_back(std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - t0).count());
+  }
+  std::sort(saveUs.begin(), saveUs.end());
+  const int maxDelay = static_cast<int>(std::clamp(3 * saveUs[2], 4000L, 15000L));
+  std::uniform_int_distribution<int> delayUs(300, maxDelay);
+  std::printf("a save takes about %ld us; kills 300 to %d us after the fork\n", saveUs[2], maxDelay);
 
   // Save number 0 is the starting file.
   cm::G().TablaLEADER = kTables[0];

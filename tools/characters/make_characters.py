@@ -109,6 +109,14 @@ class Part:
             self.box[2] = max(self.box[2], x + pad)
             self.box[3] = max(self.box[3], y + pad)
 
+    def soft(self):
+        """The id of a blur that softens highlights and shades."""
+        fid = "s%s" % self.name.replace("_", "")
+        if not any(('id="%s"' % fid) in d for d in self.defs):
+            self.defs.append('<filter id="%s" x="-50%%" y="-50%%" width="200%%" height="200%%">'
+                             '<feGaussianBlur stdDeviation="3"/></filter>' % fid)
+        return fid
+
     def clip_id(self, d):
         self._clip += 1
         cid = "c%s%d" % (self.name.replace("_", ""), self._clip)
@@ -127,12 +135,13 @@ class Part:
             inner = []
             if sh:
                 o = sh[4] if len(sh) > 4 else 0.16
-                inner.append('<ellipse cx="%s" cy="%s" rx="%s" ry="%s" fill="%s" opacity="%s"/>'
-                             % (fmt(sh[0]), fmt(sh[1]), fmt(sh[2]), fmt(sh[3]), shade(fill, 0.78), fmt(o * 1.8)))
+                inner.append('<ellipse cx="%s" cy="%s" rx="%s" ry="%s" fill="%s" opacity="%s" filter="url(#%s)"/>'
+                             % (fmt(sh[0]), fmt(sh[1]), fmt(sh[2]), fmt(sh[3]), shade(fill, 0.75), fmt(o * 2),
+                                self.soft()))
             if hl:
                 o = hl[4] if len(hl) > 4 else 0.35
-                inner.append('<ellipse cx="%s" cy="%s" rx="%s" ry="%s" fill="#ffffff" opacity="%s"/>'
-                             % (fmt(hl[0]), fmt(hl[1]), fmt(hl[2]), fmt(hl[3]), fmt(o)))
+                inner.append('<ellipse cx="%s" cy="%s" rx="%s" ry="%s" fill="#ffffff" opacity="%s" filter="url(#%s)"/>'
+                             % (fmt(hl[0]), fmt(hl[1]), fmt(hl[2]), fmt(hl[3]), fmt(min(1, o * 1.3)), self.soft()))
             self.els.append('<g clip-path="url(#%s)">%s</g>' % (cid, "".join(inner)))
         if stroke:
             self.els.append('<path d="%s" fill="none" stroke="%s" stroke-width="%s" stroke-linejoin="round"/>'
@@ -152,12 +161,13 @@ class Part:
             inner = []
             if sh:
                 o = sh[4] if len(sh) > 4 else 0.16
-                inner.append('<ellipse cx="%s" cy="%s" rx="%s" ry="%s" fill="%s" opacity="%s"/>'
-                             % (fmt(sh[0]), fmt(sh[1]), fmt(sh[2]), fmt(sh[3]), shade(fill, 0.78), fmt(o * 1.8)))
+                inner.append('<ellipse cx="%s" cy="%s" rx="%s" ry="%s" fill="%s" opacity="%s" filter="url(#%s)"/>'
+                             % (fmt(sh[0]), fmt(sh[1]), fmt(sh[2]), fmt(sh[3]), shade(fill, 0.75), fmt(o * 2),
+                                self.soft()))
             if hl:
                 o = hl[4] if len(hl) > 4 else 0.35
-                inner.append('<ellipse cx="%s" cy="%s" rx="%s" ry="%s" fill="#ffffff" opacity="%s"/>'
-                             % (fmt(hl[0]), fmt(hl[1]), fmt(hl[2]), fmt(hl[3]), fmt(o)))
+                inner.append('<ellipse cx="%s" cy="%s" rx="%s" ry="%s" fill="#ffffff" opacity="%s" filter="url(#%s)"/>'
+                             % (fmt(hl[0]), fmt(hl[1]), fmt(hl[2]), fmt(hl[3]), fmt(min(1, o * 1.3)), self.soft()))
             self.els.append('<g clip-path="url(#%s)">%s</g>' % (cid, "".join(inner)))
         if stroke:
             self.els.append('<path d="%s" fill="none" stroke="%s" stroke-width="%s"/>' % (d, stroke, fmt(sw)))
@@ -188,8 +198,9 @@ class Part:
         m.box = [-x1, y0, -x0, y1]
         m.defs = [d.replace('id="c%s' % self.name.replace("_", ""), 'id="c%s' % name.replace("_", ""))
                   for d in self.defs]
-        body = "\n".join(self.els).replace("url(#c%s" % self.name.replace("_", ""),
-                                           "url(#c%s" % name.replace("_", ""))
+        a, b = self.name.replace("_", ""), name.replace("_", "")
+        m.defs = [d.replace('id="s%s"' % a, 'id="s%s"' % b) for d in m.defs]
+        body = "\n".join(self.els).replace("url(#c%s" % a, "url(#c%s" % b).replace("url(#s%s)" % a, "url(#s%s)" % b)
         m.els = ['<g transform="scale(-1 1)">%s</g>' % body]
         return m
 
