@@ -1,11 +1,30 @@
 #include "kit/characters.h"
 
+#include <map>
+#include <utility>
+
 #include "engine/core/log.h"
 #include "engine/display/shapes.h"
 #include "engine/input/touch.h"
 #include "engine/skeleton/skeleton_data.h"
 
 namespace cm {
+
+namespace {
+
+// Skeleton data is immutable once read, so every character of the same file
+// and load scale shares one copy: a new turn does not parse its files again.
+eng::SkeletonLoad readShared(const std::string& file, float scale) {
+  static std::map<std::pair<std::string, float>, std::shared_ptr<const eng::SkeletonData>> cache;
+  auto key = std::make_pair(file, scale);
+  auto it = cache.find(key);
+  if (it != cache.end()) return {it->second, {}};
+  eng::SkeletonLoad load = eng::tryReadSkeletonData(file, scale);
+  if (load.data) cache.emplace(key, load.data);
+  return load;
+}
+
+}  // namespace
 
 std::string characterFile(const std::string& name, const std::string& folder) {
   return folder + name + "/" + name + ".json";
@@ -53,7 +72,7 @@ CharacterPtr CharacterSet::make(eng::Group& parent, const std::string& name, flo
   auto c = std::make_shared<Character>();
   c->name = name;
   std::string file = characterFile(name, folder);
-  eng::SkeletonLoad load = eng::tryReadSkeletonData(file, loadScale);
+  eng::SkeletonLoad load = readShared(file, loadScale);
   if (!load.data) {
     // Failures are not shown to the child: the character is simply absent.
     eng::log("character ", file, " not loaded: ", load.error);

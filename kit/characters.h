@@ -111,8 +111,10 @@ class CharacterSet {
   double previousFrameTime() const { return previous_; }
 
   // Runs update() on every frame from now on (a frame listener of the current
-  // owner), starting with an elapsed time of 0. stop() ends it; the characters
-  // keep their last pose.
+  // owner), starting with an elapsed time of 0, so that time spent stopped or
+  // in another scene is never played. stop() ends it; the characters keep their
+  // last pose. A scene's hide step should call stop(); running() tells whether
+  // start() was called without a stop() since.
   void start();
   void stop();
   bool running() const;

@@ -155,7 +155,9 @@ void GameScene::clearFrameStep() {
   step_ = {};
 }
 
-void GameScene::breathe(const eng::NodePtr& node, float to, float back, double ms) {
+void GameScene::breathe(const eng::NodePtr& node, float to, float back, double ms) { cm::breathe(node, to, back, ms); }
+
+void breathe(const eng::NodePtr& node, float to, float back, double ms) {
   if (!node) return;
   std::weak_ptr<eng::Node> weak = node;
   eng::tweenTo(node, {.time = ms, .props = {{eng::Prop::XScale, to}, {eng::Prop::YScale, to}}});

@@ -110,7 +110,7 @@ class GameScene : public eng::Scene {
   // The per-frame listener of the game (one at a time).
   void setFrameStep(std::function<void(double)> fn);
   void clearFrameStep();
-  // The breathing pulse: scale to `to` over ms, back to `back` over ms, for ever.
+  // The breathing pulse (see cm::breathe).
   static void breathe(const eng::NodePtr& node, float to, float back, double ms);
   // The win sequence: stop play, applause and win jingle, record, overlay, and
   // after the game's delay the next turn or the main menu. Returns the outcome.
@@ -131,6 +131,10 @@ class GameScene : public eng::Scene {
   eng::ListenerHandle step_;
   std::map<std::string, eng::SoundPtr> effects_;
 };
+
+// The breathing pulse: scale to `to` over ms, back to `back` over ms, for ever,
+// until the node goes or its tweens are cancelled.
+void breathe(const eng::NodePtr& node, float to, float back, double ms);
 
 // The in-play flag that the spawning games share.
 bool& Jugando();

@@ -1,0 +1,26 @@
+#include "kit/star_burst.h"
+
+#include <cmath>
+
+#include "engine/core/random.h"
+#include "kit/emitters.h"
+
+namespace cm {
+
+void CirculoEstrellas(eng::Group& layer, float x, float y, const StarBurstValues& v) {
+  auto image = [&] { return v.imagePrefix + std::to_string(eng::random(3)) + ".png"; };
+  if (v.form == StarBurstValues::Burst) {
+    Emitter e = emitter::createEmitter(v.radiusRange, static_cast<float>(eng::random(720)), v.initScale, v.endScale,
+                                       v.initAlpha, v.endAlpha, v.durationBase);
+    for (int i = 0; i < 40; ++i) emitter::emit(e, layer, x, y, image());
+    return;
+  }
+  for (int i = 1; i <= v.count; ++i) {
+    Emitter e = emitter::createEmitter(v.radiusRange, static_cast<float>(eng::random(720)), v.initScale, v.endScale,
+                                       v.initAlpha, v.endAlpha, v.durationBase + v.durationPerIndex * i);
+    float a = static_cast<float>(i) * v.step;
+    emitter::emit(e, layer, x + v.distance * std::sin(a), y + v.distance * std::cos(a), image());
+  }
+}
+
+}  // namespace cm
