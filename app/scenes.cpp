@@ -4,6 +4,7 @@
 #include "classes/calculator_scene.h"
 #include "games/parimpar/parimpar.h"
 #include "scenes/brivelm.h"
+#include "scenes/celebration.h"
 #include "scenes/exitmenu.h"
 #include "scenes/intro.h"
 #include "scenes/options.h"
@@ -17,6 +18,7 @@ void registerScenes() {
   m.registerScene("intro", [] { return std::make_unique<IntroScene>(); });
   m.registerScene("options", [] { return std::make_unique<OptionsScene>(); });
   m.registerScene("calculator", [] { return std::make_unique<CalculatorScene>(); });
+  m.registerScene("celebration", [] { return std::make_unique<CelebrationScene>(); });
   m.registerScene("parimpar", [] { return std::make_unique<ParImparScene>(); });
 }
 

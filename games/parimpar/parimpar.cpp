@@ -28,9 +28,11 @@ constexpr float kTargetSpread = 300;  // x = ANCHO/2 + spread * factor
 // Horizontal factors of targets 1..n for n = 2, 3, 4: even numbers (odd j) left, odd right.
 const std::vector<float> kLayouts[3] = {{-1, 1}, {-1.3f, 1, -0.7f}, {-1.3f, 1.3f, -0.7f, 0.7f}};
 
-constexpr float kQueueTop = 50;       // the far end of the queue
-constexpr float kQueueDepth = 250;    // the front stands at ALTO - this + (depth - 50)
-constexpr float kGreyNear = 0.3f;     // grey level of a critter is this + its scale
+// Item i of n stands at y = top + (ALTO - depth) (i/n)^5 at scale (i/n)^3: the
+// far end near the top, the front one full size at ALTO - 200.
+constexpr float kQueueTop = 50;
+constexpr float kQueueDepth = 250;
+constexpr float kGreyNear = 0.3f;     // grey level of a critter: this + its scale (1 and up: untinted)
 
 constexpr double kTargetInMs = 1000, kTargetInStepMs = 100;
 constexpr double kItemInMs = 200, kItemInStepMs = 10;
@@ -38,6 +40,8 @@ constexpr double kFlightMs = 150, kQueueMoveMs = 1000, kTargetPulseMs = 500;
 constexpr float kTargetPulseFrom = 1.3f;
 constexpr double kWarnGrowMs = 3000, kWarnOutMs = 300;  // input comes back after both
 
+// The soft shadow: the picture in black, blurred, offset right and down. The blur
+// has one radius; 9 sits between the 12 across and 6 down that would suit best.
 constexpr float kShadowOffset = 5, kShadowBlur = 9, kShadowAlpha = 0.2f;
 
 constexpr float kArrowInset = 180, kArrowUp = 150, kLabelUp = 50, kLabelSize = 50;

@@ -81,7 +81,7 @@ TEST_F(CharactersTest, LoaderPlacesTheCharacterInItsParentPlayingStandbyPosed) {
   EXPECT_NEAR(b.yMax - (parent->y + 90), 0, 4);
 }
 
-TEST_F(CharactersTest, EverStandardCharacterLoadsFromItsFolder) {
+TEST_F(CharactersTest, EveryStandardCharacterLoadsFromItsFolder) {
   cm::CharacterSet set;
   for (const char* name : cm::kStandardCharacters) set.load(*layer_, name, 0, 0);
   ASSERT_EQ(set.size(), 6u);

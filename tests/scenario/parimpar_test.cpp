@@ -15,6 +15,7 @@
 #include "app/globals.h"
 #include "app/saved.h"
 #include "app/shell.h"
+#include "engine/audio/audio.h"
 #include "engine/core/assets.h"
 #include "engine/core/device.h"
 #include "engine/core/log.h"
@@ -53,8 +54,11 @@ struct Turn {
 };
 
 const json* findFirst(const json& n, const std::string& name) {
+  if (!n.is_object()) return nullptr;
   if (n.value("name", "") == name) return &n;
-  for (const auto& c : n.value("children", json::array()))
+  auto kids = n.find("children");
+  if (kids == n.end()) return nullptr;
+  for (const auto& c : *kids)
     if (const json* f = findFirst(c, name)) return f;
   return nullptr;
 }
@@ -190,7 +194,7 @@ TEST(ParImparTurns, ThreeTurnsGrowSortingEveryItemRightWinsAndTheThirdWinRaisesT
   for (size_t i = 1; i < t1.queue.size(); ++i) EXPECT_GT(t1.queue[i].y, t1.queue[i - 1].y);
 
   // Sort all 13; the last one lands on its target and stays. Presses during the wait count for nothing.
-  s.answerAll(d1).add({"wait 100", "dump", s.tapSide(d1, -1), s.tapSide(d1, 1), "wait 6800", "dump", "wait 200",
+  s.answerAll(d1).add({"wait 200", "dump", s.tapSide(d1, -1), s.tapSide(d1, 1), "wait 6700", "dump", "wait 200",
                        "dump", "sounds"});
   AppRun r2 = s.run();
   ASSERT_EQ(r2.dumps.size(), 4u);
@@ -223,11 +227,12 @@ TEST(ParImparTurns, ThreeTurnsGrowSortingEveryItemRightWinsAndTheThirdWinRaisesT
   EXPECT_EQ(count(log, "played mp3/confirm"), 13);
   EXPECT_EQ(count(log, "played mp3/coloca5.mp3"), 12) << "the last item wins without its landing sound";
   EXPECT_EQ(count(log, "played mp3/wrong5.mp3"), 0);
-  EXPECT_EQ(count(log, "played mp3/boton1.mp3"), 15) << "every press clicks, counted or not";
   EXPECT_EQ(count(log, "played mp3/aplausos1.mp3"), 1);
   // The win sounds come right after the last confirm, and the music changes with the turn.
   auto lastConfirm = std::find_if(log.rbegin(), log.rend(), [](const std::string& l) { return l.rfind("played mp3/confirm", 0) == 0; });
   ASSERT_NE(lastConfirm, log.rend());
+  auto before = std::vector<std::string>(log.begin(), lastConfirm.base());
+  EXPECT_EQ(count(before, "played mp3/boton1.mp3"), 13) << "each press clicks";
   auto after = std::vector<std::string>(lastConfirm.base(), log.end());
   ASSERT_GE(after.size(), 2u);
   EXPECT_EQ(after[0].rfind("played mp3/aplausos1.mp3", 0), 0u) << after[0];
@@ -246,7 +251,7 @@ TEST(ParImparTurns, ThreeTurnsGrowSortingEveryItemRightWinsAndTheThirdWinRaisesT
   EXPECT_EQ(d3["globals"]["nivel"], 1);
 
   // The third win raises nivel (in memory only); the fourth queue grows by 3 x 2.
-  s.answerAll(d3).add({"wait 100", "dump", "wait " + std::to_string(kNextTurnPlayMs), "dump"});
+  s.answerAll(d3).add({"wait 200", "dump", "wait " + std::to_string(kNextTurnPlayMs), "dump"});
   AppRun r4 = s.run();
   const json& third = r4.dumps[r4.dumps.size() - 2];
   EXPECT_EQ(readTurn(third).queue.size(), 1u);
@@ -516,6 +521,17 @@ TEST_F(ParImparInProcess, LeavingDuringTheWaitCancelsTheNextTurnAndComingBackSta
   EXPECT_EQ(cm::levelEntry(10), 1);
   eng::engine().scenes().hideOverlay();
   eng::engine().advance(1000);
+  // With the overlay gone, presses during the wait click and change nothing.
+  eng::audio().clearLog();
+  tap(inView("buttonLeft"));
+  tap(inView("buttonRight"));
+  eng::engine().advance(400);
+  const auto& log = eng::audio().playLog();
+  EXPECT_EQ(count(log, "played mp3/boton1.mp3"), 2);
+  EXPECT_EQ(count(log, "played mp3/confirm"), 0);
+  EXPECT_EQ(count(log, "played mp3/wrong5.mp3"), 0);
+  EXPECT_EQ(inView("dead"), nullptr);
+  EXPECT_EQ(queueNumbers().size(), 1u) << "the last critter stays on its target";
 
   tap(inView("home"));
   eng::engine().advance(600);

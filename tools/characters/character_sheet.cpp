@@ -1,6 +1,7 @@
 // Screenshot sheets of the animated characters, for looking at them.
 //
 //   character_sheet OUT_DIR [ASSET_DIR]
+//   character_sheet OUT_DIR --strip NAME ANIMATION [ASSET_DIR]
 //
 // Builds the six standard characters in a headless engine and writes:
 //   OUT_DIR/sheet-standby.png, sheet-alegria.png, sheet-error.png
@@ -9,7 +10,9 @@
 //   OUT_DIR/sheet-small.png  the six at the smallest size a game uses (0.4), one
 //       moment of each animation.
 // Each row has a ground line at the characters' feet and is labelled with the
-// animation and the time.
+// animation and the time. With --strip it writes instead
+// OUT_DIR/strip-NAME-ANIMATION.png: sixteen evenly spaced moments of one
+// animation of one character, two rows of eight, to check every phase.
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -99,6 +102,40 @@ bool largeSheet(const std::string& path) {
   return ok;
 }
 
+// Sixteen moments of one animation, two rows of eight.
+bool strip(const std::string& path, const std::string& name, const std::string& animation) {
+  auto page = eng::Group::create();
+  eng::engine().scenesLayer()->insert(page);
+  backdrop(*page);
+  cm::CharacterSet set(0.6f, 1, false);
+  set.load(*page, name, 0, 0);
+  cm::Character* probe = set.at(1);
+  const eng::Animation* a = probe->loaded() ? probe->skeleton->data().findAnimation(animation) : nullptr;
+  if (!a) {
+    std::printf("no animation %s in %s\n", animation.c_str(), name.c_str());
+    return false;
+  }
+  probe->group->removeSelf();
+  set.clear();
+  const int n = 16;
+  for (int i = 0; i < n; ++i) {
+    float t = a->duration * i / (n - 1);
+    float x = kLeft + kWidth / 8 * (i % 8 + 0.5f) - 8, feet = i < 8 ? 336 : 696;
+    if (i % 8 == 0) ground(*page, feet);
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%.2f", t);
+    label(*page, buf, x - 70, feet - 320);
+    set.load(*page, name, x, feet);
+    cm::Character* c = set.at(static_cast<int>(set.size()));
+    c->play(animation, false);
+    c->advance(t);
+  }
+  bool ok = eng::engine().saveShot(path);
+  page->removeSelf();
+  std::printf("%s %s\n", ok ? "wrote" : "FAILED", path.c_str());
+  return ok;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -108,13 +145,20 @@ int main(int argc, char** argv) {
   }
   std::filesystem::path out = argv[1];
   std::filesystem::create_directories(out);
-  eng::setAssetRoot(argc > 2 ? argv[2] : CM_ASSET_DIR);
+  bool stripMode = argc > 4 && std::string(argv[2]) == "--strip";
+  int assetArg = stripMode ? 5 : 2;
+  eng::setAssetRoot(argc > assetArg ? argv[assetArg] : CM_ASSET_DIR);
   eng::EngineConfig cfg;
   cfg.headless = true;
   cfg.screenW = 2560;
   cfg.screenH = 1440;
   if (!eng::engine().init(cfg)) return 1;
   bool ok = true;
+  if (stripMode) {
+    ok = strip((out / ("strip-" + std::string(argv[3]) + "-" + argv[4] + ".png")).string(), argv[3], argv[4]);
+    eng::engine().shutdown();
+    return ok ? 0 : 1;
+  }
   ok &= sheet((out / "sheet-standby.png").string(), kStandby, 0.55f);
   ok &= sheet((out / "sheet-alegria.png").string(), kAlegria, 0.55f);
   ok &= sheet((out / "sheet-error.png").string(), kError, 0.55f);

@@ -89,6 +89,62 @@ def fluffy(cx, cy, rx, ry, bumps, depth, rot=0.0, start=0.0):
     return pts
 
 
+def sample_spine(spine, n):
+    """n points evenly spread (by parameter) along a smooth curve through spine."""
+    d, _ = catmull(spine, closed=False)
+    segs = []
+    pts = [(p[0], p[1]) for p in spine]
+    for i in range(len(pts) - 1):
+        p0 = pts[max(i - 1, 0)]
+        p1, p2 = pts[i], pts[i + 1]
+        p3 = pts[min(i + 2, len(pts) - 1)]
+        c1 = (p1[0] + (p2[0] - p0[0]) / 6, p1[1] + (p2[1] - p0[1]) / 6)
+        c2 = (p2[0] - (p3[0] - p1[0]) / 6, p2[1] - (p3[1] - p1[1]) / 6)
+        segs.append((p1, c1, c2, p2))
+    out = []
+    for k in range(n):
+        u = k / (n - 1) * len(segs)
+        i = min(int(u), len(segs) - 1)
+        t = u - i
+        a, b, c, e = segs[i]
+        mt = 1 - t
+        x = mt ** 3 * a[0] + 3 * mt * mt * t * b[0] + 3 * mt * t * t * c[0] + t ** 3 * e[0]
+        y = mt ** 3 * a[1] + 3 * mt * mt * t * b[1] + 3 * mt * t * t * c[1] + t ** 3 * e[1]
+        out.append((x, y))
+    del d
+    return out
+
+
+def plume(spine, widths, n=18, fluff=0.13):
+    """Outline of a furry tail: a band round a smooth spine, half as wide as
+    widths (interpolated along it) on each side, with soft tufts along the
+    outer side (the right of the direction of travel) and a rounded tip."""
+    pts = sample_spine(spine, n)
+
+    def width(k):
+        u = k / (n - 1) * (len(widths) - 1)
+        i = min(int(u), len(widths) - 2)
+        return widths[i] + (widths[i + 1] - widths[i]) * (u - i)
+
+    outer, inner = [], []
+    for k, (x, y) in enumerate(pts):
+        a = pts[max(k - 1, 0)]
+        b = pts[min(k + 1, n - 1)]
+        dx, dy = b[0] - a[0], b[1] - a[1]
+        ln = math.hypot(dx, dy) or 1
+        nx, ny = -dy / ln, dx / ln
+        w = width(k)
+        wo = w * (1 - fluff if k % 2 else 1)
+        outer.append((x + nx * wo, y + ny * wo))
+        inner.append((x - nx * w, y - ny * w))
+    # Rounded tip beyond the last spine point.
+    (x1, y1), (x0, y0) = pts[-1], pts[-2]
+    dx, dy = x1 - x0, y1 - y0
+    ln = math.hypot(dx, dy) or 1
+    tip = (x1 + dx / ln * width(n - 1) * 0.9, y1 + dy / ln * width(n - 1) * 0.9)
+    return outer + [tip] + inner[::-1]
+
+
 # ---------------------------------------------------------------- pictures
 
 
@@ -598,12 +654,10 @@ class Ardilla(Animal):
     def tail(self):
         p = Part("tail")
         # A big bushy tail that rises behind the back and curls over at the top.
-        pts = [(18, -34), (70, -42), (114, -72), (138, -120), (144, -172), (132, -220), (104, -250), (70, -258),
-               (44, -246), (38, -224), (54, -212), (78, -218), (96, -200), (102, -162), (94, -122), (72, -88),
-               (40, -66), (12, -56)]
-        p.shape(pts, self.fur, self.line, 5, hl=(126, -160, 10, 36, 0.25), sh=(70, -54, 60, 20, 0.12))
-        p.line([(42, -52), (88, -74), (118, -118), (124, -170), (112, -214), (86, -238), (62, -236)],
-               shade(self.fur, 1.28), 13)
+        spine = [(18, -46), (76, -58), (116, -100), (128, -160), (116, -214), (86, -242), (58, -238), (48, -220)]
+        p.shape(plume(spine, [14, 24, 30, 31, 28, 22, 16, 11], 22), self.fur, self.line, 5,
+                hl=(130, -160, 10, 36, 0.25), sh=(70, -54, 60, 20, 0.12))
+        p.line([(40, -52), (84, -70), (114, -112), (122, -164), (110, -210), (86, -232)], shade(self.fur, 1.28), 11)
         return p
 
 
@@ -689,7 +743,7 @@ class Conejo(Animal):
 
     def tail(self):
         p = Part("tail")
-        p.shape(fluffy(50, -50, 16, 15, 7, 0.1, start=0.3), "#ffffff", self.line, 4, hl=(45, -56, 6, 4, 0.5))
+        p.shape(fluffy(42, -47, 18, 17, 7, 0.1, start=0.3), "#ffffff", self.line, 4, hl=(37, -54, 7, 4, 0.5))
         return p
 
     def foot(self, p, c, rx=21, ry=10):
@@ -787,10 +841,16 @@ class Mofeta(Animal):
     def tail(self):
         p = Part("tail")
         # A huge plume rising behind the back and arching over, with a white stripe.
-        outline = [(20, -36), (64, -44), (104, -78), (124, -130), (122, -186), (98, -230), (58, -250), (24, -242),
-                   (12, -222), (26, -206), (56, -210), (80, -188), (86, -146), (74, -104), (46, -74), (14, -58)]
-        p.shape(outline, self.fur, self.line, 5, hl=(106, -170, 10, 34, 0.18), sh=(60, -60, 50, 26, 0.15))
-        p.line([(34, -50), (76, -72), (102, -120), (104, -176), (84, -216), (50, -230)], "#ffffff", 14)
+        spine = [(18, -46), (70, -54), (106, -92), (118, -148), (108, -200), (80, -234), (46, -242), (24, -228)]
+        d = p.shape(plume(spine, [13, 24, 31, 33, 31, 26, 18, 12], 22), self.fur, self.line, 5,
+                    hl=(112, -170, 10, 34, 0.18), sh=(60, -60, 50, 26, 0.15))
+        cid = p.clip_id(d)
+        stripe, _ = catmull([(30, -50), (74, -66), (102, -112), (106, -170), (88, -214), (56, -236), (30, -232)],
+                            closed=False)
+        p.els.append('<g clip-path="url(#%s)"><path d="%s" fill="none" stroke="#ffffff" stroke-width="15" '
+                     'stroke-linecap="round"/></g>' % (cid, stripe))
+        p.els.append('<path d="%s" fill="none" stroke="%s" stroke-width="5" stroke-linejoin="round"/>'
+                     % (d, self.line))
         return p
 
 
