@@ -158,6 +158,9 @@ TEST_P(EffectRun, RunsItsCourseAndLeavesNothingBehind) {
   EXPECT_EQ(played("mp3/mapache.mp3"), 1);
   ASSERT_EQ(overlay()->characters().size(), 1u);
   EXPECT_EQ(overlay()->characters().at(1)->current(), "alegria");
+  const double cheered = overlay()->characters().at(1)->trackTime();
+  at(400);
+  EXPECT_GT(overlay()->characters().at(1)->trackTime(), cheered) << "the animal moves every frame";
 
   at(1800);  // 1500 ms on screen
   auto shown = named(c.node);
