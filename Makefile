@@ -35,6 +35,12 @@ test: build build-asan
 bench: build
 	@tools/run_bench.sh $(BUILD)
 
+# Every scene played headless for 20 s by a scripted child: one table of frame
+# times, draw calls, scene changes, start-up and memory.
+.PHONY: bench-scenes
+bench-scenes: build
+	@tools/run_scene_bench.sh $(BUILD)
+
 contact-sheet: build
 	@tools/contact_sheet.sh $(BUILD)/assets $(BUILD)/contact-sheet
 

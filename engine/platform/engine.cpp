@@ -62,7 +62,13 @@ bool Engine::init(const EngineConfig& cfg) {
   }
   TTF_Init();
   textures_ = std::make_unique<Textures>(sdl_);
+  targets_ = std::make_unique<TargetPool>();
   audio().init(cfg.headless || cfg.noRenderer);
+  // A new start runs unpaused, and the simulated sound ends count from the new
+  // clock's zero, whatever an earlier run in this process left behind.
+  paused_ = false;
+  audio().resumeAll();
+  audio().update(0);
   computeLetterbox();
   root_ = Group::create();
   root_->name = "stage";
@@ -99,6 +105,7 @@ void Engine::shutdown() {
   overlays_.reset();
   top_.reset();
   textures_.reset();
+  targets_.reset();
   if (sdl_) SDL_DestroyRenderer(sdl_);
   if (window_) SDL_DestroyWindow(window_);
   sdl_ = nullptr;
@@ -171,7 +178,7 @@ void Engine::render(bool present) {
   SDL_SetRenderTarget(sdl_, nullptr);
   SDL_SetRenderDrawColor(sdl_, 0, 0, 0, 255);
   SDL_RenderClear(sdl_);
-  DrawContext ctx(sdl_, textures_.get());
+  DrawContext ctx(sdl_, textures_.get(), targets_.get());
   Affine m;
   m.a = m.d = scale_;
   m.tx = offX_;
@@ -213,6 +220,7 @@ void Engine::pollEvents() {
         else if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED && sdl_) {
           SDL_GetRendererOutputSize(sdl_, &cfg_.screenW, &cfg_.screenH);
           computeLetterbox();
+          targets_->clear();  // they are screen-sized
         }
         break;
       case SDL_MOUSEBUTTONDOWN:
@@ -257,6 +265,10 @@ void Engine::pollEvents() {
       default: break;
     }
   }
+}
+
+void Engine::pumpEvents() {
+  if (sdl_) pollEvents();
 }
 
 void Engine::run() {

@@ -15,6 +15,7 @@
 namespace eng {
 
 class Textures;
+struct TargetPool;
 
 struct EngineConfig {
   int screenW = 1280, screenH = 720;  // pixels of the (simulated) screen
@@ -83,6 +84,9 @@ class Engine {
   SDL_Renderer* renderer() const { return sdl_; }
   Textures* textures() const { return textures_.get(); }
 
+  // Handles the pending window, app and input events once, as the main loop
+  // does at the top of each iteration (tests push SDL events and call this).
+  void pumpEvents();
   // Main loop until quit().
   void run();
   void quit() { running_ = false; }
@@ -98,6 +102,7 @@ class Engine {
   SDL_Window* window_ = nullptr;
   SDL_Renderer* sdl_ = nullptr;
   std::unique_ptr<Textures> textures_;
+  std::unique_ptr<TargetPool> targets_;  // mask targets kept between frames
   GroupPtr root_, backdrop_, scenes_, overlays_, top_;
   SceneManager manager_;
   TouchDispatcher touch_;

@@ -81,6 +81,14 @@ void DrawContext::triangles(const Affine& xf, const std::vector<Vec2>& pts,
   for (int i : idx) idx_.push_back(base + i);
 }
 
+void TargetPool::clear() {
+  for (auto* list : {&content, &masks}) {
+    for (SDL_Texture* t : *list)
+      if (t) SDL_DestroyTexture(t);
+    list->clear();
+  }
+}
+
 static SDL_Texture* makeTarget(SDL_Renderer* r) {
   int w = 0, h = 0;
   SDL_GetRendererOutputSize(r, &w, &h);
@@ -91,8 +99,9 @@ static SDL_Texture* makeTarget(SDL_Renderer* r) {
 SDL_Texture* DrawContext::pushTarget() {
   if (!sdl_) return nullptr;
   flush();
-  if (static_cast<int>(targetPool_.size()) <= depth_) targetPool_.push_back(makeTarget(sdl_));
-  SDL_Texture* t = targetPool_[depth_++];
+  auto& pool = pool_->content;
+  if (static_cast<int>(pool.size()) <= depth_) pool.push_back(makeTarget(sdl_));
+  SDL_Texture* t = pool[depth_++];
   targetStack_.push_back(SDL_GetRenderTarget(sdl_));
   SDL_SetRenderTarget(sdl_, t);
   SDL_SetRenderDrawColor(sdl_, 0, 0, 0, 0);
@@ -103,8 +112,9 @@ SDL_Texture* DrawContext::pushTarget() {
 SDL_Texture* DrawContext::maskTarget() {
   if (!sdl_) return nullptr;
   flush();
-  if (static_cast<int>(maskPool_.size()) < depth_) maskPool_.resize(depth_, nullptr);
-  SDL_Texture*& t = maskPool_[depth_ - 1];
+  auto& pool = pool_->masks;
+  if (static_cast<int>(pool.size()) < depth_) pool.resize(depth_, nullptr);
+  SDL_Texture*& t = pool[depth_ - 1];
   if (!t) t = makeTarget(sdl_);
   SDL_SetRenderTarget(sdl_, t);
   SDL_SetRenderDrawColor(sdl_, 0, 0, 0, 0);

@@ -19,9 +19,23 @@ struct TexRef {
   int pw = 0, ph = 0;  // pixel size
 };
 
+// Screen-sized render targets for masks. Each costs a screen of memory and
+// time to make, so the engine keeps them from frame to frame and destroys them
+// before the renderer goes (or when the screen size changes).
+struct TargetPool {
+  std::vector<SDL_Texture*> content, masks;
+  void clear();
+  ~TargetPool() { clear(); }
+};
+
 class DrawContext {
  public:
-  DrawContext(SDL_Renderer* r, Textures* t) : sdl_(r), textures_(t) {}
+  // Without a pool from the caller, the context makes its own targets and
+  // destroys them when it ends.
+  DrawContext(SDL_Renderer* r, Textures* t, TargetPool* pool = nullptr)
+      : sdl_(r), textures_(t), pool_(pool ? pool : &ownPool_) {}
+  DrawContext(const DrawContext&) = delete;
+  DrawContext& operator=(const DrawContext&) = delete;
   SDL_Renderer* sdl() const { return sdl_; }
   Textures* textures() const { return textures_; }
   bool active() const { return sdl_ != nullptr; }
@@ -54,8 +68,8 @@ class DrawContext {
   Blend curBlend_ = Blend::Normal;
   std::vector<SDL_Vertex> verts_;
   std::vector<int> idx_;
-  std::vector<SDL_Texture*> targetPool_;
-  std::vector<SDL_Texture*> maskPool_;
+  TargetPool ownPool_;
+  TargetPool* pool_;
   std::vector<SDL_Texture*> targetStack_;
   int depth_ = 0;
 };

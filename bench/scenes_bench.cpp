@@ -1,0 +1,423 @@
+// Every scene and overlay of the app, played headless at 1280 x 720 with the
+// real renderer by a scripted child, and one table of what each costs: logic
+// and render time per frame, draw calls, scene change time (cold: first entry
+// of the run, warm: a later one), start-up time, peak memory and textures.
+//
+// A frame here is one tick of the fixed clock followed by one render, so the
+// logic time is the time of Engine::tick() and the render time that of
+// Engine::render(). A scene change is timed from the end of the frame before
+// the new view existed to the end of the first frame that drew it.
+//
+//   scenes_bench [--seed N] [--seconds S] [--no-renderer]
+// Assets come from $CM_ASSETS, else the build tree's assets.
+#include <malloc.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "app/globals.h"
+#include "app/saved.h"
+#include "app/shell.h"
+#include "bench/scene_list.h"
+#include "engine/core/assets.h"
+#include "engine/core/device.h"
+#include "engine/core/log.h"
+#include "engine/core/random.h"
+#include "engine/platform/engine.h"
+#include "engine/render/textures.h"
+#include "scenes/celebration.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+double msSince(Clock::time_point a, Clock::time_point b) { return std::chrono::duration<double, std::milli>(b - a).count(); }
+
+struct Bucket {
+  std::vector<double> logic, render;
+  std::vector<int> draws;
+  std::vector<double> warm, warmBuild;  // whole change; its part before the first render
+  double cold = -1, coldBuild = -1;
+  size_t texPeak = 0;
+  long rssPeakKB = 0;  // resident memory, sampled
+  int slow = 0, slowLoading = 0;  // frames over 8 ms; of them, frames that loaded a texture
+  bool physics = false;
+};
+
+double pct(std::vector<double> v, double p) {
+  if (v.empty()) return 0;
+  std::sort(v.begin(), v.end());
+  size_t i = static_cast<size_t>(std::ceil(p / 100.0 * static_cast<double>(v.size()))) ;
+  return v[std::min(v.size() - 1, i == 0 ? 0 : i - 1)];
+}
+
+double mean(const std::vector<double>& v) {
+  double sum = 0;
+  for (double x : v) sum += x;
+  return v.empty() ? 0 : sum / static_cast<double>(v.size());
+}
+
+long statusKB(const char* field) {
+  std::ifstream in("/proc/self/status");
+  std::string line;
+  while (std::getline(in, line))
+    if (line.rfind(field, 0) == 0) return std::atol(line.c_str() + std::strlen(field));
+  return 0;
+}
+
+long vmHWMkB() {
+  if (long v = statusKB("VmHWM:")) return v;
+  struct rusage ru{};
+  getrusage(RUSAGE_SELF, &ru);
+  return ru.ru_maxrss;
+}
+
+class Bench {
+ public:
+  std::map<std::string, Bucket> buckets;
+  std::vector<std::string> order;  // buckets in the order first seen
+  std::set<std::string> entered;
+  Clock::time_point lastFrameEnd = Clock::now();
+  std::map<std::string, bool> hadView;
+  long frames = 0;
+
+  // The label of what is on top: the overlay (with the party effect for the
+  // level-complete overlay) or else the current scene.
+  static std::string label() {
+    auto& m = eng::engine().scenes();
+    if (m.overlay()) {
+      std::string n = m.overlayName();
+      if (n == cm::CelebrationScene::kName)
+      {
+        // The effect is drawn when the entering fade ends; until then the first showing counts as "celebration".
+        int fx = static_cast<cm::CelebrationScene*>(m.overlay())->effect();
+        if (fx > 0) n += ":" + std::to_string(fx);
+      }
+      return n;
+    }
+    return m.currentName();
+  }
+
+  Bucket& bucket(const std::string& l) {
+    if (!buckets.count(l)) order.push_back(l);
+    return buckets[l];
+  }
+
+  void frame() {
+    eng::Engine& e = eng::engine();
+    const size_t texBefore = e.textures()->bytes(), texCount = e.textures()->count();
+    auto t0 = Clock::now();
+    e.tick();
+    auto t1 = Clock::now();
+    e.render(true);
+    auto t2 = Clock::now();
+    std::string l = label();
+    Bucket& b = bucket(l);
+    b.logic.push_back(msSince(t0, t1));
+    b.render.push_back(msSince(t1, t2));
+    b.draws.push_back(e.stats().drawCalls);
+    if (msSince(t0, t2) >= 8.0) {
+      ++b.slow;
+      if (e.textures()->bytes() != texBefore || e.textures()->count() != texCount) ++b.slowLoading;
+    }
+    b.texPeak = std::max(b.texPeak, e.textures()->bytes());
+    if (++frames % 30 == 0) b.rssPeakKB = std::max(b.rssPeakKB, statusKB("VmRSS:"));
+    if (auto* c = dynamic_cast<cm::CelebrationScene*>(e.scenes().overlay()); c && c->world()) b.physics = true;
+    // Views that appeared since the previous frame's end were drawn for the first time now.
+    for (const auto& entry : scenelist::scenes()) {
+      eng::Scene* s = e.scenes().find(entry.name);
+      bool has = s && s->view();
+      if (has && !hadView[entry.name]) {
+        double ms = msSince(lastFrameEnd, t2);
+        // Changes are kept under the scene's own name (the level-complete
+        // overlay draws its effect only after its entering fade).
+        Bucket& target = bucket(entry.name);
+        double build = msSince(lastFrameEnd, t1);
+        if (entered.insert(entry.name).second) {
+          target.cold = ms;
+          target.coldBuild = build;
+        } else {
+          target.warm.push_back(ms);
+          target.warmBuild.push_back(build);
+        }
+      }
+      hadView[entry.name] = has;
+    }
+    lastFrameEnd = t2;
+  }
+};
+
+Bench* gBench = nullptr;
+
+// The route into the even-and-odd game, where the level-complete overlay is won.
+const scenelist::SceneEntry& gameEntry() {
+  for (const auto& s : scenelist::scenes())
+    if (s.name == "parimpar") return s;
+  return scenelist::scenes().front();
+}
+
+// The scripted child's play in each scene, for `ms` of simulated time.
+void play(scenelist::Child& child, const std::string& scene, double ms) {
+  using scenelist::findOnScreen;
+  eng::Engine& e = eng::engine();
+  const double end = e.now() + ms;
+  auto named = [](const std::string& prefix) {
+    std::vector<eng::Node*> out;
+    std::function<void(eng::Node*)> walk = [&](eng::Node* n) {
+      if (n->name.rfind(prefix, 0) == 0 && scenelist::onScreen(*n)) out.push_back(n);
+      if (auto* g = dynamic_cast<eng::Group*>(n))
+        for (const auto& c : g->children()) walk(c.get());
+    };
+    auto& m = eng::engine().scenes();
+    eng::Scene* top = m.overlay() ? m.overlay() : m.current();
+    if (top && top->view()) walk(top->view());
+    return out;
+  };
+  auto tapOne = [&](const std::vector<eng::Node*>& v) {
+    if (v.empty()) return false;
+    eng::Vec2 c = scenelist::centreOf(*v[static_cast<size_t>(eng::random(static_cast<int>(v.size())) - 1)]);
+    child.tapAt(c.x, c.y);
+    return true;
+  };
+  int step = 0;
+  float knobHome = 0;
+  if (auto* k = findOnScreen("knob")) knobHome = k->x;
+  while (e.now() < end) {
+    ++step;
+    if (scene == "intro") {
+      // Butterflies, balloons and the dove answer a touch.
+      std::vector<eng::Node*> v = named("mariposa");
+      for (const char* n : {"globo01", "globo02", "paloma"})
+        if (auto* x = findOnScreen(n); x && scenelist::onScreen(*x)) v.push_back(x);
+      tapOne(v);
+      child.wait(700);
+    } else if (scene == "exitmenu") {
+      // The store buttons wait behind the grown-ups' gate: try it, press a few keys, close it.
+      auto* gate = findOnScreen("parentalGate");
+      if (gate && gate->effectivelyVisible()) {
+        if (step % 4 == 0) child.tap("gateClose", 0);
+        else tapOne(named("gateKey"));
+      } else {
+        // Looks at the pictures: the labels and the panel do nothing; once in a
+        // while "more apps", which waits behind the gate.
+        if (step % 4 == 0) {
+          child.tap("button_more", 0);
+        } else if (auto* p = findOnScreen("panel")) {
+          eng::Bounds b = p->contentBounds();
+          child.tapAt(step % 2 ? b.xMin + 90 : b.xMax - 90, step % 3 ? b.yMin + 90 : b.yMax - 90);
+        }
+      }
+      child.wait(800);
+    } else if (scene == "options") {
+      auto* gate = findOnScreen("parentalGate");
+      if (gate && gate->effectivelyVisible()) {
+        if (step % 4 == 0) child.tap("gateClose", 0);
+        else tapOne(named("gateKey"));
+        child.wait(600);
+      } else if (step % 3 == 0) {
+        // Drag the difficulty knob somewhere and back where it was.
+        if (auto* k = findOnScreen("knob")) {
+          eng::Vec2 c = scenelist::centreOf(*k);
+          e.touch(eng::TouchPhase::Began, c.x, c.y);
+          float to = static_cast<float>(eng::random(200, 760));
+          for (int i = 1; i <= 20; ++i) {
+            child.frame();
+            e.touch(eng::TouchPhase::Moved, c.x + (to - c.x) * i / 20.f, c.y);
+          }
+          for (int i = 1; i <= 20; ++i) {
+            child.frame();
+            e.touch(eng::TouchPhase::Moved, to + (knobHome - to) * i / 20.f, c.y);
+          }
+          e.touch(eng::TouchPhase::Ended, knobHome, c.y);
+        }
+        child.wait(500);
+      } else if (step % 3 == 1) {
+        // A switch flipped twice, so the settings end as they began.
+        const char* sw = step % 2 ? "soundOnOffSwitch" : "musicOnOffSwitch";
+        child.tap(sw, 0);
+        child.wait(600);
+        child.tap(sw, 0);
+        child.wait(600);
+      } else {
+        child.tap("moreGamesButton", 0);  // behind the grown-ups' gate (rating at once leaves the overlay)
+        child.wait(600);
+      }
+    } else if (scene == "calculator") {
+      tapOne(named("key:"));
+      child.wait(300);
+    } else if (scene == "parimpar") {
+      // Mostly right, now and then the wrong arrow.
+      if (eng::random(5) == 1) child.tap(eng::random(2) == 1 ? "buttonLeft" : "buttonRight", 0);
+      else child.answerFront();
+      child.wait(450);
+    } else if (scene == "celebration") {
+      // Pop what floats by; tap the sky for fireworks.
+      std::vector<eng::Node*> v = named("pop");
+      auto d = named("duck");
+      v.insert(v.end(), d.begin(), d.end());
+      if (!tapOne(v)) child.tapAt(static_cast<float>(eng::random(100, 860)), static_cast<float>(eng::random(100, 600)));
+      child.wait(300);
+      if (e.scenes().overlayName() != scene) return;
+    } else {
+      child.wait(500);  // the splash takes no touches
+    }
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const auto launch = Clock::now();
+  unsigned seed = 7;
+  double seconds = 20;
+  bool noRenderer = false;
+  for (int i = 1; i < argc; ++i) {
+    std::string k = argv[i];
+    if (k == "--no-renderer") {
+      noRenderer = true;  // logic only: the app's own memory, without a GL driver's
+      continue;
+    }
+    if (i + 1 >= argc) break;
+    if (k == "--seed") seed = static_cast<unsigned>(std::strtoul(argv[i + 1], nullptr, 10));
+    else if (k == "--seconds") seconds = std::atof(argv[i + 1]);
+    ++i;
+  }
+  const char* assets = std::getenv("CM_ASSETS");
+  eng::setAssetRoot(assets && *assets ? assets : CM_ASSET_DIR);
+  eng::setLogQuiet(std::getenv("CM_BENCH_VERBOSE") == nullptr);
+  eng::seedRandom(seed);
+  std::filesystem::path docs = std::filesystem::temp_directory_path() / ("cm-scenes-bench-" + std::to_string(getpid()));
+  std::filesystem::create_directories(docs);
+  eng::device().language = "en-US";
+  eng::device().platform = "Linux";
+
+  eng::EngineConfig cfg;
+  cfg.headless = !noRenderer;
+  cfg.noRenderer = noRenderer;
+  cfg.screenW = 1280;
+  cfg.screenH = 720;
+  eng::Engine& e = eng::engine();
+  if (!e.init(cfg)) {
+    std::fprintf(stderr, "engine init failed\n");
+    return 1;
+  }
+  const long hwmInit = vmHWMkB();
+  cm::setStore(std::make_unique<eng::TableStore>(docs));
+  cm::registerScenes();
+  cm::startUp({});
+
+  Bench bench;
+  gBench = &bench;
+  bench.lastFrameEnd = launch;
+  // Start-up: from the top of main to the end of the first frame that drew the splash.
+  double startupMs = -1;
+  for (int i = 0; i < 600 && startupMs < 0; ++i) {
+    bench.frame();
+    if (bench.entered.count("brivelm")) startupMs = msSince(launch, bench.lastFrameEnd);
+  }
+  const long hwmSplash = vmHWMkB();
+  scenelist::Child child([&bench] { bench.frame(); });
+  std::vector<std::string> missing;
+
+  // The splash until the menu comes.
+  play(child, "brivelm", 5600);
+  if (!child.goHome()) missing.push_back("intro (menu never came)");
+  play(child, "intro", seconds * 1000);
+
+  // Each scene once for the full time, then each again briefly for warm entries.
+  for (int pass = 0; pass < 2; ++pass) {
+    for (const auto& entry : scenelist::scenes()) {
+      if (entry.atLaunch || entry.name == "intro") continue;
+      if (!child.goHome()) {
+        missing.push_back(entry.name + " (no way home)");
+        continue;
+      }
+      if (entry.name == cm::CelebrationScene::kName) {
+        // The six party effects, one win each, played out until the overlay has gone.
+        for (int k = 1; k <= (pass == 0 ? 6 : 1); ++k) {
+          if (k == 1 && !child.reach(gameEntry())) break;  // into the game
+          cm::CelebrationScene::forceNextEffect(k);
+          if (!child.winTurn()) {
+            missing.push_back("celebration:" + std::to_string(k));
+            continue;
+          }
+          play(child, entry.name, 8000);
+          child.wait(1500);
+        }
+        continue;
+      }
+      if (!child.reach(entry)) {
+        missing.push_back(entry.name);
+        continue;
+      }
+      play(child, entry.name, pass == 0 ? seconds * 1000 : 2000);
+    }
+  }
+  child.goHome();
+  child.wait(2000);
+
+  // ---- the table
+  const long hwm = vmHWMkB();
+  size_t texPeak = 0;
+  for (auto& [k, b] : bench.buckets) texPeak = std::max(texPeak, b.texPeak);
+  std::printf("\nscene benchmark: 1280x720 headless (%s renderer), seed %u, %.0f s per scene\n",
+              e.renderer() ? "SDL" : "no", seed, seconds);
+  std::printf("%-14s %7s %6s | %7s %7s | %7s %7s %7s | %5s %5s | %12s %7s %12s | %7s %7s | %9s\n", "scene", "sim s", "frames",
+              "logic50", "logic99", "rend50", "rendAvg", "rend99", "draw50", "drawMx", "cold/build", "warm50", "warmMx/build", "tex MB", "rss MB",
+              ">8ms(ld)");
+  std::vector<std::string> misses;
+  for (const auto& l : bench.order) {
+    Bucket& b = bench.buckets[l];
+    if (l.empty() || b.logic.empty()) continue;
+    std::vector<double> both(b.logic.size());
+    for (size_t i = 0; i < both.size(); ++i) both[i] = b.logic[i] + b.render[i];
+    std::vector<double> dr(b.draws.begin(), b.draws.end());
+    double l99 = pct(b.logic, 99), both99 = pct(both, 99), warmMax = b.warm.empty() ? -1 : *std::max_element(b.warm.begin(), b.warm.end());
+    char warm50[16] = "-", warmMx[24] = "-", cold[24] = "-";
+    if (!b.warm.empty()) {
+      std::snprintf(warm50, sizeof warm50, "%.1f", pct(b.warm, 50));
+      std::snprintf(warmMx, sizeof warmMx, "%.1f/%.1f", warmMax,
+                    *std::max_element(b.warmBuild.begin(), b.warmBuild.end()));
+    }
+    if (b.cold >= 0) std::snprintf(cold, sizeof cold, "%.1f/%.1f", b.cold, b.coldBuild);
+    std::printf("%-14s %7.1f %6zu | %7.3f %7.3f | %7.3f %7.3f %7.3f | %5.0f %5.0f | %12s %7s %12s | %7.1f %7.1f | %4d (%3d)\n", l.c_str(),
+                static_cast<double>(b.logic.size()) * eng::kTickMs / 1000.0, b.logic.size(), pct(b.logic, 50), l99,
+                pct(b.render, 50), mean(b.render), pct(b.render, 99), pct(dr, 50), pct(dr, 100), cold, warm50, warmMx,
+                static_cast<double>(b.texPeak) / 1048576.0, static_cast<double>(b.rssPeakKB) / 1024.0, b.slow, b.slowLoading);
+    double logicTarget = b.physics ? 2.0 : 1.0;
+    if (l99 >= logicTarget) misses.push_back(l + ": logic p99 " + std::to_string(l99) + " ms");
+    if (both99 >= 8.0) misses.push_back(l + ": logic+render p99 " + std::to_string(both99) + " ms");
+    if (warmMax >= 50.0) misses.push_back(l + ": warm change " + std::to_string(warmMax) + " ms");
+  }
+  std::printf("start-up to the first splash frame: %.1f ms\n", startupMs);
+  std::printf("peak resident memory (VmHWM): %.1f MB (%.1f MB after the engine's init, %.1f MB at the first splash frame)\n",
+              static_cast<double>(hwm) / 1024.0, static_cast<double>(hwmInit) / 1024.0, static_cast<double>(hwmSplash) / 1024.0);
+  {
+    struct mallinfo2 mi = mallinfo2();
+    std::printf("heap in use at the end: %.1f MB (%.1f MB of it in mmapped blocks)\n",
+                static_cast<double>(mi.uordblks + mi.hblkhd) / 1048576.0, static_cast<double>(mi.hblkhd) / 1048576.0);
+  }
+  std::printf("texture memory: peak %.1f MB, at the end %.1f MB\n", static_cast<double>(texPeak) / 1048576.0,
+              static_cast<double>(e.textures()->bytes()) / 1048576.0);
+  if (startupMs < 0 || startupMs >= 300) misses.push_back("start-up " + std::to_string(startupMs) + " ms");
+  if (hwm / 1024.0 >= 250) misses.push_back("resident memory " + std::to_string(hwm / 1024.0) + " MB");
+  for (const auto& m : missing) std::printf("NOT REACHED: %s\n", m.c_str());
+  for (const auto& m : misses) std::printf("TARGET MISSED: %s\n", m.c_str());
+  if (misses.empty() && missing.empty()) std::printf("all targets met\n");
+
+  e.shutdown();
+  cm::setStore(nullptr);
+  std::error_code ec;
+  std::filesystem::remove_all(docs, ec);
+  return missing.empty() ? 0 : 1;
+}
