@@ -215,7 +215,7 @@ void CelebrationScene::startEffect(int r) {
 void CelebrationScene::startWorld() {
   const Globals& g = G();
   world_ = std::make_unique<eng::PhysicsWorld>(
-      eng::PhysicsConfig{.gravity = {0, 9.8f}, .scale = 60, .allowSleeping = false});
+      eng::PhysicsConfig{.gravity = {0, 9.8f}, .scale = 60, .allowSleeping = false, .continuous = false});
   world_->start();
   // Invisible walls at the edges of the visible area, above the effects.
   auto wall = [&](const char* name, double x, double y, double w, double h) {

@@ -104,6 +104,7 @@ struct PhysicsWorld::Impl : public b2ContactListener {
     if (cfg.positionIterations < 1) cfg.positionIterations = 3;
     world = std::make_unique<b2World>(b2Vec2(cfg.gravity.x, cfg.gravity.y));
     world->SetAllowSleeping(cfg.allowSleeping);
+    world->SetContinuousPhysics(cfg.continuous);
     world->SetContactListener(this);
     b2BodyDef gd;
     ground = world->CreateBody(&gd);

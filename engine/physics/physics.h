@@ -74,6 +74,9 @@ struct PhysicsConfig {
   bool allowSleeping = true;  // false: no body of the world ever sleeps
   int velocityIterations = 8;
   int positionIterations = 3;
+  // Sub-stepping for fast bodies (Box2D's time of impact). Slow, large bodies
+  // need none, and it is the costliest part of a crowded step.
+  bool continuous = true;
 };
 
 struct ContactEvent {

@@ -701,3 +701,32 @@ TEST_F(PhysicsTest, ContactHandlersRunInTheirOwnersScope) {
 }
 
 }  // namespace
+
+namespace {
+// A fast small ball thrown at a thin static wall: with sub-stepping it is
+// stopped, without it it passes through in one step. The overlay's slow, large
+// bubbles turn sub-stepping off because it is the costliest part of their step.
+class ContinuousPhysics : public ::testing::TestWithParam<bool> {};
+
+TEST_P(ContinuousPhysics, DecidesWhetherAFastBodyCanPassAThinWall) {
+  resetScheduler();
+  bool continuous = GetParam();
+  auto layer = Group::create();
+  PhysicsWorld w({.gravity = {0, 0}, .continuous = continuous});
+  auto wall = Rect::create(500, 300, 4, 400);
+  layer->insert(wall);
+  ASSERT_TRUE(w.addBody(wall, {.type = BodyType::Static, .shape = BodyShape::box(4, 400)}));
+  auto b = Circle::create(100, 300, 3);
+  layer->insert(b);
+  ASSERT_TRUE(w.addBody(b, {.shape = BodyShape::circle(3), .bounce = 0}));
+  // 50 units a step: more than the ball and the wall together, within Box2D's
+  // largest move per step.
+  w.setLinearVelocity(b, 3000, 0);
+  for (int i = 0; i < 20; ++i) w.step(1.0f / 60);
+  if (continuous) EXPECT_LT(b->x, 500);
+  else EXPECT_GT(b->x, 500);
+  resetScheduler();
+}
+
+INSTANTIATE_TEST_SUITE_P(OnOff, ContinuousPhysics, ::testing::Bool());
+}  // namespace
