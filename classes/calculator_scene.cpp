@@ -116,15 +116,15 @@ void CalculatorScene::show(eng::Phase phase) {
 }
 
 void CalculatorScene::placeHome() {
-  eng::ButtonSpec spec;
-  spec.defaultFile = "home.png";
-  spec.overFile = "homep.png";
-  spec.id = "home";
-  spec.onRelease = [](const std::string&) {
+  eng::ButtonSpec desc;
+  desc.defaultFile = "home.png";
+  desc.overFile = "homep.png";
+  desc.id = "home";
+  desc.onRelease = [](const std::string&) {
     if (G().SoundOn) eng::audio().play(shell().soundButton);
     eng::engine().scenes().gotoScene("intro", eng::Effect::ZoomInOutFade, 500);
   };
-  home_ = eng::ImageButton::create(spec);
+  home_ = eng::ImageButton::create(desc);
   home_->name = "home";
   home_->alpha = 0.8f;
   home_->x = static_cast<float>(G().LEFT) + 150;

@@ -28,12 +28,12 @@ void GameScene::create(eng::Group& view) {
 
 void GameScene::buildHome() {
   const HomeValues& h = values_.home;
-  eng::ButtonSpec spec;
-  spec.defaultFile = h.image;
-  spec.overFile = h.pressed;
-  spec.id = "home";
-  spec.onRelease = [this](const std::string&) { leaveToMenu(); };
-  home_ = eng::ImageButton::create(spec);
+  eng::ButtonSpec desc;
+  desc.defaultFile = h.image;
+  desc.overFile = h.pressed;
+  desc.id = "home";
+  desc.onRelease = [this](const std::string&) { leaveToMenu(); };
+  home_ = eng::ImageButton::create(desc);
   home_->name = "home";
   home_->alpha = h.alpha;
   home_->setScale(h.scale);

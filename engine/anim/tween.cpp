@@ -97,7 +97,7 @@ void runOwned(const std::string& owner, const std::function<void()>& fn) {
 
 bool nodeGone(const Tween& t) { return t.node.expired() || t.raw->removed(); }
 
-TweenHandle make(const NodePtr& node, TweenSpec&& spec, bool from) {
+TweenHandle make(const NodePtr& node, TweenSpec&& desc, bool from) {
   if (!node) {
     log("tween on a null node ignored");
     return {};
@@ -107,17 +107,17 @@ TweenHandle make(const NodePtr& node, TweenSpec&& spec, bool from) {
   t.node = node;
   t.raw = node.get();
   t.created = now();
-  t.delay = std::isfinite(spec.delay) && spec.delay > 0 ? spec.delay : 0;
-  t.time = std::isfinite(spec.time) && spec.time > 0 ? spec.time : 0;
-  t.iterations = spec.iterations;
-  t.ease = spec.transition;
+  t.delay = std::isfinite(desc.delay) && desc.delay > 0 ? desc.delay : 0;
+  t.time = std::isfinite(desc.time) && desc.time > 0 ? desc.time : 0;
+  t.iterations = desc.iterations;
+  t.ease = desc.transition;
   t.from = from;
-  t.delta = spec.delta;
-  t.onStart = std::move(spec.onStart);
-  t.onComplete = std::move(spec.onComplete);
-  t.tag = std::move(spec.tag);
+  t.delta = desc.delta;
+  t.onStart = std::move(desc.onStart);
+  t.onComplete = std::move(desc.onComplete);
+  t.tag = std::move(desc.tag);
   t.owner = currentOwner();
-  for (auto [prop, value] : spec.props) {
+  for (auto [prop, value] : desc.props) {
     if (prop >= Prop::Count || !std::isfinite(value)) continue;
     Track* tr = std::find_if(t.tracks, t.tracks + t.count, [&](const Track& k) { return k.prop == prop; });
     if (tr == t.tracks + t.count) ++t.count;  // a property named twice: the last value wins
@@ -191,8 +191,8 @@ void step(std::size_t i, double now) {
 
 }  // namespace
 
-TweenHandle tweenTo(const NodePtr& node, TweenSpec spec) { return make(node, std::move(spec), false); }
-TweenHandle tweenFrom(const NodePtr& node, TweenSpec spec) { return make(node, std::move(spec), true); }
+TweenHandle tweenTo(const NodePtr& node, TweenSpec desc) { return make(node, std::move(desc), false); }
+TweenHandle tweenFrom(const NodePtr& node, TweenSpec desc) { return make(node, std::move(desc), true); }
 
 void cancel(TweenHandle h) {
   if (Tween* t = find(h)) kill(static_cast<std::size_t>(t - g_tweens.data()));

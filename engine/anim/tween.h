@@ -39,9 +39,9 @@ struct TweenHandle {
 // given ones. Every iteration replays from those start values; after the last one
 // the end values are set exactly and onComplete runs. onStart runs once, when the
 // delay has passed. A duration of 0 or less jumps to the end at the start.
-TweenHandle tweenTo(const NodePtr& node, TweenSpec spec);
+TweenHandle tweenTo(const NodePtr& node, TweenSpec desc);
 // Sets the node to the given values at once and animates back to the values it had.
-TweenHandle tweenFrom(const NodePtr& node, TweenSpec spec);
+TweenHandle tweenFrom(const NodePtr& node, TweenSpec desc);
 
 void cancel(TweenHandle h);
 // True while the tween has neither completed nor been cancelled nor lost its node

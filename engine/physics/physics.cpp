@@ -331,18 +331,18 @@ void PhysicsWorld::setAllowSleeping(bool allow) {
   impl_->world->SetAllowSleeping(allow);
 }
 
-bool PhysicsWorld::addBody(const NodePtr& node, const BodySpec& spec) {
+bool PhysicsWorld::addBody(const NodePtr& node, const BodySpec& desc) {
   Impl* im = impl_.get();
   if (!node) {
     log("physics: addBody without a node");
     return false;
   }
-  const BodyShape& sh = spec.shape;
+  const BodyShape& sh = desc.shape;
   bool shapeOk = sh.kind == BodyShape::Kind::Circle ? (sh.radius > 0 && finite(sh.radius))
                                                       : (sh.width > 0 && sh.height > 0 && finite(sh.width) &&
                                                          finite(sh.height));
-  bool matOk = spec.density >= 0 && spec.friction >= 0 && spec.bounce >= 0 && finite(spec.density) &&
-               finite(spec.friction) && finite(spec.bounce);
+  bool matOk = desc.density >= 0 && desc.friction >= 0 && desc.bounce >= 0 && finite(desc.density) &&
+               finite(desc.friction) && finite(desc.bounce);
   bool posOk = finite(node->x) && finite(node->y) && finite(node->rotation);
   if (!shapeOk || !matOk || !posOk) {
     log("physics: body for '", node->name, "' refused (", !shapeOk ? "shape" : !matOk ? "material" : "position",
@@ -353,12 +353,12 @@ bool PhysicsWorld::addBody(const NodePtr& node, const BodySpec& spec) {
 
   std::uint64_t id = im->nextBody++;
   b2BodyDef bd;
-  bd.type = toB2(spec.type);
+  bd.type = toB2(desc.type);
   bd.position.Set(im->toM(node->x), im->toM(node->y));
   bd.angle = node->rotation / kDegPerRad;
-  bd.bullet = spec.isBullet;
-  bd.fixedRotation = spec.fixedRotation;
-  bd.allowSleep = spec.sleepingAllowed;
+  bd.bullet = desc.isBullet;
+  bd.fixedRotation = desc.fixedRotation;
+  bd.allowSleep = desc.sleepingAllowed;
   bd.userData.pointer = static_cast<uintptr_t>(id);
   b2Body* body = im->world->CreateBody(&bd);
 
@@ -372,13 +372,13 @@ bool PhysicsWorld::addBody(const NodePtr& node, const BodySpec& spec) {
     box.SetAsBox(im->toM(sh.width / 2), im->toM(sh.height / 2));
     fd.shape = &box;
   }
-  fd.density = spec.density;
-  fd.friction = spec.friction;
-  fd.restitution = spec.bounce;
-  fd.isSensor = spec.isSensor;
-  fd.filter.categoryBits = spec.filter.category;
-  fd.filter.maskBits = spec.filter.mask;
-  fd.filter.groupIndex = spec.filter.group;
+  fd.density = desc.density;
+  fd.friction = desc.friction;
+  fd.restitution = desc.bounce;
+  fd.isSensor = desc.isSensor;
+  fd.filter.categoryBits = desc.filter.category;
+  fd.filter.maskBits = desc.filter.mask;
+  fd.filter.groupIndex = desc.filter.group;
   b2Fixture* fixture = body->CreateFixture(&fd);
 
   Impl::BodyRec rec;
@@ -481,15 +481,15 @@ float PhysicsWorld::getAngularVelocity(NodeKey node) const {
   return r ? r->body->GetAngularVelocity() * kDegPerRad : 0.f;
 }
 
-JointHandle PhysicsWorld::addTouchJoint(NodeKey node, float x, float y, const TouchJointSpec& spec) {
+JointHandle PhysicsWorld::addTouchJoint(NodeKey node, float x, float y, const TouchJointSpec& desc) {
   Impl* im = impl_.get();
   auto* r = im->find(node.node);
   if (!r || r->body->GetType() != b2_dynamicBody) {
     log("physics: a touch joint needs a dynamic body");
     return {};
   }
-  if (!finite(x) || !finite(y) || !finite(spec.maxForce) || !(spec.frequency > 0) || !finite(spec.frequency) ||
-      !(spec.dampingRatio >= 0) || !finite(spec.dampingRatio)) {
+  if (!finite(x) || !finite(y) || !finite(desc.maxForce) || !(desc.frequency > 0) || !finite(desc.frequency) ||
+      !(desc.dampingRatio >= 0) || !finite(desc.dampingRatio)) {
     log("physics: touch joint refused (bad point or settings)");
     return {};
   }
@@ -497,8 +497,8 @@ JointHandle PhysicsWorld::addTouchJoint(NodeKey node, float x, float y, const To
   d.bodyA = im->ground;
   d.bodyB = r->body;
   d.target.Set(im->toM(x), im->toM(y));
-  d.maxForce = spec.maxForce > 0 ? spec.maxForce : 1000.f * r->body->GetMass();
-  b2LinearStiffness(d.stiffness, d.damping, spec.frequency, spec.dampingRatio, d.bodyA, d.bodyB);
+  d.maxForce = desc.maxForce > 0 ? desc.maxForce : 1000.f * r->body->GetMass();
+  b2LinearStiffness(d.stiffness, d.damping, desc.frequency, desc.dampingRatio, d.bodyA, d.bodyB);
   r->body->SetAwake(true);
   auto* j = static_cast<b2MouseJoint*>(im->world->CreateJoint(&d));
   std::uint64_t id = im->nextJoint++;

@@ -141,8 +141,8 @@ class PhysicsWorld {
 
   // Binds a body to the node at its current position and rotation. A node that
   // already has a body gets the new one in its place. False (and a log line) if the
-  // node is null or the spec is not usable (non-positive or non-finite sizes, ...).
-  bool addBody(const NodePtr& node, const BodySpec& spec);
+  // node is null or the desc is not usable (non-positive or non-finite sizes, ...).
+  bool addBody(const NodePtr& node, const BodySpec& desc);
   bool removeBody(NodeKey node);
   bool hasBody(NodeKey node) const;
   std::size_t bodyCount() const;
@@ -164,7 +164,7 @@ class PhysicsWorld {
 
   // A touch (mouse) joint pulling the node's body toward a target; it grips the body
   // at (x, y). Only dynamic bodies can be dragged. Goes with the body.
-  JointHandle addTouchJoint(NodeKey node, float x, float y, const TouchJointSpec& spec = {});
+  JointHandle addTouchJoint(NodeKey node, float x, float y, const TouchJointSpec& desc = {});
   bool setTarget(JointHandle joint, float x, float y);
   void removeJoint(JointHandle joint);
   bool jointActive(JointHandle joint) const;

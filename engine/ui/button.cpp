@@ -10,9 +10,9 @@ TouchDispatcher* g_dispatcher = nullptr;
 void setControlDispatcher(TouchDispatcher* d) { g_dispatcher = d; }
 TouchDispatcher* controlDispatcher() { return g_dispatcher; }
 
-std::shared_ptr<ImageButton> ImageButton::create(ButtonSpec spec) {
+std::shared_ptr<ImageButton> ImageButton::create(ButtonSpec desc) {
   auto b = std::shared_ptr<ImageButton>(new ImageButton());
-  b->spec_ = std::move(spec);
+  b->spec_ = std::move(desc);
   auto& s = b->spec_;
   b->up_ = s.width > 0 ? Image::create(s.defaultFile, s.width, s.height) : Image::create(s.defaultFile);
   b->insert(b->up_);

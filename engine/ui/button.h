@@ -25,7 +25,7 @@ struct ButtonSpec {
 
 class ImageButton : public Group {
  public:
-  static std::shared_ptr<ImageButton> create(ButtonSpec spec);
+  static std::shared_ptr<ImageButton> create(ButtonSpec desc);
   const char* typeName() const override { return "button"; }
   std::string assetName() const override { return spec_.defaultFile; }
   std::string textValue() const override { return spec_.label; }
@@ -36,7 +36,7 @@ class ImageButton : public Group {
   void setLabel(const std::string& l);
   Text* labelNode() const { return label_.get(); }
   // The press and release handlers may be replaced after creation.
-  ButtonSpec& spec() { return spec_; }
+  ButtonSpec& desc() { return spec_; }
 
  private:
   ImageButton() = default;

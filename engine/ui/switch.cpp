@@ -17,9 +17,9 @@ constexpr float kTapSlop = 4;
 Color darker(Color c, float k = 0.68f) { return {c.r * k, c.g * k, c.b * k, c.a}; }
 }  // namespace
 
-std::shared_ptr<OnOffSwitch> OnOffSwitch::create(SwitchSpec spec) {
+std::shared_ptr<OnOffSwitch> OnOffSwitch::create(SwitchSpec desc) {
   auto s = std::shared_ptr<OnOffSwitch>(new OnOffSwitch());
-  s->spec_ = std::move(spec);
+  s->spec_ = std::move(desc);
   const float w = s->spec_.width, h = s->spec_.height, r = h / 2;
   const float line = std::max(1.5f, h / 14);
 

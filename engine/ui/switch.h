@@ -32,7 +32,7 @@ struct SwitchSpec {
 
 class OnOffSwitch : public Group {
  public:
-  static std::shared_ptr<OnOffSwitch> create(SwitchSpec spec);
+  static std::shared_ptr<OnOffSwitch> create(SwitchSpec desc);
   const char* typeName() const override { return "switch"; }
   // The state as the dump shows it.
   std::string textValue() const override { return on_ ? "on" : "off"; }
@@ -45,7 +45,7 @@ class OnOffSwitch : public Group {
   float travel() const;
   void setEnabled(bool e) { enabled_ = e; }
   bool enabled() const { return enabled_; }
-  SwitchSpec& spec() { return spec_; }
+  SwitchSpec& desc() { return spec_; }
 
  private:
   OnOffSwitch() = default;

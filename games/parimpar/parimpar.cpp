@@ -123,16 +123,16 @@ void ParImparScene::buildFixed(eng::Group& view) {
 
 void ParImparScene::buildArrow(eng::Group& view, int side) {
   const Globals& g = G();
-  eng::ButtonSpec spec;
-  spec.defaultFile = "images/next.png";
-  spec.overFile = "images/nextp.png";
-  spec.id = side < 0 ? "left" : "right";
+  eng::ButtonSpec desc;
+  desc.defaultFile = "images/next.png";
+  desc.overFile = "images/nextp.png";
+  desc.id = side < 0 ? "left" : "right";
   // Whether a press counts is decided by the input flag; the click always plays.
-  spec.onRelease = [this, side](const std::string&) {
+  desc.onRelease = [this, side](const std::string&) {
     playNow(kClick);
     answer(side);
   };
-  auto b = eng::ImageButton::create(spec);
+  auto b = eng::ImageButton::create(desc);
   b->name = side < 0 ? "buttonLeft" : "buttonRight";
   b->alpha = kArrowAlpha;
   b->x = static_cast<float>(side < 0 ? g.LEFT + kArrowInset : g.RIGHT - kArrowInset);
