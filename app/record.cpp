@@ -1,64 +1,12 @@
 #include "app/record.h"
 
-#include <array>
-
+#include "app/game_table.h"
 #include "app/globals.h"
 #include "app/saved.h"
 #include "engine/core/log.h"
 
 namespace cm {
 namespace {
-
-RecordRule rule(int game, const char* scene, Stars stars, Unlock unlock, Raise raise, int winsStart) {
-  RecordRule r;
-  r.game = game;
-  r.scene = scene;
-  r.stars = stars;
-  r.unlock = unlock;
-  r.raise = raise;
-  r.winsStart = winsStart;
-  return r;
-}
-
-std::array<RecordRule, 13> makeRules() {
-  std::array<RecordRule, 13> t{};  // t[0]: records nothing
-  t[1] = rule(1, "tren4", Stars::IfHigher, Unlock::NotLastAndMedium, Raise::EveryThirdWin, 1);
-
-  t[2] = rule(2, "whack", Stars::IfHigher, Unlock::NotLast, Raise::EveryWin, 0);
-  t[2].saveAfterRaise = true;
-  t[2].menu = MenuReturn::AfterSeventhWin;
-  t[2].menuDelayMs = 9000;
-  t[2].menuTransition = MenuTransition::ZoomOutInRotate;
-  t[2].menuTransitionMs = 400;
-
-  t[3] = rule(3, "barco", Stars::IfHigher, Unlock::NotLastAndMedium, Raise::EveryWin, 0);
-  t[3].nextTurnMs = 8000;
-
-  t[4] = rule(4, "aviones", Stars::IfHigher, Unlock::NotLast, Raise::EveryWin, 0);
-  t[5] = rule(5, "globos", Stars::IfHigher, Unlock::NotLast, Raise::EveryThirdWin, 1);
-
-  t[6] = rule(6, "saltos", Stars::Always, Unlock::NotLast, Raise::Never, 0);
-  t[6].menu = MenuReturn::Always;
-  t[6].menuDelayMs = 9000;
-  t[6].menuTransition = MenuTransition::Fade;
-  t[6].menuTransitionMs = 300;
-
-  t[7] = rule(7, "ecuaciones", Stars::IfHigher, Unlock::NotLast, Raise::EveryFourthWin, 1);
-  t[8] = rule(8, "sudoku", Stars::IfHigher, Unlock::NotLast, Raise::EveryThirdWin, 1);
-  t[9] = rule(9, "barcas", Stars::IfHigher, Unlock::NotLastAndMedium, Raise::EveryThirdWin, 1);
-  t[10] = rule(10, "parimpar", Stars::IfHigher, Unlock::MediumOnly, Raise::EveryThirdWin, 1);
-
-  t[11] = rule(11, "bubbles", Stars::IfHigher, Unlock::NotLastAndMedium, Raise::Bubbles, 0);
-  t[11].saveAfterRaise = true;
-
-  t[12] = rule(12, "2048", Stars::None, Unlock::NotLast, Raise::Never, 0);
-  return t;
-}
-
-const std::array<RecordRule, 13>& rules() {
-  static const std::array<RecordRule, 13> t = makeRules();
-  return t;
-}
 
 bool unlockHolds(Unlock u) {
   const Globals& g = G();
@@ -105,8 +53,9 @@ bool raiseNivel() {
 }  // namespace
 
 const RecordRule& recordRuleFor(int game) {
-  if (game < 1 || game > 12) return rules()[0];
-  return rules()[static_cast<size_t>(game)];
+  static const RecordRule none{};
+  const GameRow* r = gameRow(game);
+  return r ? r->rule : none;
 }
 
 WinsState::WinsState(int g) : game(g), count(recordRuleFor(g).winsStart) {}

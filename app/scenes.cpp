@@ -1,8 +1,9 @@
-// The app's scenes by name. A scene that is not listed here does not exist yet:
-// asking for it logs "scene missing" and changes nothing.
+// The app's scenes by name; the games come from the game table and their
+// factories. A scene that is not registered does not exist yet: asking for it
+// logs "scene missing" and changes nothing.
+#include "app/game_table.h"
 #include "app/shell.h"
 #include "classes/calculator_scene.h"
-#include "games/parimpar/parimpar.h"
 #include "scenes/brivelm.h"
 #include "scenes/celebration.h"
 #include "scenes/exitmenu.h"
@@ -19,7 +20,8 @@ void registerScenes() {
   m.registerScene("options", [] { return std::make_unique<OptionsScene>(); });
   m.registerScene("calculator", [] { return std::make_unique<CalculatorScene>(); });
   m.registerScene("celebration", [] { return std::make_unique<CelebrationScene>(); });
-  m.registerScene("parimpar", [] { return std::make_unique<ParImparScene>(); });
+  for (const GameRow& r : gameTable())
+    if (auto f = gameSceneFactory(r.scene)) m.registerScene(r.scene, std::move(f));
 }
 
 }  // namespace cm

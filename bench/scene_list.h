@@ -1,7 +1,8 @@
 #pragma once
 // The scenes and overlays of the app, each with the way a child reaches it
 // from the main menu at rest. The scene benchmark and the monkey test both
-// walk this one list; a new scene joins them by adding its line to scenes().
+// walk this one list; a new scene joins them by adding its line to scenes(),
+// and a built game joins them through its row of the game table.
 //
 // Everything here works on the live display tree of the engine in this
 // process: it finds nodes by name, taps their centres and lets the clock run
@@ -12,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "app/game_table.h"
 #include "engine/anim/timer.h"
 #include "engine/display/node.h"
 #include "engine/platform/engine.h"
@@ -40,17 +42,26 @@ struct SceneEntry {
   bool atLaunch = false;     // reached only by starting the app (the splash)
 };
 
-inline const std::vector<SceneEntry>& scenes() {
-  static const std::vector<SceneEntry> list = {
+inline std::vector<SceneEntry> makeScenes() {
+  std::vector<SceneEntry> list = {
       {"brivelm", false, "shown at launch", {}, true},
       {"intro", false, "6 s after launch", {}},
       {"exitmenu", true, "back key on the menu", {{StepKind::Back}}},
       {"options", true, "options button on the menu", {{StepKind::Tap, "buttonOptions"}}},
       {"calculator", false, "calculator button on the menu", {{StepKind::Tap, "buttonCALC"}}},
-      {"parimpar", false, "game button 10", {{StepKind::Tap, "game10"}}},
-      {"celebration", true, "win a turn of game 10",
-       {{StepKind::Tap, "game10"}, {StepKind::Wait, "", 1000}, {StepKind::WinTurn}}},
   };
+  for (const cm::GameRow& r : cm::gameTable()) {
+    if (!cm::gameBuilt(r.number)) continue;
+    const std::string button = "game" + std::to_string(r.number);
+    list.push_back({r.scene, false, "game button " + std::to_string(r.number), {{StepKind::Tap, button}}});
+  }
+  list.push_back({"celebration", true, "win a turn of game 10",
+                  {{StepKind::Tap, "game10"}, {StepKind::Wait, "", 1000}, {StepKind::WinTurn}}});
+  return list;
+}
+
+inline const std::vector<SceneEntry>& scenes() {
+  static const std::vector<SceneEntry> list = makeScenes();
   return list;
 }
 

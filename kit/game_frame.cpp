@@ -2,6 +2,7 @@
 
 #include "app/globals.h"
 #include "app/shell.h"
+#include "engine/anim/sequence.h"
 #include "engine/core/log.h"
 #include "engine/platform/engine.h"
 
@@ -157,18 +158,7 @@ void GameScene::clearFrameStep() {
 
 void GameScene::breathe(const eng::NodePtr& node, float to, float back, double ms) { cm::breathe(node, to, back, ms); }
 
-void breathe(const eng::NodePtr& node, float to, float back, double ms) {
-  if (!node) return;
-  std::weak_ptr<eng::Node> weak = node;
-  eng::tweenTo(node, {.time = ms, .props = {{eng::Prop::XScale, to}, {eng::Prop::YScale, to}}});
-  eng::tweenTo(node, {.time = ms,
-                      .delay = ms,
-                      .props = {{eng::Prop::XScale, back}, {eng::Prop::YScale, back}},
-                      .onComplete =
-                          [weak, to, back, ms] {
-                            if (auto n = weak.lock()) breathe(n, to, back, ms);
-                          }});
-}
+void breathe(const eng::NodePtr& node, float to, float back, double ms) { eng::pulse(node, to, back, ms, ms); }
 
 RecordOutcome GameScene::victoria() {
   inPlay = false;

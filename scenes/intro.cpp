@@ -4,6 +4,7 @@
 #include <cmath>
 #include <string>
 
+#include "app/game_table.h"
 #include "app/globals.h"
 #include "app/saved.h"
 #include "app/shell.h"
@@ -85,9 +86,6 @@ const Place kTitleShapes[10] = {
     {"logoi/forma4.png", 370, 330},  {"logoi/forma3.png", 698, 140}, {"logoi/forma2.png", 24, 150},
     {"logoi/forma1.png", 372, 16},
 };
-
-const char* const kGameScenes[12] = {"tren4",      "whack",  "barco",  "aviones",  "globos",  "saltos",
-                                     "ecuaciones", "sudoku", "barcas", "parimpar", "bubbles", "2048"};
 
 std::string num(int i) { return std::to_string(i); }
 
@@ -193,9 +191,15 @@ std::pair<float, float> localSpan(const eng::Group& g) {
 
 }  // namespace
 
-const char* menuGameScene(int nJuego) { return nJuego >= 1 && nJuego <= 12 ? kGameScenes[nJuego - 1] : ""; }
+const char* menuGameScene(int nJuego) {
+  const GameRow* r = gameRow(nJuego);
+  return r ? r->scene.c_str() : "";
+}
 
-bool menuGameUsesBands(int nJuego) { return nJuego == 3 || nJuego == 6 || nJuego == 9; }
+bool menuGameUsesBands(int nJuego) {
+  const GameRow* r = gameRow(nJuego);
+  return r && r->bands;
+}
 
 int computeLastLevelOpen() {
   int last = 4;

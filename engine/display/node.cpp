@@ -58,6 +58,7 @@ float Node::getProp(Prop p) const {
     case Prop::Alpha: return alpha;
     case Prop::Width: return width();
     case Prop::Height: return height();
+    case Prop::Scale: return xScale;
     default: return 0;
   }
 }
@@ -72,6 +73,7 @@ void Node::setProp(Prop p, float v) {
     case Prop::Alpha: alpha = v; break;
     case Prop::Width: setWidth(v); break;
     case Prop::Height: setHeight(v); break;
+    case Prop::Scale: xScale = yScale = v; break;
     default: break;
   }
 }

@@ -37,8 +37,9 @@ struct Affine {
 
 enum class Blend { Normal, Add };
 
-// Properties that tweens can animate.
-enum class Prop { X, Y, Rotation, XScale, YScale, Alpha, Width, Height, Count };
+// Properties that tweens can animate. Scale is the uniform scale: it reads xScale
+// and sets xScale and yScale together.
+enum class Prop { X, Y, Rotation, XScale, YScale, Alpha, Width, Height, Scale, Count };
 
 struct TouchEvent;
 class Group;

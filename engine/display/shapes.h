@@ -1,6 +1,8 @@
 #pragma once
 // Drawable leaf nodes: images, sprites, shapes, lines and text.
 #include <optional>
+#include <utility>
+#include <vector>
 
 #include "engine/display/node.h"
 
@@ -147,6 +149,8 @@ class Line : public Node {
   static std::shared_ptr<Line> create(float x1, float y1, float x2, float y2);
   const char* typeName() const override { return "line"; }
   void append(float px, float py) { pts_.push_back({px, py}); }
+  // Replaces every point (a line redrawn each frame).
+  void setPoints(std::vector<Vec2> pts) { pts_ = std::move(pts); }
   const std::vector<Vec2>& points() const { return pts_; }
   Color color{1, 1, 1, 1};
   float strokeWidth = 1;

@@ -1,0 +1,30 @@
+// The scene factory of every built game, by scene name. Adding a game: its row
+// in app/game_table.cpp and one line here.
+#include <map>
+
+#include "app/game_table.h"
+#include "games/parimpar/parimpar.h"
+
+namespace cm {
+namespace {
+
+template <class S>
+SceneFactory make() {
+  return [] { return std::make_unique<S>(); };
+}
+
+const std::map<std::string, SceneFactory>& factories() {
+  static const std::map<std::string, SceneFactory> f = {
+      {"parimpar", make<ParImparScene>()},
+  };
+  return f;
+}
+
+}  // namespace
+
+SceneFactory gameSceneFactory(const std::string& scene) {
+  auto it = factories().find(scene);
+  return it == factories().end() ? SceneFactory{} : it->second;
+}
+
+}  // namespace cm

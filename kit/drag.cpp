@@ -1,0 +1,159 @@
+#include "kit/drag.h"
+
+#include <cmath>
+
+#include "engine/anim/tween.h"
+#include "engine/input/touch.h"
+#include "engine/platform/engine.h"
+#include "kit/pieces.h"
+
+namespace cm {
+
+DropTest dropWithin(float x, float y, float distance) {
+  return [x, y, distance](const eng::Node& item) {
+    return std::hypot(item.x - x, item.y - y) < distance ? 1 : 0;
+  };
+}
+
+DropTest dropOnAny(int count, std::function<bool(const eng::Node& item, int k)> hits) {
+  return [count, hits = std::move(hits)](const eng::Node& item) {
+    for (int k = 1; k <= count; ++k)
+      if (hits && hits(item, k)) return k;
+    return 0;
+  };
+}
+
+namespace {
+
+struct DragState {
+  DragSpec spec;
+  bool down = false;
+  int touch = 0;
+  float homeX = 0, homeY = 0;       // where the item stood when the touch began
+  eng::Vec2 from;                   // the finger then, in the parent's space
+};
+
+eng::Vec2 inParent(const eng::Node& n, float cx, float cy) {
+  if (const eng::Group* p = n.parent()) return p->contentToLocal(cx, cy);
+  return {cx, cy};
+}
+
+void release(DragState& s) {
+  auto& t = eng::engine().touches();
+  if (t.focus(s.touch)) t.clearFocus(s.touch);
+  s.down = false;
+}
+
+// Places the item; returns true when it hit a target.
+bool tryPlace(eng::Node& item, DragState& s) {
+  const int k = s.spec.drop ? s.spec.drop(item) : 0;
+  if (k <= 0) return false;
+  release(s);
+  // Copies: the callbacks may replace or drop the handler (and this state).
+  auto onPlace = s.spec.onPlace;
+  if (!s.spec.keepListening) item.onTouch = nullptr;
+  if (onPlace) onPlace(item, k);
+  return true;
+}
+
+}  // namespace
+
+void makeDraggable(const eng::NodePtr& item, DragSpec spec) {
+  if (!item) return;
+  auto s = std::make_shared<DragState>();
+  s->spec = std::move(spec);
+  item->onTouch = [s](const eng::TouchEvent& ev) {
+    eng::Node* n = ev.target;
+    if (!n) return false;
+    auto keep = n->shared_from_this();  // the callbacks may remove the item
+    switch (ev.phase) {
+      case eng::TouchPhase::Began: {
+        s->down = true;
+        s->touch = ev.id;
+        if (s->spec.focus) eng::engine().touches().setFocus(n, ev.id);
+        playEffect(s->spec.click);
+        s->homeX = n->x;
+        s->homeY = n->y;
+        s->from = inParent(*n, ev.x, ev.y);
+        if (s->spec.onBegin) s->spec.onBegin(*n);
+        return true;
+      }
+      case eng::TouchPhase::Moved: {
+        if (!s->down || ev.id != s->touch) return true;
+        eng::cancelTweensOf(n);
+        const eng::Vec2 at = inParent(*n, ev.x, ev.y);
+        n->x = s->homeX + (at.x - s->from.x);
+        n->y = s->homeY + (at.y - s->from.y);
+        if (s->spec.onMove) s->spec.onMove(*n);
+        if (s->spec.placeWhileDown) tryPlace(*n, *s);
+        return true;
+      }
+      case eng::TouchPhase::Ended:
+      case eng::TouchPhase::Cancelled: {
+        if (!s->down || ev.id != s->touch) return true;
+        if (tryPlace(*n, *s)) return true;
+        release(*s);
+        auto onMiss = s->spec.onMiss;
+        if (onMiss) onMiss(*n);
+        if (!n->removed())
+          eng::tweenTo(keep, {.time = s->spec.homeMs,
+                              .transition = s->spec.homeEase,
+                              .props = {{eng::Prop::X, s->homeX}, {eng::Prop::Y, s->homeY}}});
+        return true;
+      }
+    }
+    return true;
+  };
+}
+
+void stopDragging(eng::Node& item) { item.onTouch = nullptr; }
+
+void makePhysicsDraggable(eng::PhysicsWorld& world, const eng::NodePtr& item, PhysicsDragSpec spec) {
+  if (!item) return;
+  struct State {
+    PhysicsDragSpec spec;
+    eng::JointHandle joint;
+    int touch = 0;
+    bool down = false;
+  };
+  auto s = std::make_shared<State>();
+  s->spec = std::move(spec);
+  eng::PhysicsWorld* w = &world;
+  item->onTouch = [s, w](const eng::TouchEvent& ev) {
+    eng::Node* n = ev.target;
+    if (!n) return false;
+    auto keep = n->shared_from_this();
+    auto target = [&] { return s->spec.clamp ? s->spec.clamp({ev.x, ev.y}) : eng::Vec2{ev.x, ev.y}; };
+    switch (ev.phase) {
+      case eng::TouchPhase::Began: {
+        s->down = true;
+        s->touch = ev.id;
+        playEffect(s->spec.click);
+        eng::engine().touches().setFocus(n, ev.id);
+        if (s->spec.onBegin) s->spec.onBegin(*n);
+        s->joint = w->addTouchJoint(n, ev.x, ev.y, s->spec.joint);
+        return true;
+      }
+      case eng::TouchPhase::Moved: {
+        if (!s->down || ev.id != s->touch) return true;
+        eng::Vec2 t = target();
+        if (s->joint) w->setTarget(s->joint, t.x, t.y);
+        return true;
+      }
+      case eng::TouchPhase::Ended:
+      case eng::TouchPhase::Cancelled: {
+        if (!s->down || ev.id != s->touch) return true;
+        s->down = false;
+        if (s->joint) w->removeJoint(s->joint);
+        s->joint = {};
+        auto& t = eng::engine().touches();
+        if (t.focus(ev.id)) t.clearFocus(ev.id);
+        if (s->spec.onEnd) s->spec.onEnd(*n);
+        return true;
+      }
+    }
+    return true;
+  };
+}
+
+}  // namespace cm
