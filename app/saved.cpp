@@ -1,7 +1,10 @@
 #include "app/saved.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
+#include <cstdlib>
+#include <set>
 
 #include "app/globals.h"
 #include "engine/core/log.h"
@@ -82,6 +85,92 @@ std::string joined(const std::vector<std::string>& parts) {
   return s;
 }
 
+// Tables whose file was present at start-up but could not be read. Saving
+// over such a file would destroy what it holds, so it is not written in this
+// run unless it has become readable (it is then merged in first).
+std::set<std::string>& heldTables() {
+  static std::set<std::string> s;
+  return s;
+}
+
+// --- salvage from a file that does not parse ---
+// A lenient scan for `"key" :` followed by a value; enough to pull the
+// scalars and the number lists of our own tables out of a damaged file.
+size_t findValue(const std::string& text, const std::string& key) {
+  const std::string quoted = "\"" + key + "\"";
+  for (size_t at = text.find(quoted); at != std::string::npos; at = text.find(quoted, at + 1)) {
+    size_t i = at + quoted.size();
+    while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i]))) ++i;
+    if (i < text.size() && text[i] == ':') {
+      ++i;
+      while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i]))) ++i;
+      return i;
+    }
+  }
+  return std::string::npos;
+}
+
+// A JSON number at i, finite, or nothing; `end` is set past what was read.
+std::optional<double> numberAt(const std::string& text, size_t i, size_t& end) {
+  size_t j = i;
+  if (j < text.size() && text[j] == '-') ++j;
+  const size_t digits = j;
+  while (j < text.size() && (std::isdigit(static_cast<unsigned char>(text[j])) || text[j] == '.' || text[j] == 'e' ||
+                             text[j] == 'E' || text[j] == '+' || text[j] == '-'))
+    ++j;
+  end = j;
+  if (j == digits || !std::isdigit(static_cast<unsigned char>(text[digits]))) return std::nullopt;
+  std::string tok = text.substr(i, j - i);
+  char* stop = nullptr;
+  double d = std::strtod(tok.c_str(), &stop);
+  if (!stop || *stop != '\0' || !std::isfinite(d)) return std::nullopt;
+  return d;
+}
+
+std::optional<json> salvageScalar(const std::string& text, const std::string& key) {
+  size_t i = findValue(text, key);
+  if (i == std::string::npos) return std::nullopt;
+  if (text.compare(i, 4, "true") == 0) return json(true);
+  if (text.compare(i, 5, "false") == 0) return json(false);
+  size_t end = 0;
+  if (auto d = numberAt(text, i, end)) return json(*d);
+  return std::nullopt;
+}
+
+// The entries of a number list up to its end or to where the file breaks;
+// an entry that is not a finite number becomes null (the repair fills it).
+std::optional<json> salvageList(const std::string& text, const std::string& key) {
+  size_t i = findValue(text, key);
+  if (i == std::string::npos || text[i] != '[') return std::nullopt;
+  json list = json::array();
+  ++i;
+  while (i < text.size()) {
+    while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i]))) ++i;
+    if (i >= text.size() || text[i] == ']') break;
+    size_t end = i;
+    std::optional<double> d = numberAt(text, i, end);
+    if (d && *d == std::floor(*d) && std::fabs(*d) < 1e9) list.push_back(static_cast<long long>(*d));
+    else if (d) list.push_back(*d);
+    else list.push_back(nullptr);
+    // Past this entry to the next comma; a list that breaks off ends here.
+    size_t comma = text.find_first_of(",]", std::max(end, i + 1));
+    if (comma == std::string::npos || text[comma] == ']') break;
+    i = comma + 1;
+  }
+  return list;
+}
+
+json salvage(const std::string& name, const std::string& text) {
+  json t = json::object();
+  const bool progress = name == kProgressTable;
+  for (const char* key : progress ? std::vector<const char*>{"ESCENAS", "LEVELS"}
+                                  : std::vector<const char*>{"SoundOn", "MusicOn", "nivel"}) {
+    std::optional<json> v = progress ? salvageList(text, key) : salvageScalar(text, key);
+    if (v) t[key] = *v;
+  }
+  return t;
+}
+
 // Load, repair or create one table; returns the table to keep in memory.
 json loadOrCreate(const char* name, json (*defaults)(), Repair (*repair)(const json&)) {
   const std::string file = std::string(name) + ".json";
@@ -95,12 +184,17 @@ json loadOrCreate(const char* name, json (*defaults)(), Repair (*repair)(const j
       }
       return fixed.table;
     }
-    case eng::LoadResult::Status::Invalid:
-      eng::log(file, " repaired: ", r.error, "; defaults used");
-      saveTable(name, defaults());
-      return defaults();
+    case eng::LoadResult::Status::Invalid: {
+      // Keep what was refused beside the file, then save what could be saved.
+      if (eng::TableStore* st = tableStore()) st->keepRefused(name, r.raw);
+      Repair fixed = repair(salvage(name, r.raw));
+      eng::log(file, " repaired: ", r.error, "; kept as ", file, ".bad; salvaged what parsed, the rest from defaults");
+      saveTable(name, fixed.table);
+      return fixed.table;
+    }
     case eng::LoadResult::Status::Unreadable:
-      eng::log(file, " cannot be read (", r.error, "); defaults used, file left alone");
+      eng::log(file, " cannot be read (", r.error, "); defaults used in memory, file left alone");
+      heldTables().insert(name);
       return defaults();
     case eng::LoadResult::Status::Absent:
     case eng::LoadResult::Status::BadName:
@@ -221,13 +315,62 @@ void loadSettings() {
 void loadProgress() { G().TablaLEADER = loadOrCreate(kProgressTable, defaultProgress, repairProgress); }
 
 void loadSavedTables() {
+  if (eng::TableStore* st = tableStore()) st->sweepTemporaries();
+  heldTables().clear();
   loadSettings();
   loadProgress();
 }
 
-bool saveSettings() { return saveTable(kSettingsTable, G().TablaSettings); }
+namespace {
 
-bool saveProgress() { return saveTable(kProgressTable, G().TablaLEADER); }
+json mergeSettings(const json& file, const json& memory) {
+  // What was chosen in this run wins; keys only the file has are kept.
+  json merged = repairSettings(file).table;
+  for (auto it = memory.begin(); it != memory.end(); ++it) merged[it.key()] = it.value();
+  return merged;
+}
+
+json mergeProgress(const json& file, const json& memory) {
+  // Stars are never taken away: each entry keeps the better of the two.
+  json merged = repairProgress(file).table;
+  const json mem = repairProgress(memory).table;
+  for (auto it = mem.begin(); it != mem.end(); ++it)
+    if (it.key() != "LEVELS") merged[it.key()] = it.value();
+  json& levels = merged["LEVELS"];
+  const json& ml = mem["LEVELS"];
+  for (size_t i = 0; i < ml.size(); ++i) {
+    if (i >= levels.size()) levels.push_back(ml[i]);
+    else levels[i] = std::max(levels[i].get<int>(), ml[i].get<int>());
+  }
+  return merged;
+}
+
+bool saveHeldAware(const char* name, json& table, json (*merge)(const json&, const json&)) {
+  auto& held = heldTables();
+  if (held.count(name)) {
+    eng::LoadResult r = loadTable(name);
+    if (r.ok()) {
+      table = merge(r.value, table);
+      held.erase(name);
+      eng::log(name, ".json can be read again; merged before saving");
+    } else if (r.status == eng::LoadResult::Status::Absent) {
+      held.erase(name);  // nothing left to lose
+    } else {
+      static std::set<std::string> told;
+      if (told.insert(name).second) eng::log(name, ".json could not be read at start-up; not saved over it in this run");
+      return false;
+    }
+  }
+  return saveTable(name, table);
+}
+
+}  // namespace
+
+bool saveSettings() { return saveHeldAware(kSettingsTable, G().TablaSettings, mergeSettings); }
+
+bool saveProgress() { return saveHeldAware(kProgressTable, G().TablaLEADER, mergeProgress); }
+
+bool tableHeld(const std::string& name) { return heldTables().count(name) > 0; }
 
 int levelEntry(int k) {
   if (k < 1 || k > kProgressEntries) return 0;

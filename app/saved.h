@@ -8,8 +8,16 @@
 // - a file that is not valid JSON, not an object, lacks a key, holds a key of
 //   the wrong type or a short array: it is repaired (valid values and unknown
 //   keys kept, the rest filled from the defaults), logged and saved;
-// - a file that exists but cannot be read (an I/O error, a directory in its
-//   place): the defaults are used in memory and the file is left alone.
+// - a file that is present but does not parse (a bad token, a truncated end,
+//   too large, too deep): its bytes are kept beside it as "<name>.json.bad",
+//   the values that can still be read (the scalars, the entries of each list
+//   up to where it breaks) are salvaged, the rest comes from the defaults,
+//   and the result is saved;
+// - a file that exists but cannot be read (an I/O error, a directory or FIFO
+//   in its place): the defaults are used in memory and the file is left
+//   alone: saves of that table write nothing in this run, unless the file has
+//   become readable, in which case it is merged in first (stars: the better
+//   of the two; settings: this run's choices).
 // Values that are repaired:
 // - SoundOn, MusicOn: must be booleans.
 // - nivel: must be a whole number 1, 2 or 3; anything else becomes 1.
@@ -67,9 +75,12 @@ void loadProgress();
 // Both, in that order, as start-up does.
 void loadSavedTables();
 
-// Save the whole table from the globals. False when it could not be written.
+// Save the whole table from the globals. False when it could not be written
+// (or was held back, see above).
 bool saveSettings();
 bool saveProgress();
+// True while a table is held back because its file could not be read.
+bool tableHeld(const std::string& name);
 
 // Entry k (1 to 16) of TablaLEADER.LEVELS: -1 locked, 0 open, 1..3 stars.
 // Outside 1..16 it reads 0. A progress table damaged in memory is repaired

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 #include <sys/stat.h>
@@ -72,12 +73,6 @@ LoadResult TableStore::loadRaw(const std::string& name) const {
     r.error = ec.message();
     return r;
   }
-  if (size > kMaxFileBytes) {
-    r.status = LoadResult::Status::Invalid;
-    r.error = "file too large (" + std::to_string(size) + " bytes)";
-    return r;
-  }
-
   std::ifstream in(path, std::ios::binary);
   if (!in) {
     r.status = LoadResult::Status::Unreadable;
@@ -88,7 +83,7 @@ LoadResult TableStore::loadRaw(const std::string& name) const {
   // meanwhile. The buffer follows the file's size rather than the cap, so a
   // small table costs a small allocation.
   std::string text;
-  text.reserve(static_cast<size_t>(size) + 1);
+  text.reserve(static_cast<size_t>(std::min<std::uintmax_t>(size, kMaxFileBytes)) + 1);
   char chunk[16 * 1024];
   while (text.size() <= kMaxFileBytes) {
     in.read(chunk, sizeof chunk);
@@ -102,7 +97,9 @@ LoadResult TableStore::loadRaw(const std::string& name) const {
   }
   if (text.size() > kMaxFileBytes) {
     r.status = LoadResult::Status::Invalid;
-    r.error = "file too large";
+    r.error = "file too large (over " + std::to_string(kMaxFileBytes) + " bytes)";
+    text.resize(kMaxFileBytes);
+    r.raw = std::move(text);
     return r;
   }
 
@@ -118,11 +115,13 @@ LoadResult TableStore::loadRaw(const std::string& name) const {
   if (tooDeep) {
     r.status = LoadResult::Status::Invalid;
     r.error = "nested deeper than " + std::to_string(kMaxDepth) + " levels";
+    r.raw = std::move(text);
     return r;
   }
   if (value.is_discarded()) {
     r.status = LoadResult::Status::Invalid;
     r.error = "not valid JSON";
+    r.raw = std::move(text);
     return r;
   }
   r.status = LoadResult::Status::Ok;
@@ -196,11 +195,38 @@ bool TableStore::save(const std::string& name, const json& table) {
   }
   text += '\n';
 
+  if (!writeAtomic(path, "." + name + ".json.", text)) return false;
+  failureLogged_ = false;
+  return true;
+}
+
+bool TableStore::keepRefused(const std::string& name, const std::string& bytes) {
+  if (!validName(name)) return fail("table name not allowed: \"" + name + "\"");
+  const fs::path path = dir_ / (name + ".json.bad");
+  return writeAtomic(path, "." + name + ".json.bad.", bytes.substr(0, kMaxFileBytes));
+}
+
+void TableStore::sweepTemporaries() {
+  std::error_code ec;
+  fs::directory_iterator it(dir_, ec), end;
+  for (; !ec && it != end; it.increment(ec)) {
+    const std::string leaf = it->path().filename().string();
+    // ".<name>.json.XXXXXX" or ".<name>.json.bad.XXXXXX", as mkstemp made them.
+    const size_t dot = leaf.size() >= 7 ? leaf.size() - 7 : std::string::npos;
+    if (leaf.size() < 13 || leaf[0] != '.' || leaf[dot] != '.') continue;
+    const std::string stem = leaf.substr(0, dot);
+    const bool ours = stem.size() > 6 && (stem.compare(stem.size() - 5, 5, ".json") == 0 ||
+                                          (stem.size() > 10 && stem.compare(stem.size() - 9, 9, ".json.bad") == 0));
+    std::error_code rmEc;
+    if (ours && it->is_regular_file(rmEc)) fs::remove(it->path(), rmEc);
+  }
+}
+
+bool TableStore::writeAtomic(const fs::path& path, const std::string& tmpPrefix, const std::string& text) {
   std::error_code ec;
   fs::create_directories(dir_, ec);
   if (ec) return fail("cannot create " + dir_.string() + ": " + ec.message());
 
-  const std::string tmpPrefix = "." + name + ".json.";
   removeStaleTemporaries(dir_, tmpPrefix);
   std::string tmpl = (dir_ / (tmpPrefix + "XXXXXX")).string();
   std::vector<char> tmpPath(tmpl.begin(), tmpl.end());
@@ -223,7 +249,6 @@ bool TableStore::save(const std::string& name, const json& table) {
   if (::rename(tmpPath.data(), path.c_str()) != 0) return abandon("rename");
   syncDirectory(dir_);
 
-  failureLogged_ = false;
   return true;
 }
 

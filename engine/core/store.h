@@ -35,6 +35,7 @@ struct LoadResult {
   Status status = Status::Absent;
   nlohmann::json value;  // null unless status is Ok
   std::string error;     // why the file could not be used
+  std::string raw;       // Invalid: the bytes that were refused (at most kMaxFileBytes)
 
   bool ok() const { return status == Status::Ok; }
   bool present() const { return status != Status::Absent && status != Status::BadName; }
@@ -64,6 +65,14 @@ class TableStore {
   // when the table could not be written.
   bool save(const std::string& name, const nlohmann::json& table);
 
+  // Keeps the bytes of a refused file beside it as "<name>.json.bad" (one
+  // backup, replaced by the next refusal; cut to kMaxFileBytes), written the
+  // same atomic way as a table.
+  bool keepRefused(const std::string& name, const std::string& bytes);
+
+  // Removes the temporaries that saves cut short left behind, of every table.
+  void sweepTemporaries();
+
   // "<dir>/<name>.json", or empty for a name that is not allowed.
   std::filesystem::path pathOf(const std::string& name) const;
 
@@ -73,6 +82,7 @@ class TableStore {
 
  private:
   bool fail(const std::string& what);
+  bool writeAtomic(const std::filesystem::path& path, const std::string& tmpPrefix, const std::string& text);
 
   std::filesystem::path dir_;
   bool failureLogged_ = false;

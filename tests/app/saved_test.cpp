@@ -1,4 +1,7 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <algorithm>
 
 #include "app/globals.h"
 #include "app/record.h"
@@ -109,8 +112,11 @@ INSTANTIATE_TEST_SUITE_P(
         Damage{"number beyond double (not valid JSON)", R"({"SoundOn":true,"MusicOn":true,"nivel":1e999})", kDefaultSettings},
         Damage{"nested garbage", R"({"SoundOn":[[{"a":[]}]],"MusicOn":{"x":{"y":null}},"nivel":3})",
                {{"SoundOn", true}, {"MusicOn", true}, {"nivel", 3}}},
+        // The file is refused as a whole, but what can still be read of it is salvaged.
         Damage{"nested too deep", "{\"nivel\":2,\"x\":" + std::string(5000, '[') + std::string(5000, ']') + "}",
-               kDefaultSettings}));
+               {{"SoundOn", true}, {"MusicOn", true}, {"nivel", 2}}},
+        Damage{"truncated after two keys", R"({"SoundOn":false,"MusicOn":false,"niv)",
+               {{"SoundOn", false}, {"MusicOn", false}, {"nivel", 1}}}));
 
 TEST_F(SavedTest, WholeNumberWrittenAsFloatIsAcceptedWithoutRepair) {
   cmtest::writeFile(file("TablaSettings"), R"({"SoundOn":true,"MusicOn":true,"nivel":3.0})");
@@ -135,7 +141,8 @@ const json kDefaultProgress = {{"ESCENAS", filled(1)}, {"LEVELS", filled(0)}};
 INSTANTIATE_TEST_SUITE_P(
     Files, ProgressRepair,
     ::testing::Values(
-        Damage{"not JSON", "{\"LEVELS\": [1, 2", kDefaultProgress},
+        Damage{"truncated in LEVELS", "{\"LEVELS\": [1, 2",
+               {{"LEVELS", levels({1, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0})}, {"ESCENAS", filled(1)}}},
         Damage{"an array", "[0,0,0]", kDefaultProgress},
         Damage{"short LEVELS, no ESCENAS, unknown key",
                R"({"LEVELS":[2,3,-1],"mine":{"k":"v"}})",
@@ -153,6 +160,98 @@ INSTANTIATE_TEST_SUITE_P(
                R"({"ESCENAS":[5,"a",-2.5],"LEVELS":[0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,2,9]})",
                {{"ESCENAS", json::array({5, 1, -2.5, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1})},
                 {"LEVELS", levels({0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 2, 3})}}}));
+
+// A file that is refused keeps its bytes beside it, and the stars that can
+// still be read survive.
+struct Refused {
+  const char* what;
+  std::string text;
+  std::vector<int> levels;  // LEVELS after the repair
+};
+std::ostream& operator<<(std::ostream& os, const Refused& c) { return os << c.what; }
+
+class RefusedProgress : public SavedTest, public ::testing::WithParamInterface<Refused> {};
+
+TEST_P(RefusedProgress, KeepsABackupAndSalvagesTheLevels) {
+  const Refused& c = GetParam();
+  cmtest::writeFile(file("TablaLEADER"), c.text);
+  cm::loadProgress();
+  std::vector<int> want = c.levels;
+  want.resize(16, 0);
+  EXPECT_EQ(cm::G().TablaLEADER["LEVELS"], levels(want));
+  EXPECT_EQ(onDisk("TablaLEADER")["LEVELS"], levels(want));
+  const fs::path bad = tmp.path() / "TablaLEADER.json.bad";
+  ASSERT_TRUE(fs::exists(bad));
+  EXPECT_EQ(cmtest::readFile(bad), c.text.substr(0, eng::TableStore::kMaxFileBytes));
+
+  // The next refusal replaces the one backup.
+  cmtest::writeFile(file("TablaLEADER"), "{oops");
+  cm::loadProgress();
+  EXPECT_EQ(cmtest::readFile(bad), "{oops");
+  EXPECT_EQ(cmtest::listDir(tmp.path()).size(), 2u);  // the table and its backup, no temporaries
+}
+
+const std::string kGood = R"("ESCENAS":[1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1],"LEVELS":[3,2,1,0,-1,-1,-1,-1,-1,-1,-1,-1,-1,-1,-1,-1])";
+const std::vector<int> kGoodLevels{3, 2, 1, 0, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, RefusedProgress,
+    ::testing::Values(
+        Refused{"NaN elsewhere", "{" + kGood + R"(,"x":NaN})", kGoodLevels},
+        Refused{"Infinity elsewhere", "{" + kGood + R"(,"x":Infinity})", kGoodLevels},
+        Refused{"1e309 elsewhere", "{" + kGood + R"(,"x":1e309})", kGoodLevels},
+        Refused{"trailing comma", "{" + kGood + ",}", kGoodLevels},
+        Refused{"truncated end", "{" + kGood.substr(0, kGood.size() - 12), {3, 2, 1, 0, -1, -1, -1, -1, -1, -1, -1, -1}},
+        Refused{"a NaN among the levels", R"({"LEVELS":[3,NaN,2]})", {3, 0, 2}},
+        Refused{"deep unrelated key", "{" + kGood + ",\"deep\":" + std::string(200, '[') + std::string(200, ']') + "}",
+                kGoodLevels},
+        Refused{"over the size limit", "{" + kGood + ",\"pad\":\"" + std::string(eng::TableStore::kMaxFileBytes, 'p') + "\"}",
+                kGoodLevels}));
+
+#ifndef _WIN32
+TEST_F(SavedTest, AFileThatCannotBeReadIsNeverSavedOverUntilItCanBeMerged) {
+  cmtest::writeFile(file("TablaSettings"), R"({"SoundOn":true,"MusicOn":true,"nivel":1})");
+  ASSERT_EQ(::mkfifo(file("TablaLEADER").c_str(), 0644), 0);
+  cm::loadSavedTables();
+  EXPECT_TRUE(cm::tableHeld("TablaLEADER"));
+  EXPECT_EQ(cm::G().TablaLEADER, kDefaultProgress);
+
+  // A win in this run: recorded in memory, nothing written over the file.
+  cm::G().nJuego = 2;
+  cm::G().nivel = 1;
+  cm::WinsState wins(2);
+  cm::RecordOutcome out = cm::recordFinishedGame(wins);
+  EXPECT_TRUE(out.recorded);
+  EXPECT_FALSE(out.saved);
+  EXPECT_FALSE(cm::saveProgress());
+  EXPECT_TRUE(fs::is_fifo(file("TablaLEADER")));
+  EXPECT_EQ(cmtest::countLogLinesContaining("not saved over it"), 1);  // logged once
+
+  // The file comes back readable with stars of its own: merged, none lost.
+  fs::remove(file("TablaLEADER"));
+  json old = {{"ESCENAS", filled(1)}, {"LEVELS", levels({0, 0, 3, 0, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1})},
+              {"mine", "kept"}};
+  cmtest::writeFile(file("TablaLEADER"), old.dump());
+  ASSERT_TRUE(cm::saveProgress());
+  EXPECT_FALSE(cm::tableHeld("TablaLEADER"));
+  json disk = onDisk("TablaLEADER");
+  EXPECT_EQ(disk["LEVELS"][1], 1);  // this run's star
+  EXPECT_EQ(disk["LEVELS"][2], 3);  // the file's stars
+  EXPECT_EQ(disk["mine"], "kept");
+  EXPECT_EQ(cm::G().TablaLEADER, disk);
+}
+#endif
+
+TEST_F(SavedTest, StartUpSweepsStaleTemporariesOfEveryTable) {
+  for (const char* leaf : {".TablaSettings.json.a1B2c3", ".Tabla2048.json.Zz9yY8", ".TablaLEADER.json.bad.q1w2e3"})
+    cmtest::writeFile(tmp.path() / leaf, "{\"half\":");
+  cmtest::writeFile(tmp.path() / ".notours", "x");
+  cmtest::writeFile(tmp.path() / "Tabla2048.json", R"({"best":128})");
+  cm::loadSavedTables();
+  auto leaves = cmtest::listDir(tmp.path());
+  std::sort(leaves.begin(), leaves.end());
+  EXPECT_EQ(leaves, (std::vector<std::string>{".notours", "Tabla2048.json", "TablaLEADER.json", "TablaSettings.json"}));
+}
 
 TEST_F(SavedTest, ADirectoryInPlaceOfAFileLeavesItAloneAndRunsOnDefaults) {
   fs::create_directory(file("TablaSettings"));
