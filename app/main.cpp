@@ -5,6 +5,7 @@
 #include <fstream>
 #include <iostream>
 #include <optional>
+#include <sstream>
 #include <string>
 
 #include "app/globals.h"
@@ -32,34 +33,62 @@ void usage() {
                "                   [--headless --script FILE]\n");
 }
 
-bool parse(int argc, char** argv, Args& a) {
+// A whole number made of digits only, within 0..max.
+std::optional<unsigned long> digitsOnly(const std::string& v, unsigned long max) {
+  if (v.empty() || v.size() > 10 || v.find_first_not_of("0123456789") != std::string::npos) return std::nullopt;
+  unsigned long n = std::stoul(v);
+  if (n > max) return std::nullopt;
+  return n;
+}
+
+// Parses the command line strictly; on error says which option was wrong and why.
+bool parse(int argc, char** argv, Args& a, std::string& why) {
   for (int i = 1; i < argc; ++i) {
     std::string k = argv[i];
-    auto val = [&](std::string& out) {
-      if (i + 1 >= argc) return false;
-      out = argv[++i];
+    std::string v;
+    auto val = [&]() {
+      if (i + 1 >= argc) {
+        why = k + " needs a value";
+        return false;
+      }
+      v = argv[++i];
       return true;
     };
-    std::string v;
     if (k == "--headless") a.headless = true;
     else if (k == "--dev") a.dev = true;
-    else if (k == "--script") { if (!val(a.script)) return false; }
-    else if (k == "--lang") { if (!val(a.lang)) return false; }
-    else if (k == "--platform") { if (!val(a.platform)) return false; }
-    else if (k == "--docs") { if (!val(v)) return false; a.docs = v; }
-    else if (k == "--seed") {
-      if (!val(v)) return false;
-      char* end = nullptr;
-      unsigned long s = std::strtoul(v.c_str(), &end, 10);
-      if (!end || *end) return false;
-      a.seed = static_cast<unsigned>(s);
+    else if (k == "--script" || k == "--lang" || k == "--platform" || k == "--docs") {
+      if (!val()) return false;
+      if (v.empty()) {
+        why = k + " needs a value, got an empty one";
+        return false;
+      }
+      if (k == "--script") a.script = v;
+      else if (k == "--lang") a.lang = v;
+      else if (k == "--platform") a.platform = v;
+      else a.docs = v;
+    } else if (k == "--seed") {
+      if (!val()) return false;
+      auto s = digitsOnly(v, 4294967295UL);
+      if (!s) {
+        why = "--seed wants a whole number from 0 to 4294967295, got \"" + v + "\"";
+        return false;
+      }
+      a.seed = static_cast<unsigned>(*s);
     } else if (k == "--size") {
-      if (!val(v)) return false;
-      int w = 0, h = 0;
-      if (std::sscanf(v.c_str(), "%dx%d", &w, &h) != 2 || w < 64 || h < 64 || w > 8192 || h > 8192) return false;
-      a.w = w;
-      a.h = h;
-    } else return false;
+      if (!val()) return false;
+      size_t x = v.find('x');
+      auto w = x == std::string::npos ? std::nullopt : digitsOnly(v.substr(0, x), 8192);
+      auto h = x == std::string::npos ? std::nullopt : digitsOnly(v.substr(x + 1), 8192);
+      if (!w || !h || *w < 64 || *h < 64) {
+        why = "--size wants WIDTHxHEIGHT, each 64 to 8192, got \"" + v + "\"";
+        return false;
+      }
+      a.w = static_cast<int>(*w);
+      a.h = static_cast<int>(*h);
+    } else {
+      why = "unknown option \"" + k + "\"";
+      return false;
+    }
   }
   return true;
 }
@@ -68,8 +97,17 @@ bool parse(int argc, char** argv, Args& a) {
 
 int main(int argc, char** argv) {
   Args a;
-  if (!parse(argc, argv, a)) {
+  std::string why;
+  if (!parse(argc, argv, a, why)) {
+    std::fprintf(stderr, "crittermath: %s\n", why.c_str());
     usage();
+    return 2;
+  }
+  // The script is read whole before anything starts, so a script that cannot
+  // be used leaves no trace in the documents directory.
+  std::string script;
+  if (!a.script.empty() && !eng::readScript(a.script, &script, &why)) {
+    std::fprintf(stderr, "crittermath: %s\n", why.c_str());
     return 2;
   }
   if (a.seed) eng::seedRandom(*a.seed);
@@ -96,11 +134,8 @@ int main(int argc, char** argv) {
   int rc = 0;
   if (a.headless) {
     if (!a.script.empty()) {
-      std::ifstream in(a.script);
-      if (!in) {
-        std::fprintf(stderr, "cannot open script %s\n", a.script.c_str());
-        rc = 2;
-      } else {
+      std::istringstream in(script);
+      {
         bool ended = false;
         dev.onExit = [&ended] { ended = true; };
         eng::DriverHooks hooks;

@@ -1,4 +1,5 @@
-# libFuzzer targets for the loaders of the saved tables (fuzz/).
+# libFuzzer targets for the loaders of files (fuzz/): the saved tables, the
+# skeleton files and the synthesizer's recipes.
 #
 #   CC=clang CXX=clang++ cmake -S . -B build-fuzz -DCM_FUZZ=ON -DCM_TESTS=OFF -DCM_ASSETS=OFF
 #   cmake --build build-fuzz --target fuzzers
@@ -28,10 +29,30 @@ if(CM_FUZZ)
   target_link_libraries(cmfuzzcore PUBLIC SDL2::SDL2 nlohmann_json::nlohmann_json)
   target_compile_options(cmfuzzcore PRIVATE -fsanitize=fuzzer-no-link ${CM_FUZZ_FLAGS})
 
+  add_library(cmfuzzskeleton STATIC
+    ${CMAKE_SOURCE_DIR}/engine/skeleton/skeleton_data.cpp
+    ${CMAKE_SOURCE_DIR}/engine/core/assets.cpp
+    ${CMAKE_SOURCE_DIR}/engine/core/log.cpp)
+  target_include_directories(cmfuzzskeleton PUBLIC ${CMAKE_SOURCE_DIR})
+  target_link_libraries(cmfuzzskeleton PUBLIC SDL2::SDL2 nlohmann_json::nlohmann_json)
+  target_compile_options(cmfuzzskeleton PRIVATE -fsanitize=fuzzer-no-link ${CM_FUZZ_FLAGS})
+
+  add_library(cmfuzzsynth STATIC
+    ${CMAKE_SOURCE_DIR}/tools/synth/render.cpp
+    ${CMAKE_SOURCE_DIR}/tools/synth/dsp.cpp
+    ${CMAKE_SOURCE_DIR}/tools/synth/notes.cpp)
+  target_include_directories(cmfuzzsynth PUBLIC ${CMAKE_SOURCE_DIR}/tools)
+  target_link_libraries(cmfuzzsynth PUBLIC nlohmann_json::nlohmann_json)
+  target_compile_options(cmfuzzsynth PRIVATE -fsanitize=fuzzer-no-link ${CM_FUZZ_FLAGS})
+
   add_custom_target(fuzzers)
-  foreach(target settings_fuzz progress_fuzz)
+  set(CM_FUZZ_LIB_settings_fuzz cmfuzzcore)
+  set(CM_FUZZ_LIB_progress_fuzz cmfuzzcore)
+  set(CM_FUZZ_LIB_skeleton_fuzz cmfuzzskeleton)
+  set(CM_FUZZ_LIB_recipe_fuzz cmfuzzsynth)
+  foreach(target settings_fuzz progress_fuzz skeleton_fuzz recipe_fuzz)
     add_executable(${target} ${CMAKE_SOURCE_DIR}/fuzz/${target}.cpp)
-    target_link_libraries(${target} PRIVATE cmfuzzcore)
+    target_link_libraries(${target} PRIVATE ${CM_FUZZ_LIB_${target}})
     target_compile_options(${target} PRIVATE -fsanitize=fuzzer ${CM_FUZZ_FLAGS})
     target_link_options(${target} PRIVATE -fsanitize=fuzzer ${CM_FUZZ_SANITIZERS})
     set_target_properties(${target} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/fuzz)

@@ -1,4 +1,7 @@
 #pragma once
+#include <algorithm>
+#include <fstream>
+#include <iterator>
 // What the two loader fuzz targets share: one scratch documents directory per
 // process (on tmpfs when there is one, so the store's fsyncs stay cheap), the
 // store pointed at it, and a check that aborts with a message, which
@@ -92,11 +95,27 @@ inline std::string readText(const fs::path& p) {
 }
 
 // The directory must hold exactly the one table file: no temporary left over.
-inline void checkOnlyFile(const char* table) {
+// The table's file is the only one in the directory, beside the backup of
+// refused bytes when the input was refused (which must hold those bytes).
+inline void checkOnlyFile(const char* table, const eng::LoadResult& seen) {
   std::vector<std::string> names;
   for (const auto& e : fs::directory_iterator(docsDir())) names.push_back(e.path().filename().string());
-  CMFUZZ_CHECK(names.size() == 1 && names[0] == std::string(table) + ".json", "directory holds ", names.size(),
-               " entries, first ", names.empty() ? "" : names[0]);
+  std::sort(names.begin(), names.end());
+  const std::string file = std::string(table) + ".json";
+  std::vector<std::string> want{file};
+  if (seen.status == eng::LoadResult::Status::Invalid) want.push_back(file + ".bad");
+  CMFUZZ_CHECK(names == want, "directory holds ", names.size(), " entries, first ", names.empty() ? "" : names[0]);
+  if (want.size() == 2) {
+    std::ifstream in(docsDir() / (file + ".bad"), std::ios::binary);
+    std::string kept((std::istreambuf_iterator<char>(in)), {});
+    CMFUZZ_CHECK(kept == seen.raw, "the backup does not hold the refused bytes");
+  }
+}
+
+// Removes what an earlier input left (the backup of refused bytes).
+inline void clearBackups(const char* table) {
+  std::error_code ec;
+  fs::remove(docsDir() / (std::string(table) + ".json.bad"), ec);
 }
 
 // Entries that the input held and that the loader must have kept unchanged:

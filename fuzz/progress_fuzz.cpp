@@ -34,6 +34,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   eng::clearLog();
   const auto path = cmfuzz::fileOf(kFile);
+  cmfuzz::clearBackups(kFile);
   cmfuzz::writeBytes(path, data, size);
   const eng::LoadResult seen = cm::tableStore()->loadRaw(kFile);
 
@@ -59,13 +60,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     cmfuzz::checkForeignKeysKept(in, t, {"LEVELS", "ESCENAS"});
   } else {
-    CMFUZZ_CHECK(t == cm::defaultProgress(), "unusable file did not give the defaults: ", t.dump());
+    // A refused file is salvaged (checked above: a valid table, kept beside
+    // it as a backup); a file that parses but is no object gives the defaults.
+    if (seen.ok()) CMFUZZ_CHECK(t == cm::defaultProgress(), "unusable file did not give the defaults: ", t.dump());
   }
 
   const eng::LoadResult after = cm::tableStore()->loadRaw(kFile);
   CMFUZZ_CHECK(after.ok(), "file on disk is ", eng::toString(after.status), ": ", after.error);
   CMFUZZ_CHECK(after.value == t, "file on disk ", after.value.dump(), " != table ", t.dump());
-  cmfuzz::checkOnlyFile(kFile);
+  cmfuzz::checkOnlyFile(kFile, seen);
 
   // The menu's and the record's view of the loaded table agrees with it and
   // needs no repair in memory.

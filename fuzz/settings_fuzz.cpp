@@ -24,6 +24,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   eng::clearLog();
   const auto path = cmfuzz::fileOf(kFile);
+  cmfuzz::clearBackups(kFile);
   cmfuzz::writeBytes(path, data, size);
   // What the store makes of the file, before the loader may rewrite it.
   const eng::LoadResult seen = cm::tableStore()->loadRaw(kFile);
@@ -53,7 +54,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (in.contains("nivel") && wholeLevel(in["nivel"])) CMFUZZ_CHECK(t["nivel"] == in["nivel"], "nivel changed");
     cmfuzz::checkForeignKeysKept(in, t, {"SoundOn", "MusicOn", "nivel"});
   } else {
-    CMFUZZ_CHECK(t == cm::defaultSettings(), "unusable file did not give the defaults: ", t.dump());
+    // A refused file is salvaged (checked above: a valid table, kept beside
+    // it as a backup); a file that parses but is no object gives the defaults.
+    if (seen.ok()) CMFUZZ_CHECK(t == cm::defaultSettings(), "unusable file did not give the defaults: ", t.dump());
   }
 
   // The file on disk now reads back as the very table in memory, and nothing
@@ -61,7 +64,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const eng::LoadResult after = cm::tableStore()->loadRaw(kFile);
   CMFUZZ_CHECK(after.ok(), "file on disk is ", eng::toString(after.status), ": ", after.error);
   CMFUZZ_CHECK(after.value == t, "file on disk ", after.value.dump(), " != table ", t.dump());
-  cmfuzz::checkOnlyFile(kFile);
+  cmfuzz::checkOnlyFile(kFile, seen);
 
   // A repaired file is stable: loading it again changes and rewrites nothing.
   const std::string text = cmfuzz::readText(path);

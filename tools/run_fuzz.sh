@@ -1,11 +1,11 @@
 #!/usr/bin/env bash
-# Builds the fuzz targets of the saved-table loaders (clang, libFuzzer, ASan,
+# Builds the fuzz targets of the file loaders (saved tables, skeletons, recipes) (clang, libFuzzer, ASan,
 # UBSan) if needed and runs each for a bounded time from a copy of its seed
 # corpus, so fuzz/corpus/ in the repository is never modified.
 #
 #   tools/run_fuzz.sh [SECONDS] [TARGET...]
 #     SECONDS  time per target (default 30, or $FUZZ_TIME)
-#     TARGET   settings_fuzz, progress_fuzz (default: both)
+#     TARGET   settings_fuzz, progress_fuzz, skeleton_fuzz, recipe_fuzz (default: all)
 #   BUILD=dir  fuzz build folder (default: build-fuzz beside the sources)
 #   JOBS=n     parallel fuzzing jobs per target (default 1)
 #
@@ -19,7 +19,7 @@ BUILD="${BUILD:-$SRC/build-fuzz}"
 TIME="${1:-${FUZZ_TIME:-30}}"
 shift || true
 TARGETS=("$@")
-[ ${#TARGETS[@]} -gt 0 ] || TARGETS=(settings_fuzz progress_fuzz)
+[ ${#TARGETS[@]} -gt 0 ] || TARGETS=(settings_fuzz progress_fuzz skeleton_fuzz recipe_fuzz)
 JOBS="${JOBS:-1}"
 
 case "$TIME" in
@@ -55,7 +55,13 @@ for t in "${TARGETS[@]}"; do
   log="$BUILD/fuzz/$t.log"
   echo "== $t: ${TIME}s (log: $log)"
   rc=0
-  args=(-max_total_time="$TIME" -timeout=10 -rss_limit_mb=2048 -max_len=8192
+  # Skeleton files are larger than tables; a recipe may render up to two minutes of sound.
+  maxlen=8192 timeout=10
+  case "$t" in
+    skeleton_fuzz) maxlen=16384 ;;
+    recipe_fuzz) maxlen=4096 timeout=30 ;;
+  esac
+  args=(-max_total_time="$TIME" -timeout="$timeout" -rss_limit_mb=2048 -max_len="$maxlen"
         -dict="$SRC/fuzz/json.dict" -artifact_prefix="$artifacts/" -print_final_stats=1)
   if [ "$JOBS" -gt 1 ]; then
     args+=(-fork="$JOBS" -ignore_crashes=0)

@@ -1,5 +1,9 @@
 #include "engine/platform/driver.h"
 
+#include <cerrno>
+#include <cmath>
+#include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -75,7 +79,8 @@ bool runCommand(const std::string& raw, const DriverHooks& hooks, std::string* e
   };
   if (cmd == "wait") {
     double ms;
-    if (!(in >> ms) || ms < 0 || !noExtra()) return fail("wait needs a time in ms");
+    if (!(in >> ms) || !std::isfinite(ms) || ms < 0 || !noExtra()) return fail("wait needs a time in ms");
+    if (ms > kMaxWaitMs) return fail("wait is longer than " + std::to_string(static_cast<long>(kMaxWaitMs)) + " ms");
     e.advance(ms);
     return true;
   }
@@ -109,6 +114,8 @@ bool runCommand(const std::string& raw, const DriverHooks& hooks, std::string* e
     if (f.empty()) return fail("dump needs a file");
     std::ofstream o(f);
     o << dumpState(hooks).dump(1);
+    o.flush();
+    o.close();  // a full device shows only here
     if (!o) return fail("could not write the dump");
     return true;
   }
@@ -117,6 +124,8 @@ bool runCommand(const std::string& raw, const DriverHooks& hooks, std::string* e
     if (f.empty()) return fail("sounds needs a file");
     std::ofstream o(f);
     for (auto& l : audio().playLog()) o << l << "\n";
+    o.flush();
+    o.close();
     if (!o) return fail("could not write the sound log");
     return true;
   }
@@ -126,6 +135,40 @@ bool runCommand(const std::string& raw, const DriverHooks& hooks, std::string* e
     return true;
   }
   return fail("unknown command");
+}
+
+bool readScript(const std::string& path, std::string* text, std::string* error) {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  fs::file_status st = fs::status(path, ec);
+  if (ec || !fs::exists(st)) {
+    *error = "cannot open script " + path + ": " + (ec ? ec.message() : "no such file");
+    return false;
+  }
+  if (!fs::is_regular_file(st)) {
+    *error = "script " + path + " is not a regular file";
+    return false;
+  }
+  std::ifstream in(path, std::ios::binary);
+  if (!in) {
+    *error = "cannot open script " + path + ": " + std::strerror(errno);
+    return false;
+  }
+  text->clear();
+  char chunk[16 * 1024];
+  while (in) {
+    in.read(chunk, sizeof chunk);
+    text->append(chunk, static_cast<size_t>(in.gcount()));
+    if (text->size() > kMaxScriptBytes) {
+      *error = "script " + path + " is larger than " + std::to_string(kMaxScriptBytes) + " bytes";
+      return false;
+    }
+  }
+  if (in.bad()) {
+    *error = "cannot read script " + path;
+    return false;
+  }
+  return true;
 }
 
 DriverResult runScript(std::istream& in, const DriverHooks& hooks) {

@@ -27,6 +27,16 @@ nlohmann::json dumpNode(const Node& n, bool parentVisible = true, float parentAl
 // {"scene", "overlay", "globals", "tree"}.
 nlohmann::json dumpState(const DriverHooks& hooks);
 
+// The longest single wait a script may ask for (virtual time), and the
+// largest script the driver reads.
+inline constexpr double kMaxWaitMs = 600000;  // ten minutes
+inline constexpr size_t kMaxScriptBytes = 1 << 20;
+
+// Reads a whole script file before anything runs: false with a message when
+// it cannot be opened, is not a regular file, is larger than kMaxScriptBytes
+// or a read fails.
+bool readScript(const std::string& path, std::string* text, std::string* error);
+
 struct DriverResult {
   bool ok = true;
   bool quit = false;

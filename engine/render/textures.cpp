@@ -3,6 +3,9 @@
 #include <SDL2/SDL_image.h>
 
 #include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <map>
 #include <vector>
 
@@ -57,15 +60,40 @@ void Textures::evict() {
   }
 }
 
+// The width and height a PNG file declares in its header, without decoding
+// it; false when the file is not a PNG.
+static bool pngHeaderSize(const std::filesystem::path& path, uint32_t& w, uint32_t& h) {
+  std::ifstream in(path, std::ios::binary);
+  unsigned char head[24];
+  if (!in.read(reinterpret_cast<char*>(head), sizeof head)) return false;
+  static const unsigned char sig[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+  if (std::memcmp(head, sig, 8) != 0 || std::memcmp(head + 12, "IHDR", 4) != 0) return false;
+  auto be32 = [&](int at) {
+    return uint32_t(head[at]) << 24 | uint32_t(head[at + 1]) << 16 | uint32_t(head[at + 2]) << 8 | uint32_t(head[at + 3]);
+  };
+  w = be32(16);
+  h = be32(20);
+  return true;
+}
+
 static SDL_Surface* loadSurface(const std::string& logical) {
+  static std::map<std::string, bool> warned;
+  auto refuse = [&](const std::string& why) -> SDL_Surface* {
+    if (!warned[logical]) log(why, " ", logical);
+    warned[logical] = true;
+    return nullptr;
+  };
   auto path = resolveAsset(logical);
   if (path.empty()) return nullptr;
+  // Pictures are checked from their header before decoding: a huge one would
+  // take seconds and gigabytes to decode and could never be a texture.
+  uint32_t w = 0, h = 0;
+  if (!pngHeaderSize(path, w, h)) return refuse("missing image");
+  if (w == 0 || h == 0 || w > kMaxImageSide || h > kMaxImageSide)
+    return refuse("image too large (" + std::to_string(w) + "x" + std::to_string(h) + " pixels, at most " +
+                  std::to_string(kMaxImageSide) + " a side)");
   SDL_Surface* s = IMG_Load(path.string().c_str());
-  if (!s) {
-    static std::map<std::string, bool> warned;
-    if (!warned[logical]) log("missing image ", logical);
-    warned[logical] = true;
-  }
+  if (!s) return refuse("missing image");
   return s;
 }
 

@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdint>
 // Texture caches: one texture per image, per blurred variant and per
 // (font, size, text). Textures outlive scene views; the least recently used
 // are evicted when the memory budget is exceeded.
@@ -53,6 +54,8 @@ void measureText(const std::string& logical, int pixelSize, const std::string& u
                  int* w, int* h);
 // Number of pixels per content unit that built images and text textures use.
 constexpr float kDensity = 2.f;
+// Pictures wider or taller than this (in pixels) are refused like a missing one.
+constexpr uint32_t kMaxImageSide = 4096;
 
 // In-place separable Gaussian-like blur (three box passes) of an RGBA32 surface.
 void blurSurface(SDL_Surface* s, float radiusPx);

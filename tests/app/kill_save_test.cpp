@@ -111,7 +111,10 @@ TEST_F(KillSaveTest, ProgressFileIsAlwaysOneWholeTableAfterSigkill) {
   shared->completed = 1;
 
   const fs::path file = tmp.path() / "TablaLEADER.json";
-  const int kKills = 500;
+  // CM_KILL_COUNT sets how many kills a run makes (a longer hunt needs no code change).
+  int kKills = 500;
+  if (const char* n = std::getenv("CM_KILL_COUNT")) kKills = std::max(1, std::atoi(n));
+  std::printf("kill test: %d kills (set CM_KILL_COUNT to change)\n", kKills);
   int midSave = 0, temporariesLeft = 0, childrenThatSaved = 0;
   for (int kill = 0; kill < kKills; ++kill) {
     const long completedBefore = shared->completed.load();

@@ -1,0 +1,112 @@
+// The app's command line and the automation driver refuse bad input with a
+// message and an error code, and never hang on it.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <sys/wait.h>
+
+#include "tests/support/app_runner.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Outcome {
+  int code = -1;
+  std::string out;
+};
+
+std::string quoted(const std::string& s) {
+  std::string q = "'";
+  for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return q + "'";
+}
+
+// Runs the app with these arguments (each quoted), a minute at most.
+Outcome launch(const std::vector<std::string>& args) {
+  std::string cmd = "SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy timeout 60 " + quoted(CM_APP_PATH);
+  for (const auto& a : args) cmd += " " + quoted(a);
+  cmd += " 2>&1";
+  Outcome o;
+  FILE* p = ::popen(cmd.c_str(), "r");
+  if (!p) return o;
+  char buf[4096];
+  size_t n;
+  while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) o.out.append(buf, n);
+  int st = ::pclose(p);
+  o.code = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+  return o;
+}
+
+struct BadArgs {
+  const char* name;
+  std::vector<std::string> args;
+  const char* says;  // what the message names
+};
+
+class CommandLine : public ::testing::TestWithParam<BadArgs> {};
+
+TEST_P(CommandLine, IsRefusedNamingTheOption) {
+  const BadArgs& c = GetParam();
+  fs::path docs = cmtest::scratchDir("cmdline") / "docs";
+  std::vector<std::string> args = c.args;
+  if (std::find(args.begin(), args.end(), "--docs") == args.end()) args.insert(args.begin(), {"--docs", docs.string()});
+  Outcome o = launch(args);
+  EXPECT_EQ(o.code, 2) << o.out;
+  EXPECT_NE(o.out.find(c.says), std::string::npos) << o.out;
+  EXPECT_FALSE(fs::exists(docs / "TablaSettings.json")) << "nothing is written for a refused start";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Refused, CommandLine,
+    ::testing::Values(BadArgs{"SizeWithTrailingJunk", {"--size", "640x480zzz"}, "--size"},
+                      BadArgs{"SizeTooSmall", {"--size", "10x10"}, "--size"},
+                      BadArgs{"NegativeSeed", {"--seed", "-5"}, "--seed"},
+                      BadArgs{"SeedTooLarge", {"--seed", "99999999999"}, "--seed"},
+                      BadArgs{"EmptyDocs", {"--docs", ""}, "--docs"},
+                      BadArgs{"MissingValue", {"--lang"}, "--lang needs a value"},
+                      BadArgs{"UnknownOption", {"--bogus"}, "unknown option"},
+                      BadArgs{"ScriptMissing", {"--headless", "--script", "/nonexistent/script.txt"}, "cannot open script"},
+                      BadArgs{"ScriptIsADevice", {"--headless", "--script", "/dev/zero"}, "not a regular file"},
+                      BadArgs{"ScriptIsADirectory", {"--headless", "--script", "/tmp"}, "not a regular file"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct BadScript {
+  const char* name;
+  std::string text;
+  int code;
+  const char* says;
+};
+
+class DriverScript : public ::testing::TestWithParam<BadScript> {};
+
+TEST_P(DriverScript, StopsWithAnErrorNamingTheLine) {
+  const BadScript& c = GetParam();
+  fs::path dir = cmtest::scratchDir("driver");
+  std::ofstream(dir / "s.txt") << c.text;
+  Outcome o = launch({"--headless", "--docs", (dir / "docs").string(), "--script", (dir / "s.txt").string()});
+  EXPECT_EQ(o.code, c.code) << o.out;
+  EXPECT_NE(o.out.find(c.says), std::string::npos) << o.out;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Refused, DriverScript,
+    ::testing::Values(BadScript{"HugeWait", "wait 100\nwait 1e300\n", 3, "script line 2: wait is longer than"},
+                      BadScript{"LongWait", "wait 99999999999\n", 3, "script line 1: wait is longer than"},
+                      BadScript{"NotANumber", "wait nan\n", 3, "wait needs a time in ms"},
+                      BadScript{"DumpToAFullDevice", "dump /dev/full\n", 3, "could not write the dump"},
+                      BadScript{"SoundsToAFullDevice", "sounds /dev/full\n", 3, "could not write the sound log"},
+                      BadScript{"TooLarge", std::string(2 << 20, '#'), 2, "larger than"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(DriverScript, TheLongestAllowedWaitStillRuns) {
+  fs::path dir = cmtest::scratchDir("driver");
+  std::ofstream(dir / "s.txt") << "wait 600000\nquit\n";
+  Outcome o = launch({"--headless", "--docs", (dir / "docs").string(), "--script", (dir / "s.txt").string()});
+  EXPECT_EQ(o.code, 0) << o.out;
+}
+
+}  // namespace
