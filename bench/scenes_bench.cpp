@@ -4,11 +4,12 @@
 // of the run, warm: a later one), start-up time, peak memory and textures.
 //
 // A frame here is one tick of the fixed clock followed by one render, so the
-// logic time is the time of Engine::tick() and the render time that of
-// Engine::render(). A scene change is timed from the end of the frame before
+// logic time is the time of Engine::tick(). The render is given twice: submit
+// (until the commands are handed to the driver) and frame (until the GPU has
+// drawn them: headless runs wait for each frame). A scene change is timed from the end of the frame before
 // the new view existed to the end of the first frame that drew it.
 //
-//   scenes_bench [--seed N] [--seconds S] [--no-renderer]
+//   scenes_bench [--seed N] [--seconds S] [--no-renderer] [--json FILE]
 // Assets come from $CM_ASSETS, else the build tree's assets.
 #include <malloc.h>
 #include <sys/resource.h>
@@ -25,6 +26,8 @@
 #include <set>
 #include <string>
 #include <vector>
+
+#include <nlohmann/json.hpp>
 
 #include "app/globals.h"
 #include "app/saved.h"
@@ -44,7 +47,7 @@ using Clock = std::chrono::steady_clock;
 double msSince(Clock::time_point a, Clock::time_point b) { return std::chrono::duration<double, std::milli>(b - a).count(); }
 
 struct Bucket {
-  std::vector<double> logic, render;
+  std::vector<double> logic, render, submit;  // render: the whole frame, rasterising included
   std::vector<int> draws;
   std::vector<double> warm, warmBuild;  // whole change; its part before the first render
   double cold = -1, coldBuild = -1;
@@ -59,12 +62,6 @@ double pct(std::vector<double> v, double p) {
   std::sort(v.begin(), v.end());
   size_t i = static_cast<size_t>(std::ceil(p / 100.0 * static_cast<double>(v.size()))) ;
   return v[std::min(v.size() - 1, i == 0 ? 0 : i - 1)];
-}
-
-double mean(const std::vector<double>& v) {
-  double sum = 0;
-  for (double x : v) sum += x;
-  return v.empty() ? 0 : sum / static_cast<double>(v.size());
 }
 
 long statusKB(const char* field) {
@@ -125,6 +122,7 @@ class Bench {
     Bucket& b = bucket(l);
     b.logic.push_back(msSince(t0, t1));
     b.render.push_back(msSince(t1, t2));
+    b.submit.push_back(e.stats().submitMs);
     b.draws.push_back(e.stats().drawCalls);
     if (msSince(t0, t2) >= 8.0) {
       ++b.slow;
@@ -281,6 +279,7 @@ int main(int argc, char** argv) {
   unsigned seed = 7;
   double seconds = 20;
   bool noRenderer = false;
+  std::string jsonPath;
   for (int i = 1; i < argc; ++i) {
     std::string k = argv[i];
     if (k == "--no-renderer") {
@@ -290,6 +289,7 @@ int main(int argc, char** argv) {
     if (i + 1 >= argc) break;
     if (k == "--seed") seed = static_cast<unsigned>(std::strtoul(argv[i + 1], nullptr, 10));
     else if (k == "--seconds") seconds = std::atof(argv[i + 1]);
+    else if (k == "--json") jsonPath = argv[i + 1];
     ++i;
   }
   const char* assets = std::getenv("CM_ASSETS");
@@ -373,9 +373,10 @@ int main(int argc, char** argv) {
   std::printf("\nscene benchmark: 1280x720 headless (%s renderer), seed %u, %.0f s per scene\n",
               e.renderer() ? "SDL" : "no", seed, seconds);
   std::printf("%-14s %7s %6s | %7s %7s | %7s %7s %7s | %5s %5s | %12s %7s %12s | %7s %7s | %9s\n", "scene", "sim s", "frames",
-              "logic50", "logic99", "rend50", "rendAvg", "rend99", "draw50", "drawMx", "cold/build", "warm50", "warmMx/build", "tex MB", "rss MB",
+              "logic50", "logic99", "subm50", "frame50", "frame99", "draw50", "drawMx", "cold/build", "warm50", "warmMx/build", "tex MB", "rss MB",
               ">8ms(ld)");
   std::vector<std::string> misses;
+  nlohmann::json rows = nlohmann::json::array();
   for (const auto& l : bench.order) {
     Bucket& b = bench.buckets[l];
     if (l.empty() || b.logic.empty()) continue;
@@ -392,12 +393,15 @@ int main(int argc, char** argv) {
     if (b.cold >= 0) std::snprintf(cold, sizeof cold, "%.1f/%.1f", b.cold, b.coldBuild);
     std::printf("%-14s %7.1f %6zu | %7.3f %7.3f | %7.3f %7.3f %7.3f | %5.0f %5.0f | %12s %7s %12s | %7.1f %7.1f | %4d (%3d)\n", l.c_str(),
                 static_cast<double>(b.logic.size()) * eng::kTickMs / 1000.0, b.logic.size(), pct(b.logic, 50), l99,
-                pct(b.render, 50), mean(b.render), pct(b.render, 99), pct(dr, 50), pct(dr, 100), cold, warm50, warmMx,
+                pct(b.submit, 50), pct(b.render, 50), pct(b.render, 99), pct(dr, 50), pct(dr, 100), cold, warm50, warmMx,
                 static_cast<double>(b.texPeak) / 1048576.0, static_cast<double>(b.rssPeakKB) / 1024.0, b.slow, b.slowLoading);
     double logicTarget = b.physics ? 2.0 : 1.0;
     if (l99 >= logicTarget) misses.push_back(l + ": logic p99 " + std::to_string(l99) + " ms");
     if (both99 >= 8.0) misses.push_back(l + ": logic+render p99 " + std::to_string(both99) + " ms");
     if (warmMax >= 50.0) misses.push_back(l + ": warm change " + std::to_string(warmMax) + " ms");
+    rows.push_back({{"scene", l}, {"logic_p99_ms", l99}, {"submit_p50_ms", pct(b.submit, 50)},
+                    {"frame_p50_ms", pct(b.render, 50)}, {"frame_p99_ms", pct(b.render, 99)},
+                    {"draws_max", pct(dr, 100)}});
   }
   std::printf("start-up to the first splash frame: %.1f ms\n", startupMs);
   std::printf("peak resident memory (VmHWM): %.1f MB (%.1f MB after the engine's init, %.1f MB at the first splash frame)\n",
@@ -411,6 +415,19 @@ int main(int argc, char** argv) {
               static_cast<double>(e.textures()->bytes()) / 1048576.0);
   if (startupMs < 0 || startupMs >= 300) misses.push_back("start-up " + std::to_string(startupMs) + " ms");
   if (hwm / 1024.0 >= 250) misses.push_back("resident memory " + std::to_string(hwm / 1024.0) + " MB");
+  if (!jsonPath.empty()) {
+    nlohmann::json out{{"scenes", rows},
+                       {"startup_ms", startupMs},
+                       {"peak_rss_mb", static_cast<double>(hwm) / 1024.0},
+                       {"textures_peak_mb", static_cast<double>(texPeak) / 1048576.0}};
+    std::ofstream f(jsonPath);
+    f << out.dump(2) << "\n";
+    f.close();
+    if (!f) {
+      std::fprintf(stderr, "could not write %s\n", jsonPath.c_str());
+      return 2;
+    }
+  }
   for (const auto& m : missing) std::printf("NOT REACHED: %s\n", m.c_str());
   for (const auto& m : misses) std::printf("TARGET MISSED: %s\n", m.c_str());
   if (misses.empty() && missing.empty()) std::printf("all targets met\n");

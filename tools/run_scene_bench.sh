@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Plays every scene of the app headless at 1280x720 and prints the scene table
 # (logic and render time per frame, draw calls, scene change time, start-up,
-# memory). Usage: tools/run_scene_bench.sh [BUILD] [scenes_bench options]
+# memory). Usage: tools/run_scene_bench.sh [BUILD] [--seed N] [--seconds S] [--json FILE]
 set -euo pipefail
 BUILD=${1:-build}
 shift || true

@@ -190,7 +190,24 @@ void Engine::render(bool present) {
   stats_.quads = ctx.quads;
   if (present) SDL_RenderPresent(sdl_);
   else SDL_RenderFlush(sdl_);
+  stats_.submitMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+  // An offscreen surface never throttles the present, so the driver would
+  // queue frame after frame of commands; wait for each frame instead.
+  if (present && cfg_.headless) finishFrame();
   stats_.renderMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+}
+
+void Engine::finishFrame() {
+  using GlFinish = void (*)();
+  static GlFinish glFinish = reinterpret_cast<GlFinish>(SDL_GL_GetProcAddress("glFinish"));
+  if (glFinish && SDL_GL_GetCurrentContext()) {
+    glFinish();
+    return;
+  }
+  // Not on GL: a one-pixel read-back waits for the frame as well.
+  Uint32 px = 0;
+  SDL_Rect r{0, 0, 1, 1};
+  SDL_RenderReadPixels(sdl_, &r, SDL_PIXELFORMAT_ARGB8888, &px, 4);
 }
 
 bool Engine::saveShot(const std::string& path) {

@@ -31,7 +31,10 @@ struct KeyEvent {
 };
 
 struct FrameStats {
-  double logicMs = 0, renderMs = 0;
+  // renderMs runs to the end of the frame; submitMs stops once the commands are
+  // handed over. Headless, the frame is waited for, so renderMs includes the
+  // rasterising; in a window it ends at the present.
+  double logicMs = 0, renderMs = 0, submitMs = 0;
   int drawCalls = 0, quads = 0;
 };
 
@@ -97,6 +100,7 @@ class Engine {
  private:
   void computeLetterbox();
   void pollEvents();
+  void finishFrame();  // waits until the GPU has drawn what was submitted
   EngineConfig cfg_;
   bool initialized_ = false, running_ = false, paused_ = false;
   SDL_Window* window_ = nullptr;
