@@ -74,9 +74,4 @@ const GameRow* gameRowByScene(const std::string& scene) {
   return nullptr;
 }
 
-bool gameBuilt(int number) {
-  const GameRow* r = gameRow(number);
-  return r && static_cast<bool>(gameSceneFactory(r->scene));
-}
-
 }  // namespace cm

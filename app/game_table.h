@@ -2,15 +2,12 @@
 // The games of the main menu, one row each: the one place a game's identity is
 // written. The menu, record a finished game, the scene registry, the benchmark
 // and the monkey test read it. A game that is not built yet has its row but no
-// scene factory (games/registry.cpp): asking for its scene logs "scene missing"
+// scene factory (games/registry.h): asking for its scene logs "scene missing"
 // and changes nothing.
-#include <functional>
-#include <memory>
 #include <string>
 #include <vector>
 
 #include "app/record.h"
-#include "engine/scene/scene.h"
 
 namespace cm {
 
@@ -28,11 +25,5 @@ const std::vector<GameRow>& gameTable();
 const GameRow* gameRow(int number);
 const GameRow* gameRowByScene(const std::string& scene);
 inline constexpr int kGameCount = 12;
-
-using SceneFactory = std::function<std::unique_ptr<eng::Scene>()>;
-// The factory of a built game's scene, or an empty function (games/registry.cpp).
-SceneFactory gameSceneFactory(const std::string& scene);
-// Whether the game has a scene to enter.
-bool gameBuilt(int number);
 
 }  // namespace cm

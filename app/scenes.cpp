@@ -4,6 +4,7 @@
 #include "app/game_table.h"
 #include "app/shell.h"
 #include "classes/calculator_scene.h"
+#include "games/registry.h"
 #include "scenes/brivelm.h"
 #include "scenes/celebration.h"
 #include "scenes/exitmenu.h"

@@ -1,5 +1,7 @@
 // The scene factory of every built game, by scene name. Adding a game: its row
 // in app/game_table.cpp and one line here.
+#include "games/registry.h"
+
 #include <map>
 
 #include "app/game_table.h"
@@ -25,6 +27,11 @@ const std::map<std::string, SceneFactory>& factories() {
 SceneFactory gameSceneFactory(const std::string& scene) {
   auto it = factories().find(scene);
   return it == factories().end() ? SceneFactory{} : it->second;
+}
+
+bool gameBuilt(int number) {
+  const GameRow* r = gameRow(number);
+  return r && static_cast<bool>(gameSceneFactory(r->scene));
 }
 
 }  // namespace cm

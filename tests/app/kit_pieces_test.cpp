@@ -9,6 +9,7 @@
 #include <set>
 
 #include "app/game_table.h"
+#include "games/registry.h"
 #include "app/globals.h"
 #include "engine/audio/audio.h"
 #include "engine/core/assets.h"
@@ -114,7 +115,9 @@ TEST(CalcText, AnyOperationDrawsEveryFormIncludingTheProduct) {
   // A prime has only 1 x p (f = 1); other factors fall back to a sum or a difference.
   for (int i = 0; i < 200; ++i) {
     std::string t = operacionAlAzar(7, 2.0);
-    if (t.find('x') != std::string::npos) EXPECT_EQ(t, "1x7");
+    if (t.find('x') != std::string::npos) {
+      EXPECT_EQ(t, "1x7");
+    }
   }
   // For 1 the factor's bound 1/2 is cut to 0: the factor stays 1 (no division by zero).
   for (int i = 0; i < 100; ++i) EXPECT_EQ(drawAnyOperation(1, 2.0).value(), 1);

@@ -1,0 +1,18 @@
+#pragma once
+// The scene factories of the built games, by scene name (games/registry.cpp).
+// A game of the table without a factory is not built yet.
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "engine/scene/scene.h"
+
+namespace cm {
+
+using SceneFactory = std::function<std::unique_ptr<eng::Scene>()>;
+// The factory of a built game's scene, or an empty function.
+SceneFactory gameSceneFactory(const std::string& scene);
+// Whether game n (1..12) has a scene to enter.
+bool gameBuilt(int number);
+
+}  // namespace cm

@@ -1,0 +1,63 @@
+# Fails when an include points the wrong way between the layers:
+#   engine/   only engine/
+#   app/      engine/, app/            (app/main.cpp and app/scenes.cpp assemble the app: anything)
+#   kit/      engine/, app/, kit/
+#   scenes/   engine/, app/, kit/, scenes/
+#   classes/  engine/, app/, kit/, classes/
+#   games/<g>/  engine/, app/, kit/, scenes/ and its own folder, never another game's
+#   games/registry.*  engine/, app/, games/
+# Usage: cmake -DROOT=<source dir> -P check_layers.cmake
+if(NOT ROOT)
+  message(FATAL_ERROR "check_layers: ROOT not given")
+endif()
+
+set(layers engine app kit scenes classes games)
+set(bad "")
+foreach(layer ${layers})
+  file(GLOB_RECURSE files ${ROOT}/${layer}/*.h ${ROOT}/${layer}/*.cpp)
+  foreach(f ${files})
+    file(RELATIVE_PATH rel ${ROOT} ${f})
+    if(rel MATCHES "^app/(main|scenes)\\.cpp$")
+      continue()
+    endif()
+    if(layer STREQUAL "engine")
+      set(allowed engine)
+    elseif(layer STREQUAL "app")
+      set(allowed engine app)
+    elseif(layer STREQUAL "kit")
+      set(allowed engine app kit)
+    elseif(layer STREQUAL "scenes")
+      set(allowed engine app kit scenes)
+    elseif(layer STREQUAL "classes")
+      set(allowed engine app kit classes)
+    elseif(rel MATCHES "^games/([^/]+)/")
+      set(allowed engine app kit scenes "games/${CMAKE_MATCH_1}")
+    else()
+      set(allowed engine app games)
+    endif()
+    file(STRINGS ${f} lines REGEX "^[ \t]*#[ \t]*include[ \t]*\"")
+    foreach(line ${lines})
+      string(REGEX REPLACE "^[ \t]*#[ \t]*include[ \t]*\"([^\"]*)\".*" "\\1" inc "${line}")
+      # Only the project's own folders count; library headers are not layers.
+      if(NOT inc MATCHES "^(engine|app|kit|scenes|classes|games|bench|tests|tools)/")
+        continue()
+      endif()
+      set(ok FALSE)
+      foreach(a ${allowed})
+        string(LENGTH "${a}/" n)
+        string(SUBSTRING "${inc}" 0 ${n} head)
+        if(head STREQUAL "${a}/")
+          set(ok TRUE)
+        endif()
+      endforeach()
+      if(NOT ok)
+        string(REPLACE ";" ", " may "${allowed}")
+        string(APPEND bad "  ${rel} includes \"${inc}\" (it may use ${may})\n")
+      endif()
+    endforeach()
+  endforeach()
+endforeach()
+
+if(bad)
+  message(FATAL_ERROR "Includes that point the wrong way between the layers:\n${bad}")
+endif()
