@@ -6,6 +6,7 @@
 #include "engine/anim/tween.h"
 #include "engine/audio/audio.h"
 #include "kit/game_frame.h"
+#include "kit/pieces.h"
 
 namespace cm {
 
@@ -54,13 +55,13 @@ int TargetBadge::starsShown() const {
 }
 
 bool TargetBadge::actualizaMarcador(int s, bool bounce) {
-  s = std::clamp(s, 0, v_.stars);
+  s = std::clamp(s, 0, v_.stars.get());
   if (bounce) {
     eng::cancelTweensOf(group_.get());
     group_->setScale(1);
     eng::tweenFrom(group_, {.time = 1000, .transition = eng::Ease::OutElastic,
                             .props = {{eng::Prop::XScale, 1.1f}, {eng::Prop::YScale, 1.1f}}});
-    if (G().SoundOn) eng::audio().play(eng::audio().loadSound("mp3/positive1.mp3"));
+    playEffect("mp3/positive1.mp3");
     if (number_) {
       eng::cancelTweensOf(number_.get());
       number_->setScale(1);

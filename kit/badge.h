@@ -5,22 +5,24 @@
 #include <memory>
 
 #include "engine/display/shapes.h"
+#include "kit/given.h"
 
 namespace cm {
 
+// Every value is the game's own (its row of the badge table).
 struct BadgeValues {
-  float shadowRadius = 110, discRadius = 100;  // R1, R2
-  eng::Color discFill{1, 1, 1, 0.8f};
-  int stars = 9;            // N
-  float starScale = 0.9f;
-  float ringRadius = 90;    // r
-  int startIndex = 5;       // c: star i sits at angle (c - i) * 2 * 3.14 / N
-  float numberSize = 150;
-  eng::Color numberColor{1, 0.6f, 0, 1};
-  bool starTurns = false;   // the newest star also turns from 360 degrees
+  Given<float> shadowRadius, discRadius;  // R1, R2
+  Given<eng::Color> discFill;
+  Given<int> stars;         // N
+  Given<float> starScale;
+  Given<float> ringRadius;  // r
+  Given<int> startIndex;    // c: star i sits at angle (c - i) * 2 * 3.14 / N
+  Given<float> numberSize;
+  Given<eng::Color> numberColor;
   // The number's breathing pulse after a bounce.
-  float pulseTo = 1.1f, pulseBack = 1.0f;
-  double pulseMs = 600;
+  Given<float> pulseTo, pulseBack;
+  Given<double> pulseMs;
+  bool starTurns = false;   // the newest star also turns from 360 degrees
 };
 
 class TargetBadge {

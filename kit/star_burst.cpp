@@ -2,19 +2,21 @@
 
 #include <cmath>
 
+#include "engine/core/log.h"
 #include "engine/core/random.h"
 #include "kit/emitters.h"
 
 namespace cm {
 
 void CirculoEstrellas(eng::Group& layer, float x, float y, const StarBurstValues& v) {
-  auto image = [&] { return v.imagePrefix + std::to_string(eng::random(3)) + ".png"; };
-  if (v.form == StarBurstValues::Burst) {
+  auto image = [&] { return v.imagePrefix.get() + std::to_string(eng::random(3)) + ".png"; };
+  if (v.form.get() == StarBurstValues::Burst) {
     Emitter e = emitter::createEmitter(v.radiusRange, static_cast<float>(eng::random(720)), v.initScale, v.endScale,
                                        v.initAlpha, v.endAlpha, v.durationBase);
     for (int i = 0; i < 40; ++i) emitter::emit(e, layer, x, y, image());
     return;
   }
+  if (v.count <= 0) eng::log("star burst: a ring of no particles");
   for (int i = 1; i <= v.count; ++i) {
     Emitter e = emitter::createEmitter(v.radiusRange, static_cast<float>(eng::random(720)), v.initScale, v.endScale,
                                        v.initAlpha, v.endAlpha, v.durationBase + v.durationPerIndex * i);

@@ -5,19 +5,23 @@
 #include <string>
 
 #include "engine/display/node.h"
+#include "kit/given.h"
 
 namespace cm {
 
+// The game's own values (its row of the star burst table).
 struct StarBurstValues {
-  enum Form { Ring, Burst } form = Ring;
-  int count = 30;           // K: particles of a ring; a burst always has 40
-  float distance = 50;      // d: ring radius
-  float step = 7.2f;        // w: angle between ring particles, radians
-  float radiusRange = 10;   // emitter spread
-  float initScale = 0.1f, endScale = 0.7f, initAlpha = 1, endAlpha = 0;
-  float durationBase = 10;  // a ring particle's flight: base + perIndex * i ms
-  float durationPerIndex = 30;
-  std::string imagePrefix = "brillo";  // "brillo" .. random(3) .. ".png"
+  enum Form { Ring, Burst };
+  Given<Form> form;
+  Given<float> radiusRange;  // emitter spread
+  Given<float> initScale, endScale, initAlpha, endAlpha;
+  Given<float> durationBase;  // a ring particle's flight: base + perIndex * i ms; a burst's: base
+  Given<std::string> imagePrefix;  // prefix .. random(3) .. ".png"
+  // Ring only (a burst always has 40 particles at the point).
+  int count = 0;            // K
+  float distance = 0;       // d: ring radius
+  float step = 0;           // w: angle between ring particles, radians
+  float durationPerIndex = 0;
 };
 
 // Emits the burst at (x, y) of `layer`.

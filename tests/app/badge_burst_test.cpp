@@ -15,6 +15,32 @@ using namespace cm;
 
 namespace {
 
+// Rows of the games that use the pieces: whack's badge and the train's ring.
+const BadgeValues kWhackBadge{.shadowRadius = 110,
+                              .discRadius = 100,
+                              .discFill = {1, 1, 1, 0.8f},
+                              .stars = 9,
+                              .starScale = 0.9f,
+                              .ringRadius = 90,
+                              .startIndex = 5,
+                              .numberSize = 150,
+                              .numberColor = {1, 0.6f, 0, 1},
+                              .pulseTo = 1.1f,
+                              .pulseBack = 1.0f,
+                              .pulseMs = 600};
+const StarBurstValues kTrainRing{.form = StarBurstValues::Ring,
+                                 .radiusRange = 10,
+                                 .initScale = 0.1f,
+                                 .endScale = 0.7f,
+                                 .initAlpha = 1,
+                                 .endAlpha = 0,
+                                 .durationBase = 10,
+                                 .imagePrefix = "brillo",
+                                 .count = 30,
+                                 .distance = 50,
+                                 .step = 7.2f,
+                                 .durationPerIndex = 30};
+
 class KitPieces : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -35,7 +61,7 @@ class KitPieces : public ::testing::Test {
 };
 
 TEST_F(KitPieces, BadgeStarsFillTheRingClockwiseFromTheTop) {
-  BadgeValues v;  // whack's: N 9, r 90, c 5
+  BadgeValues v = kWhackBadge;
   TargetBadge b(*layer_, 100, 100, v);
   auto* stars = dynamic_cast<eng::Group*>(b.group().children()[2].get());
   ASSERT_NE(stars, nullptr);
@@ -49,7 +75,7 @@ TEST_F(KitPieces, BadgeStarsFillTheRingClockwiseFromTheTop) {
 }
 
 TEST_F(KitPieces, UpdateShowsTheScoreAndReportsAFullRing) {
-  BadgeValues v;
+  BadgeValues v = kWhackBadge;
   v.stars = 3;
   TargetBadge b(*layer_, 0, 0, v);
   b.setNumber(7);
@@ -74,14 +100,14 @@ TEST_F(KitPieces, UpdateShowsTheScoreAndReportsAFullRing) {
 
 TEST_F(KitPieces, BounceIsSilentWithSoundOff) {
   G().SoundOn = false;
-  TargetBadge b(*layer_, 0, 0, BadgeValues{});
+  TargetBadge b(*layer_, 0, 0, kWhackBadge);
   b.setNumber(4);
   b.actualizaMarcador(1, true);
   EXPECT_EQ(played("mp3/positive1.mp3"), 0);
 }
 
 TEST_F(KitPieces, BouncedNumberSettlesThenBreathes) {
-  TargetBadge b(*layer_, 0, 0, BadgeValues{});
+  TargetBadge b(*layer_, 0, 0, kWhackBadge);
   b.setNumber(4);
   b.actualizaMarcador(1, true);
   EXPECT_NEAR(b.number()->xScale, 2, 1e-3);
@@ -94,7 +120,7 @@ TEST_F(KitPieces, BouncedNumberSettlesThenBreathes) {
 
 TEST_F(KitPieces, RingPlacesOneSparklePerStepAroundThePoint) {
   eng::seedRandom(11);
-  StarBurstValues v;  // the train's ring: 30, d 50, w 7.2, spread 10
+  StarBurstValues v = kTrainRing;
   CirculoEstrellas(*layer_, 400, 300, v);
   ASSERT_EQ(layer_->numChildren(), 30u);
   for (int i = 1; i <= 30; ++i) {
@@ -112,7 +138,7 @@ TEST_F(KitPieces, RingPlacesOneSparklePerStepAroundThePoint) {
 }
 
 TEST_F(KitPieces, BurstSendsFortySparklesFromOnePoint) {
-  StarBurstValues v;
+  StarBurstValues v = kTrainRing;
   v.form = StarBurstValues::Burst;
   v.radiusRange = 60;
   v.initScale = 0.2f;
