@@ -26,35 +26,28 @@ std::string number(double v) {
 
 void computeGeometry(int screenW, int screenH) {
   Globals& g = G();
-  g.ANCHO = 960;
-  g.ALTO = 720;
   if (screenW <= 0 || screenH <= 0) {
     screenW = 960;
     screenH = 720;
   }
   // Letterboxing scales the content to fit the screen whole, so the visible
   // area is the content area widened along whichever axis has room to spare.
-  const double w = screenW, h = screenH;
-  if (w * g.ALTO >= h * g.ANCHO) {  // 4:3 or wider
-    g.ALTOt = g.ALTO;
-    g.ANCHOt = g.ALTO * w / h;
+  // Worked out in double, kept in the display's float.
+  const double w = screenW, h = screenH, ancho = 960, alto = 720;
+  double anchoT = ancho, altoT = alto;
+  if (w * alto >= h * ancho) {  // 4:3 or wider
+    anchoT = alto * w / h;
   } else {  // narrower than 4:3
-    g.ANCHOt = g.ANCHO;
-    g.ALTOt = g.ANCHO * h / w;
+    altoT = ancho * h / w;
   }
-  g.LEFT = (g.ANCHO - g.ANCHOt) / 2;
-  g.RIGHT = g.ANCHO - g.LEFT;
-  g.TOP = (g.ALTO - g.ALTOt) / 2;
-  g.BOTTOM = g.ALTO - g.TOP;
-
-  eng::log("ANCHO=", number(g.ANCHO));
-  eng::log("ALTO=", number(g.ALTO));
-  eng::log("ANCHOt=", number(g.ANCHOt));
-  eng::log("ALTOt=", number(g.ALTOt));
-  eng::log("LEFT=", number(g.LEFT));
-  eng::log("RIGHT=", number(g.RIGHT));
-  eng::log("TOP=", number(g.TOP));
-  eng::log("BOTTOM=", number(g.BOTTOM));
+  const double left = (ancho - anchoT) / 2, top = (alto - altoT) / 2;
+  const double values[8] = {ancho, alto, anchoT, altoT, left, ancho - left, top, alto - top};
+  float* fields[8] = {&g.ANCHO, &g.ALTO, &g.ANCHOt, &g.ALTOt, &g.LEFT, &g.RIGHT, &g.TOP, &g.BOTTOM};
+  const char* names[8] = {"ANCHO=", "ALTO=", "ANCHOt=", "ALTOt=", "LEFT=", "RIGHT=", "TOP=", "BOTTOM="};
+  for (int i = 0; i < 8; ++i) {
+    *fields[i] = static_cast<float>(values[i]);
+    eng::log(names[i], number(values[i]));
+  }
 }
 
 nlohmann::json globalsToJson() {

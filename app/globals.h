@@ -9,14 +9,15 @@ namespace cm {
 struct Globals {
   // Geometry, in content units. The content area is 960 x 720, letterboxed
   // and centred; the visible area may extend beyond it on either axis.
-  double ANCHO = 960;    // content width
-  double ALTO = 720;     // content height
-  double ANCHOt = 960;   // visible width
-  double ALTOt = 720;    // visible height
-  double LEFT = 0;       // x of the visible left edge (0 or negative)
-  double RIGHT = 960;    // x of the visible right edge
-  double TOP = 0;        // y of the visible top edge (0 or negative)
-  double BOTTOM = 720;   // y of the visible bottom edge
+  // Float, the type of the display's coordinates.
+  float ANCHO = 960;    // content width
+  float ALTO = 720;     // content height
+  float ANCHOt = 960;   // visible width
+  float ALTOt = 720;    // visible height
+  float LEFT = 0;       // x of the visible left edge (0 or negative)
+  float RIGHT = 960;    // x of the visible right edge
+  float TOP = 0;        // y of the visible top edge (0 or negative)
+  float BOTTOM = 720;   // y of the visible bottom edge
 
   bool MainMenu = false;         // the main menu is on screen
   bool SoundOn = true;           // sound effects on (mirrors TablaSettings)

@@ -78,8 +78,8 @@ void startUp(const StartOptions& opt) {
   // 6. The button click.
   sh.soundButton = eng::audio().loadSound("mp3/button.mp3");
   // 7. The black backdrop under every scene.
-  sh.backdrop = eng::Rect::create(static_cast<float>(g.ANCHO / 2), static_cast<float>(g.ALTO / 2),
-                                  static_cast<float>(g.ANCHOt * 1.4), static_cast<float>(g.ALTOt));
+  sh.backdrop = eng::Rect::create(g.ANCHO / 2, g.ALTO / 2,
+                                  g.ANCHOt * 1.4, g.ALTOt);
   sh.backdrop->setFillColor(0, 0, 0);
   sh.backdrop->name = "backdrop";
   e.backdropLayer()->insert(sh.backdrop);
@@ -91,9 +91,9 @@ void startUp(const StartOptions& opt) {
     sh.memTimer = eng::timerAfter(6000, [](int) { eng::engine().scenes().gotoScene("intro", eng::Effect::Fade, 300); });
   }
   // 10. The side bands, above every scene and overlay, hidden.
-  float bw = static_cast<float>(-g.LEFT), bh = static_cast<float>(g.ALTOt), cy = static_cast<float>(g.ALTO / 2);
+  float bw = -g.LEFT, bh = g.ALTOt, cy = g.ALTO / 2;
   sh.banda1 = eng::Rect::create(-160 - bw / 2, cy, bw, bh);
-  sh.banda2 = eng::Rect::create(static_cast<float>(g.ANCHO) + 160 + bw / 2, cy, bw, bh);
+  sh.banda2 = eng::Rect::create(g.ANCHO + 160 + bw / 2, cy, bw, bh);
   for (auto* b : {&sh.banda1, &sh.banda2}) {
     (*b)->setFillColor(0, 0, 0);
     (*b)->isVisible = false;

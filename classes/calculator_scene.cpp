@@ -66,14 +66,14 @@ CalcOp toOp(CalcAction a) {
 
 void CalculatorScene::create(eng::Group& view) {
   const Globals& g = G();
-  const float left = static_cast<float>(g.LEFT), top = static_cast<float>(g.TOP);
-  const float visW = static_cast<float>(g.ANCHOt), visH = static_cast<float>(g.ALTOt);
+  const float left = g.LEFT, top = g.TOP;
+  const float visW = g.ANCHOt, visH = g.ALTOt;
 
   // Grey under everything, wide enough to show through the gaps between the
   // keys on any screen.
-  auto back = eng::Rect::create(static_cast<float>(g.ANCHO / 2), static_cast<float>(g.ALTO / 2),
-                                std::max(1.3f * static_cast<float>(g.ANCHO), visW + 2 * kKeyGap),
-                                std::max(1.2f * static_cast<float>(g.ALTO), visH + 2 * kKeyGap));
+  auto back = eng::Rect::create(g.ANCHO / 2, g.ALTO / 2,
+                                std::max(1.3f * g.ANCHO, visW + 2 * kKeyGap),
+                                std::max(1.2f * g.ALTO, visH + 2 * kKeyGap));
   back->name = "background";
   back->fill = kCalcBackground;
   view.insert(back);
@@ -90,8 +90,8 @@ void CalculatorScene::create(eng::Group& view) {
 
 void CalculatorScene::buildKeys(eng::Group& view) {
   const Globals& g = G();
-  const float left = static_cast<float>(g.LEFT), top = static_cast<float>(g.TOP);
-  const float w = static_cast<float>(g.ANCHOt) / 4, h = static_cast<float>(g.ALTOt) / 8;
+  const float left = g.LEFT, top = g.TOP;
+  const float w = g.ANCHOt / 4, h = g.ALTOt / 8;
 
   keys_.clear();
   int position = 0;  // 0-based; the wide key takes two
@@ -127,7 +127,7 @@ void CalculatorScene::placeHome() {
   home_ = eng::ImageButton::create(desc);
   home_->name = "home";
   home_->alpha = 0.8f;
-  home_->x = static_cast<float>(G().LEFT) + 150;
+  home_->x = G().LEFT + 150;
   home_->y = 80;
   if (view()) view()->insert(home_);
 }

@@ -5,6 +5,7 @@
 #include "engine/anim/sequence.h"
 #include "engine/core/log.h"
 #include "engine/platform/engine.h"
+#include "kit/pieces.h"
 
 namespace cm {
 
@@ -40,12 +41,12 @@ void GameScene::buildHome() {
   home_->setScale(h.scale);
   Globals& g = G();
   if (h.at) {
-    home_->x = static_cast<float>(g.LEFT) + h.at->x;
+    home_->x = g.LEFT + h.at->x;
     home_->y = h.at->y;
   } else {
     float hw = std::max(home_->width(), 60.f) * h.scale / 2;
-    home_->x = static_cast<float>(g.LEFT) + hw + 12;
-    home_->y = h.corner == HomeCorner::TopLeft ? hw + 12 : static_cast<float>(g.ALTO) - hw - 12;
+    home_->x = g.LEFT + hw + 12;
+    home_->y = h.corner == HomeCorner::TopLeft ? hw + 12 : g.ALTO - hw - 12;
   }
   view_->insert(home_);
 }
@@ -63,7 +64,7 @@ void GameScene::show(eng::Phase phase) {
     return;
   }
   if (G().SoundOn)
-    for (auto& e : values_.effects) effects_[e] = eng::audio().loadSound(e);
+    for (auto& e : values_.effects) effects_[e] = effectSound(e);
   fillPools();
   newTurn();
 }
@@ -122,15 +123,12 @@ eng::SoundPtr GameScene::effect(const std::string& name) {
   if (!G().SoundOn) return nullptr;
   auto it = effects_.find(name);
   if (it != effects_.end()) return it->second;
-  auto s = eng::audio().loadSound(name);
+  auto s = effectSound(name);
   effects_[name] = s;
   return s;
 }
 
-int GameScene::play(const eng::SoundPtr& s, eng::PlayOptions o) {
-  if (!s) return 0;
-  return eng::audio().play(s, std::move(o));
-}
+int GameScene::play(const eng::SoundPtr& s, eng::PlayOptions o) { return playEffect(s, std::move(o)); }
 
 int GameScene::playNow(const std::string& name) { return play(effect(name)); }
 

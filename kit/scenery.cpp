@@ -52,14 +52,14 @@ void WrapPair::step(float dx, float limit) {
 }
 
 void stretchToVisible(eng::Node& node) {
-  const float visible = static_cast<float>(G().ANCHOt);
+  const float visible = G().ANCHOt;
   const float w = node.width() * node.xScale;
   if (w > 0 && w < visible) node.xScale = visible / node.width();
 }
 
 float wideStretch() {
   const Globals& g = G();
-  return g.LEFT < -160 ? static_cast<float>(g.ANCHOt / kSceneryWidth * 1.06) : 1.f;
+  return g.LEFT < -160 ? g.ANCHOt / kSceneryWidth * 1.06f : 1.f;
 }
 
 void stretchWide(eng::Node& node) { node.xScale *= wideStretch(); }

@@ -42,19 +42,19 @@ constexpr PartSpec kParts[] = {
 
 void BrivelmScene::create(eng::Group& view) {
   const Globals& g = G();
-  const float cx = static_cast<float>(g.ANCHO / 2), cy = static_cast<float>(g.ALTO / 2);
+  const float cx = g.ANCHO / 2, cy = g.ALTO / 2;
   parts_.clear();
 
   // The jingle plays whatever the sound setting.
   jingle_ = eng::audio().loadSound("mp3/logobrivel.mp3");
 
-  auto background = eng::Rect::create(cx, cy, static_cast<float>(g.ANCHOt * 1.2), static_cast<float>(g.ALTOt));
+  auto background = eng::Rect::create(cx, cy, g.ANCHOt * 1.2, g.ALTOt);
   background->fill = eng::Color::rgb(0xbfe6ff);
   background->name = "background";
   view.insert(background);
 
   // Two copies of the sky side by side scroll left; copy B ends centred.
-  const float left = static_cast<float>(g.LEFT);
+  const float left = g.LEFT;
   auto skyA = eng::Image::create("logo/fondo1.png");
   skyA->setPos(cx + left, cy);
   skyA->name = "skyA";
@@ -79,7 +79,7 @@ void BrivelmScene::create(eng::Group& view) {
   }
 
   auto mark = eng::Image::create("logo/dorvex.png");
-  mark->setPos(static_cast<float>(g.ANCHO - 90), static_cast<float>(g.ALTO - 30));
+  mark->setPos(g.ANCHO - 90, g.ALTO - 30);
   mark->setScale(0.5f);
   mark->alpha = 0.5f;
   mark->name = "publisher";

@@ -12,6 +12,7 @@
 #include "engine/input/touch.h"
 #include "engine/platform/engine.h"
 #include "kit/emitters.h"
+#include "kit/pieces.h"
 
 namespace cm {
 
@@ -134,11 +135,11 @@ void CelebrationScene::destroy() {
 
 eng::SoundPtr CelebrationScene::load(const std::string& name) {
   // A sound effect is loaded only while sound is on; one that was not loaded plays nothing.
-  return G().SoundOn ? eng::audio().loadSound(name) : nullptr;
+  return effectSound(name);
 }
 
 void CelebrationScene::play(const eng::SoundPtr& s, int channel) {
-  if (s && G().SoundOn) eng::audio().play(s, {.channel = channel});
+  playEffect(s, {.channel = channel});
 }
 
 void CelebrationScene::every(double ms, int times, std::function<void()> burst) {

@@ -21,14 +21,14 @@ constexpr double kFadeMs = 200;
 
 void ExitMenuScene::create(eng::Group& view) {
   const Globals& g = G();
-  const float cx = static_cast<float>(g.ANCHO / 2), cy = static_cast<float>(g.ALTO / 2);
+  const float cx = g.ANCHO / 2, cy = g.ALTO / 2;
 
   // The click plays whatever the sound setting, so it is loaded every time.
   click_ = eng::audio().loadSound("mp3/button1.wav");
 
   // A white veil over the menu. It covers the whole visible height, so a taller
   // screen shows no unveiled strip and a touch there closes the overlay too.
-  auto veil = eng::Rect::create(cx, cy, static_cast<float>(g.ANCHOt * 1.1), static_cast<float>(g.ALTOt));
+  auto veil = eng::Rect::create(cx, cy, g.ANCHOt * 1.1, g.ALTOt);
   veil->setFillColor(1, 1, 1, 0.8f);
   veil->name = "veil";
   veil->onTouch = [this](const eng::TouchEvent& e) {

@@ -230,7 +230,7 @@ void IntroScene::create(eng::Group& view) {
   buildButtons(*scroll_);
   // Beyond 16:9 the artwork is stretched to reach the screen's sides.
   if (g.LEFT < -160) {
-    scroll_->xScale = static_cast<float>(g.ANCHOt / kArtWidth * 1.06);
+    scroll_->xScale = g.ANCHOt / kArtWidth * 1.06;
     scroll_->x = -78.44f;
   }
   buildPlane(view);
@@ -240,14 +240,14 @@ void IntroScene::create(eng::Group& view) {
 void IntroScene::buildLandscape(eng::Group& scroll) {
   Globals& g = G();
   // Sky from the top of the visible area, deep enough for both positions of the slide.
-  float top = static_cast<float>(std::min(0.0, g.TOP));
-  auto sky = eng::Rect::create(static_cast<float>(g.ANCHO / 2), top + 650, static_cast<float>(g.ANCHOt * 1.2), 1300);
+  float top = std::min(0.f, g.TOP);
+  auto sky = eng::Rect::create(g.ANCHO / 2, top + 650, g.ANCHOt * 1.2, 1300);
   sky->gradient = eng::Gradient{eng::Color::rgb(0x7fcaff), eng::Color::rgb(0xf2faff)};
   sky->name = "sky";
   scroll.insert(sky);
 
   glow_ = eng::Image::create("images/fondobrillo.png");
-  glow_->setPos(static_cast<float>(g.ANCHO / 2), 172);
+  glow_->setPos(g.ANCHO / 2, 172);
   glow_->setScale(4);
   glow_->alpha = 0.6f;
   glow_->name = "glow";
@@ -263,7 +263,7 @@ void IntroScene::buildLandscape(eng::Group& scroll) {
   }
 
   auto rainbow = eng::Image::create("logoi/arcoiris.png");
-  rainbow->setPos(static_cast<float>(g.ANCHO / 2), 636);
+  rainbow->setPos(g.ANCHO / 2, 636);
   rainbow->alpha = 0.9f;
   rainbow->name = "arcoiris";
   scroll.insert(rainbow);
@@ -272,9 +272,9 @@ void IntroScene::buildLandscape(eng::Group& scroll) {
   // 16:9 so that the ground reaches both sides.
   for (int copy = 0; copy < 2; ++copy) {
     auto map = eng::Image::create("logoi/mapa.png");
-    map->setPos(static_cast<float>(g.ANCHO / 2), 1006);
+    map->setPos(g.ANCHO / 2, 1006);
     map->name = copy == 0 ? "mapa_fondo" : "mapa";
-    if (copy == 0 && g.ANCHOt > kArtWidth) map->xScale = static_cast<float>(g.ANCHOt / kArtWidth);
+    if (copy == 0 && g.ANCHOt > kArtWidth) map->xScale = g.ANCHOt / kArtWidth;
     scroll.insert(map);
   }
 }
@@ -366,7 +366,7 @@ void IntroScene::buildButtons(eng::Group& scroll) {
       b->insert(star);
     }
     double angle = i / 4.0;
-    b->x = static_cast<float>(g.ANCHO / 2 - 440 * std::cos(angle));
+    b->x = g.ANCHO / 2 - 440 * std::cos(angle);
     b->y = static_cast<float>(900 - 340 * std::sin(angle));
     std::weak_ptr<eng::Group> w = b;
     b->onTouch = [this, w, i](const eng::TouchEvent& e) {
@@ -397,7 +397,7 @@ void IntroScene::buildPlane(eng::Group& view) {
   helice->play();
   avion_->insert(helice);
   // Beyond the right edge: at 1400, or further out on screens so wide that its nose would show.
-  avion_->setPos(static_cast<float>(std::max(1400.0, G().RIGHT + 200)), 500);
+  avion_->setPos(std::max(1400.f, G().RIGHT + 200), 500);
   view.insert(avion_);
   if (G().SoundOn) planeSound_ = eng::audio().loadSound("mp3/avioneta2.mp3");
   planeTimer_ = eng::timerAfter(4000, [this](int) { startPlane(); });
@@ -425,7 +425,7 @@ void IntroScene::buildCornerButtons(eng::Group& view) {
                                              eng::engine().scenes().showOverlay("options", true, eng::Effect::Fade, 200);
                                            }});
   options->name = "buttonOptions";
-  options->setPos(static_cast<float>(g.RIGHT - 52), 52);
+  options->setPos(g.RIGHT - 52, 52);
   options->alpha = 0.9f;
   options->setScale(0.8f);
   view.insert(options);
@@ -439,7 +439,7 @@ void IntroScene::buildCornerButtons(eng::Group& view) {
                                           eng::engine().scenes().gotoScene("calculator", eng::Effect::ZoomInOutFade, 300);
                                         }});
   calc->name = "buttonCALC";
-  calc->setPos(static_cast<float>(g.LEFT + 52), 52);
+  calc->setPos(g.LEFT + 52, 52);
   calc->alpha = 0.9f;
   calc->setScale(0.8f);
   view.insert(calc);
@@ -452,7 +452,7 @@ void IntroScene::buildTitle() {
   for (const Place& p : kTitleWords) placeImage(*title_, p, std::string(p.image).substr(6, std::string(p.image).size() - 10));
   for (const Place& p : kTitleShapes) placeImage(*title_, p, std::string(p.image).substr(6, std::string(p.image).size() - 10));
   auto [lo, hi] = localSpan(*title_);
-  title_->setPos(static_cast<float>(g.ANCHO / 2 - (lo + hi) / 2), 0);
+  title_->setPos(g.ANCHO / 2 - (lo + hi) / 2, 0);
   scroll_->insert(title_);
 
   const auto& kids = title_->children();

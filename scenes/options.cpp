@@ -120,17 +120,17 @@ double markX(int nivel) { return G().ANCHO / 2 - (2 - std::clamp(nivel, 1, 3)) *
 void OptionsScene::create(eng::Group& view) {
   const Globals& g = G();
   const auto& text = kLabels[deviceLanguageIndex() - 1];
-  const float cx = static_cast<float>(g.ANCHO / 2), cy = static_cast<float>(g.ALTO / 2);
+  const float cx = g.ANCHO / 2, cy = g.ALTO / 2;
   dragging_ = false;
 
   // White veil over the whole visible screen; touches on it go nowhere.
-  auto veil = eng::Rect::create(cx, cy, static_cast<float>(g.ANCHOt) + 40, static_cast<float>(g.ALTOt) + 40);
+  auto veil = eng::Rect::create(cx, cy, g.ANCHOt + 40, g.ALTOt + 40);
   veil->fill = eng::Color{1, 1, 1, 0.9f};
   veil->name = "veil";
   veil->onTouch = [](const eng::TouchEvent&) { return true; };
   view.insert(veil);
 
-  auto panel = eng::RoundedRect::create(cx, cy, 860, static_cast<float>(0.8 * g.ALTOt), 50);
+  auto panel = eng::RoundedRect::create(cx, cy, 860, 0.8 * g.ALTOt, 50);
   panel->fill = eng::Color::rgb(0xc8f0fa);
   panel->stroke = eng::Color{1, 1, 1, 1};
   panel->strokeWidth = 16;
@@ -141,7 +141,7 @@ void OptionsScene::create(eng::Group& view) {
   label(view, text[Title], cx, 120, 62, eng::Color::rgb(0xfff1a6), "title")->shadow = eng::Color::rgb(0x11476e, 0.8f);
 
   // Difficulty slider.
-  const float sy = static_cast<float>(g.ALTO / 2.5);
+  const float sy = g.ALTO / 2.5;
   auto track = eng::Image::create("options/track.png");
   track->setPos(cx, sy);
   track->name = "track";
@@ -162,7 +162,7 @@ void OptionsScene::create(eng::Group& view) {
   view.insert(knob_);
 
   // Sound and music.
-  const float soundX = static_cast<float>(g.ANCHO / 4 + 20), musicX = static_cast<float>(3 * g.ANCHO / 4 - 120);
+  const float soundX = g.ANCHO / 4 + 20, musicX = 3 * g.ANCHO / 4 - 120;
   const float switchHalfW = eng::SwitchSpec{}.width * kSwitchScale / 2;
   besideSwitch(*label(view, text[Sound], soundX, 425, 48, kLabelColour, "soundLabel"), soundX + kSwitchGap - switchHalfW,
                static_cast<float>(cx - 430 + 40));
@@ -196,7 +196,7 @@ void OptionsScene::create(eng::Group& view) {
                                        .labelFit = 0.9f,
                                        .onRelease = [this, action](const std::string&) { (this->*action)(); }});
     if (auto* l = b->labelNode()) l->embossed = true;
-    b->setPos(x, static_cast<float>(g.ALTO - 150));
+    b->setPos(x, g.ALTO - 150);
     b->name = name;
     view.insert(b);
   };

@@ -94,12 +94,12 @@ std::shared_ptr<ParentalGate> ParentalGate::show(eng::Group& parent, std::functi
 
 void ParentalGate::build(int lang) {
   const Globals& g = G();
-  const float cx = static_cast<float>(g.ANCHO / 2), cy = static_cast<float>(g.ALTO / 2);
+  const float cx = g.ANCHO / 2, cy = g.ALTO / 2;
   std::weak_ptr<ParentalGate> weak = std::static_pointer_cast<ParentalGate>(shared_from_this());
 
   // A dim veil over everything visible: the screen below cannot be touched, and
   // a touch on the veil itself closes the gate.
-  auto veil = eng::Rect::create(cx, cy, static_cast<float>(g.ANCHOt) + 40, static_cast<float>(g.ALTOt) + 40);
+  auto veil = eng::Rect::create(cx, cy, g.ANCHOt + 40, g.ALTOt + 40);
   veil->fill = eng::Color::rgb(0x11476e, 0.45f);
   veil->name = "gateVeil";
   veil->onTouch = [weak, v = veil.get()](const eng::TouchEvent& e) {

@@ -109,8 +109,8 @@ void ParImparScene::buildBackdrop(eng::Group& view) {
   queue_.clear();
   const Globals& g = G();
   // The whole visible area, so that no bare edge shows on tall screens.
-  auto bg = eng::Rect::create(static_cast<float>((g.LEFT + g.RIGHT) / 2), static_cast<float>((g.TOP + g.BOTTOM) / 2),
-                              static_cast<float>(g.RIGHT - g.LEFT), static_cast<float>(g.BOTTOM - g.TOP));
+  auto bg = eng::Rect::create((g.LEFT + g.RIGHT) / 2, (g.TOP + g.BOTTOM) / 2,
+                              g.RIGHT - g.LEFT, g.BOTTOM - g.TOP);
   bg->gradient = eng::Gradient{kSkyTop, kSkyBottom};
   bg->name = "fondo";
   view.insert(bg);
@@ -135,13 +135,13 @@ void ParImparScene::buildArrow(eng::Group& view, int side) {
   auto b = eng::ImageButton::create(desc);
   b->name = side < 0 ? "buttonLeft" : "buttonRight";
   b->alpha = kArrowAlpha;
-  b->x = static_cast<float>(side < 0 ? g.LEFT + kArrowInset : g.RIGHT - kArrowInset);
-  b->y = static_cast<float>(g.ALTO - kArrowUp);
+  b->x = side < 0 ? g.LEFT + kArrowInset : g.RIGHT - kArrowInset;
+  b->y = g.ALTO - kArrowUp;
   if (side < 0) b->rotation = 180;
   view.insert(b);
 
   const auto& labels = parImparLabels(lang_);
-  auto t = eng::Text::create(labels[side < 0 ? 0 : 1], b->x, static_cast<float>(g.ALTO - kLabelUp), "fredoka", kLabelSize);
+  auto t = eng::Text::create(labels[side < 0 ? 0 : 1], b->x, g.ALTO - kLabelUp, "fredoka", kLabelSize);
   t->embossed = true;
   // Dark on the light lower part of the backdrop.
   t->color = eng::Color::rgb(0x3f5512);
@@ -201,7 +201,7 @@ void ParImparScene::newTurn() {
   for (int j = 1; j <= nTargets; ++j) {
     auto t = makePicture(frutas_[static_cast<size_t>(j - 1)]);
     t->name = "target";
-    t->setPos(static_cast<float>(g.ANCHO / 2 + kTargetSpread * layout[static_cast<size_t>(j - 1)]), kTargetY);
+    t->setPos(g.ANCHO / 2 + kTargetSpread * layout[static_cast<size_t>(j - 1)], kTargetY);
     t->setScale(0.1f);
     t->alpha = 0;
     eng::tweenTo(t, {.time = kTargetInMs,
@@ -212,7 +212,7 @@ void ParImparScene::newTurn() {
     targets_.push_back(t);
   }
 
-  const float depth = static_cast<float>(g.ALTO) - kQueueDepth;
+  const float depth = g.ALTO - kQueueDepth;
   for (int i = 1; i <= n; ++i) {
     Item item;
     item.target = picks[static_cast<size_t>(i - 1)];
@@ -222,7 +222,7 @@ void ParImparScene::newTurn() {
     const float u = static_cast<float>(i) / n;
     const float s = cube(u);
     item.restY = kQueueTop + depth * std::pow(u, 5.f);
-    item.node->setPos(static_cast<float>(g.ANCHO / 2), item.restY);
+    item.node->setPos(g.ANCHO / 2, item.restY);
     item.pic->tint = grey(kGreyNear + s);
     item.node->setScale(0.1f);
     item.node->alpha = 0;
@@ -289,7 +289,7 @@ void ParImparScene::rightAnswer(Item item) {
 
   // The rest of the queue steps forward. The divisor m^4 (m + 1) makes a short
   // queue stand higher: a single critter waits half-way down.
-  const float depth = static_cast<float>(g.ALTO) - kQueueDepth;
+  const float depth = g.ALTO - kQueueDepth;
   const double mm = static_cast<double>(m);
   for (size_t k = 0; k < m; ++k) {
     Item& it = queue_[k];
@@ -309,7 +309,7 @@ void ParImparScene::wrongAnswer(const Item& front) {
   playNow(kWrong);
   auto warn = eng::Image::create("images/dead.png");
   warn->name = "dead";
-  warn->setPos(static_cast<float>(G().ANCHO / 2), front.restY);
+  warn->setPos(G().ANCHO / 2, front.restY);
   warn->setScale(0.1f);
   warn->alpha = 0;
   if (playfield()) playfield()->insert(warn);

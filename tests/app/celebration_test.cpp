@@ -335,7 +335,7 @@ TEST_F(CelebrationTest, AFirstWinAtEasyShowsOneStarAndCelebratesAllThreePlaces) 
   const eng::Node* group = one("stars");
   ASSERT_NE(group, nullptr);
   EXPECT_FLOAT_EQ(group->alpha, 0.0f) << "pops in after 500 ms";
-  EXPECT_FLOAT_EQ(group->x, static_cast<float>(G().RIGHT - 150));
+  EXPECT_FLOAT_EQ(group->x, G().RIGHT - 150);
   EXPECT_FLOAT_EQ(group->y, 150);
   EXPECT_EQ(one("level")->assetName(), "levels/level3.png");
   EXPECT_EQ(cmtest::countLogLinesContaining("MuestraCompletaNivel"), 1);
@@ -410,12 +410,12 @@ TEST_F(CelebrationTest, AnUnlockOfALockedGameOpensItForGoodAndShowsIt) {
   EXPECT_FLOAT_EQ(pic->xScale, 2.0f);
   EXPECT_FLOAT_EQ(pic->rotation, 0.0f);
   EXPECT_FLOAT_EQ(pic->alpha, 1.0f);
-  EXPECT_FLOAT_EQ(pic->x, static_cast<float>(G().ANCHO / 2));
+  EXPECT_FLOAT_EQ(pic->x, G().ANCHO / 2);
   const eng::Node* badge = one("unlock");
   ASSERT_NE(badge, nullptr);
   EXPECT_FLOAT_EQ(badge->alpha, 1.0f);
-  EXPECT_FLOAT_EQ(badge->x, static_cast<float>(G().ANCHO / 2 + 130));
-  EXPECT_FLOAT_EQ(badge->y, static_cast<float>(G().ALTO / 2 + 30));
+  EXPECT_FLOAT_EQ(badge->x, G().ANCHO / 2 + 130);
+  EXPECT_FLOAT_EQ(badge->y, G().ALTO / 2 + 30);
   // Saved: a fresh start of the app finds the game open, and the main menu opens it.
   loadProgress();
   EXPECT_EQ(levelEntry(5), 0);
