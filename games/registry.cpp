@@ -6,6 +6,7 @@
 
 #include "app/game_table.h"
 #include "games/parimpar/parimpar.h"
+#include "games/tren4/tren4.h"
 
 namespace cm {
 namespace {
@@ -17,6 +18,7 @@ SceneFactory make() {
 
 const std::map<std::string, SceneFactory>& factories() {
   static const std::map<std::string, SceneFactory> f = {
+      {"tren4", make<Tren4Scene>()},
       {"parimpar", make<ParImparScene>()},
   };
   return f;

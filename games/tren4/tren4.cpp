@@ -1,0 +1,462 @@
+#include "games/tren4/tren4.h"
+
+#include <algorithm>
+
+#include "app/globals.h"
+#include "engine/core/log.h"
+#include "engine/ui/button.h"
+#include "games/tren4/tren4_logic.h"
+#include "kit/star_burst.h"
+
+namespace cm {
+
+using eng::Ease;
+using eng::Prop;
+
+namespace {
+
+// ---- the game's values ----
+constexpr int kGame = 1;
+
+// The backdrop sits 130 units above the centre; the track 192 units above the
+// bottom, twice at 0.6 scale, one copy reaching left and one right from the centre.
+constexpr float kBackdropUp = 130;
+constexpr float kTrackUp = 192, kTrackScale = 0.6f;
+constexpr float kBallastY = 590, kBallastLowY = 688;  // the two gravel strips
+constexpr float kBallastLowSX = 1.3f, kBallastLowSY = 1.2f;
+constexpr float kWideLeft = -160;  // wider screens than this stretch backdrop and ballast
+constexpr float kWideExtra = 1.06f;
+
+// The answer ring at (ANCHO/2, ALTO - 90) and the number in it.
+constexpr float kRingUp = 90, kRingRadius = 80, kRingAlpha = 0.5f, kRingStroke = 6;
+const eng::Color kRingStrokeColor = eng::Color::rgb(0x8fd3ff);
+constexpr float kItemUp = 85, kItemSize = 110;
+constexpr float kItemFrom = 2;           // grows in from this scale
+constexpr double kItemInMs = 1800;
+constexpr float kItemPulse = 0.03f;      // breathing: up by this over 400 ms, back over 600
+constexpr double kItemPulseUpMs = 400, kItemPulseBackMs = 600;
+const eng::Color kItemColor = eng::Color::rgb(0x2b3a67);
+constexpr float kDropRadius = 90;        // a drop this close to its sum is right
+constexpr double kReturnMs = 500;
+
+// The train as built; the whole of it is placed 263 units lower.
+constexpr float kTrainDrop = 263;
+constexpr std::array<float, 4> kSlotX = {110, 300, 490, 680};
+constexpr float kSlotY = 190, kSumUp = 50;
+constexpr float kSumSize = 70, kSumMaxWidth = 200;
+const eng::Color kSumColor = eng::Color::rgb(0xffd93d);
+constexpr float kDiscRadius = 106, kDiscAlpha = 0.6f;
+constexpr float kDiscTall = 1.1f, kDiscNarrow = 0.95f;
+constexpr double kDiscMs = 2000, kDiscStepMs = 1000;  // disc i breathes over 2000 + 1000 i ms
+constexpr float kWagonY = 150;
+constexpr float kLocoX = 870, kLocoBottom = 232;
+constexpr float kLocoPuff = 1.04f;
+constexpr double kLocoPuffMs = 1300;
+constexpr float kRiderX = 870, kRiderY = 170;
+constexpr float kChimneyRight = 70, kChimneyUp = 210;
+constexpr int kSmokeEveryFrames = 5;
+constexpr float kWheelY = 233, kWheelSpread = 52;  // wagon wheels at slot x +- this
+struct Piece {
+  const char* image;
+  float x, y;
+};
+const Piece kLocoWheels[] = {{"tren/rueda11.png", 818, 219}, {"tren/rueda12.png", 884, 227}, {"tren/rueda13.png", 936, 233}};
+const Piece kChains[] = {{"tren/cadena2.png", 205, 211}, {"tren/cadena2.png", 395, 211}, {"tren/cadena2.png", 585, 211},
+                         {"tren/cadena3.png", 775, 211}};
+const Piece kSprocket = {"tren/cadena1.png", 775, 211};
+
+constexpr float kSlideFrom = -1500;
+constexpr double kArriveMs = 4800, kArriveDelayMs = 500;
+constexpr double kLeaveMs = 5800, kLeaveDelayMs = 300;
+constexpr float kSpinTurns = 2880;  // eight turns
+constexpr double kWinDelayMs = 2300, kNextItemMs = 1600;
+
+// Characters: one of the six at each turn, riding in the cab.
+constexpr float kCharScale = 0.4f, kCharSpeed = 0.7f;
+
+// The smoke trail from the chimney.
+const TrailEmitter kSmoke = humo::createEmitter(220, 300, 500, 190, 0.3f, 0.8f, 1, 0.6f, 3000);
+
+const StarBurstValues kBurst = [] {
+  StarBurstValues v;
+  v.form = StarBurstValues::Ring;
+  v.count = 30;
+  v.distance = 50;
+  v.step = 7.2f;
+  v.radiusRange = 10;
+  v.initScale = 0.1f;
+  v.endScale = 0.7f;
+  v.durationBase = 10;
+  v.durationPerIndex = 30;
+  return v;
+}();
+
+const char* const kArrive = "mp3/tren1.mp3";
+const char* const kWhistle = "mp3/tren2.mp3";
+const char* const kChug = "mp3/tren3.mp3";
+const char* const kPlaced = "mp3/tren4.mp3";
+const char* const kClick = "mp3/click10.mp3";
+const char* const kWrong = "mp3/wrong5.mp3";
+const char* const kNewItem = "mp3/positive1.mp3";
+constexpr int kConfirms = 4;  // "mp3/confirm1..4.mp3"
+
+GameValues makeValues() {
+  GameValues v;
+  v.scene = "tren4";
+  v.game = kGame;
+  v.home.alpha = 0.8f;
+  v.home.scale = 1.1f;
+  v.turn.jingle = true;
+  v.turn.music = true;
+  v.stopAudio = StopAudioWhen::HideDid;
+  v.effects = {kArrive, kWhistle, kChug, kPlaced, kClick, kWrong, kNewItem, "mp3/aplausos1.mp3", "mp3/win4.mp3",
+               "mp3/button.mp3"};
+  return v;
+}
+
+std::shared_ptr<eng::Image> image(eng::Group& parent, const std::string& name, float x, float y) {
+  auto im = eng::Image::create(name);
+  im->setPos(x, y);
+  parent.insert(im);
+  return im;
+}
+
+// Squeezed horizontally to maxWidth when wider.
+void fitWidth(eng::Node& n, float maxWidth) {
+  const float w = n.width();
+  n.xScale = w > maxWidth ? maxWidth / w : 1.f;
+}
+
+// Scale up by `by` over upMs and back over backMs, for ever, until the node
+// goes or its tweens are cancelled.
+void pulse(const eng::NodePtr& node, float by, double upMs, double backMs) {
+  std::weak_ptr<eng::Node> weak = node;
+  const float base = node->xScale;
+  eng::tweenTo(node, {.time = upMs, .props = {{Prop::XScale, base + by}, {Prop::YScale, base + by}}});
+  eng::tweenTo(node, {.time = backMs,
+                      .delay = upMs,
+                      .props = {{Prop::XScale, base}, {Prop::YScale, base}},
+                      .onComplete =
+                          [weak, by, upMs, backMs] {
+                            if (auto n = weak.lock()) pulse(n, by, upMs, backMs);
+                          }});
+}
+
+eng::Node* childNamed(eng::Group& g, const std::string& name) {
+  for (const auto& c : g.children())
+    if (c->name == name) return c.get();
+  return nullptr;
+}
+
+}  // namespace
+
+Tren4Scene::Tren4Scene() : GameScene(makeValues()), chars_(kCharScale, kCharSpeed, true), smoke_(kSmoke) {}
+
+void Tren4Scene::buildBackdrop(eng::Group& view) {
+  const Globals& g = G();
+  // Run state starts with the nivel of the first entry.
+  if (range_ < 0) range_ = tren::firstRange(g.nivel);
+  train_.reset();
+  smokeLayer_.reset();
+  iconos_.reset();
+  item_.reset();
+  loco_.reset();
+  spinners_.clear();
+  slots_ = {};
+  placed_ = 0;
+  dragId_ = -1;
+
+  const float cx = static_cast<float>(g.ANCHO / 2);
+  const float wide = g.LEFT < kWideLeft ? static_cast<float>(g.ANCHOt / 1280 * kWideExtra) : 1.f;
+  auto fondo = image(view, "tren/fondo.png", cx, static_cast<float>(g.ALTO / 2) - kBackdropUp);
+  fondo->name = "fondo";
+  fondo->xScale = wide;
+  auto ballast = image(view, "tren/balasto.png", cx, kBallastY);
+  ballast->name = "balasto";
+  ballast->xScale = wide;
+  auto low = image(view, "tren/balasto.png", cx, kBallastLowY);
+  low->name = "balasto";
+  low->xScale = kBallastLowSX * wide;
+  low->yScale = kBallastLowSY;
+  const float trackY = static_cast<float>(g.ALTO) - kTrackUp;
+  for (int side = -1; side <= 1; side += 2) {
+    auto vias = image(view, "tren/vias.png", cx, trackY);
+    vias->name = "vias";
+    vias->setScale(kTrackScale);
+    vias->anchorX = side < 0 ? 1.f : 0.f;
+  }
+}
+
+void Tren4Scene::buildFixed(eng::Group& view) {
+  const Globals& g = G();
+  ring_ = eng::Circle::create(static_cast<float>(g.ANCHO / 2), static_cast<float>(g.ALTO) - kRingUp, kRingRadius);
+  ring_->name = "ring";
+  ring_->fill = {1, 1, 1, kRingAlpha};
+  ring_->stroke = kRingStrokeColor;
+  ring_->strokeWidth = kRingStroke;
+  view.insert(ring_);
+}
+
+// ---- the turn ----
+
+void Tren4Scene::newTurn() {
+  Globals& g = G();
+  chars_.clear();
+  range_ = tren::nextRange(range_, g.nivel);
+  pool_ = tren::poolFor(range_);
+  shuffleTable(&pool_);
+
+  turnAudio();
+  eng::log("nuevoturno");
+
+  eng::Group& field = newPlayfield();
+  smokeLayer_ = eng::Group::create();
+  smokeLayer_->name = "humo";
+  field.insert(smokeLayer_);
+  train_ = eng::Group::create();
+  train_->name = "train";
+  field.insert(train_);
+  buildTrain(*train_);
+
+  // The ring in front of the train, the item layer above it, the home button on top.
+  view().moveToFront(ring_.get());
+  if (auto* old = childNamed(view(), "iconos")) old->removeSelf();
+  iconos_ = eng::Group::create();
+  iconos_->name = "iconos";
+  view().insert(iconos_);
+  item_.reset();
+  dragId_ = -1;
+
+  // Per-frame work: the rider and the smoke.
+  frames_ = 0;
+  chars_.restartClock();
+  setFrameStep([this](double ms) { frameStep(ms); });
+
+  // Wheels and sprocket spin down as the train slides in from the left.
+  for (auto& s : spinners_) {
+    const float rest = s->rotation;
+    eng::tweenFrom(s, {.time = kArriveMs,
+                       .delay = kArriveDelayMs,
+                       .transition = Ease::OutQuad,
+                       .props = {{Prop::Rotation, rest - kSpinTurns}}});
+  }
+  train_->setPos(kSlideFrom, kTrainDrop);
+  eng::tweenTo(train_, {.time = kArriveMs,
+                        .delay = kArriveDelayMs,
+                        .transition = Ease::OutQuad,
+                        .props = {{Prop::X, 0}},
+                        .onComplete = [this] { nuevacosa(); }});
+
+  playNow(kArrive);
+  placed_ = 0;
+  shuffleTable(&order_);
+  inPlay = true;
+  if (auto* home = childNamed(view(), "home")) home->toFront();
+}
+
+void Tren4Scene::buildTrain(eng::Group& train) {
+  spinners_.clear();
+  // Breathing discs behind the wagons, around the sums.
+  for (int i = 0; i < 4; ++i) {
+    auto d = eng::Circle::create(kSlotX[i], kSlotY - kSumUp, kDiscRadius);
+    d->name = "disc";
+    d->fill = {1, 1, 1, kDiscAlpha};
+    train.insert(d);
+    const double ms = kDiscMs + kDiscStepMs * (i + 1);
+    eng::tweenTo(d, {.time = ms, .iterations = 0, .transition = Ease::ContinuousLoop, .props = {{Prop::YScale, kDiscTall}}});
+    eng::tweenTo(d, {.time = ms, .iterations = 0, .transition = Ease::ContinuousLoop, .props = {{Prop::XScale, kDiscNarrow}}});
+  }
+
+  // The rider, behind the locomotive's cab.
+  const char* who = kStandardCharacters[static_cast<size_t>(eng::random(6) - 1)];
+  auto rider = chars_.load(train, who, kRiderX, kRiderY);
+  rider->name = "rider";
+
+  const std::string wagon = "tren/tren" + std::to_string(eng::random(2, 5)) + ".png";
+  for (float x : kSlotX) image(train, wagon, x, kWagonY)->name = "wagon";
+
+  loco_ = image(train, "tren/tren1.png", kLocoX, kLocoBottom);
+  loco_->name = "locomotive";
+  loco_->xScale = -1;  // drawn facing left
+  loco_->anchorY = 1;
+  eng::tweenTo(loco_, {.time = kLocoPuffMs,
+                       .iterations = 0,
+                       .transition = Ease::ContinuousLoop,
+                       .props = {{Prop::YScale, kLocoPuff}}});
+
+  for (const Piece& p : kChains) image(train, p.image, p.x, p.y)->name = "coupling";
+  auto sprocket = image(train, kSprocket.image, kSprocket.x, kSprocket.y);
+  sprocket->name = "sprocket";
+  spinners_.push_back(sprocket);
+  for (float x : kSlotX)
+    for (int side = -1; side <= 1; side += 2) {
+      auto w = image(train, "tren/rueda41.png", x + side * kWheelSpread, kWheelY);
+      w->name = "wheel";
+      spinners_.push_back(w);
+    }
+  for (const Piece& p : kLocoWheels) {
+    auto w = image(train, p.image, p.x, p.y);
+    w->name = "wheel";
+    spinners_.push_back(w);
+  }
+
+  // The slots with their sums.
+  for (size_t i = 0; i < 4; ++i) {
+    Slot& s = slots_[i];
+    s.value = pool_[i];
+    s.group = eng::Group::create();
+    s.group->name = "slot";
+    s.group->setPos(kSlotX[i], kSlotY);
+    train.insert(s.group);
+    s.sum = eng::Text::create(tren::sumText(s.value), 0, -kSumUp, "fredoka", kSumSize);
+    s.sum->name = "sum";
+    s.sum->embossed = true;
+    s.sum->color = kSumColor;
+    s.sum->highlight = eng::Color::rgb(0xffffff, 0.35f);
+    s.sum->shadow = eng::Color::rgb(0x000000, 0.6f);
+    fitWidth(*s.sum, kSumMaxWidth);
+    s.group->insert(s.sum);
+  }
+}
+
+void Tren4Scene::frameStep(double frameMs) {
+  chars_.update(frameMs);
+  if (++frames_ % kSmokeEveryFrames != 0 || !train_ || !smokeLayer_ || !loco_) return;
+  // From the chimney top, wherever the train is now.
+  const float x = train_->x + loco_->x + kChimneyRight;
+  const float y = train_->y + loco_->y - kChimneyUp;
+  humo::emit(smoke_, *smokeLayer_, x, y, "tren/pompa.png");
+}
+
+void Tren4Scene::nuevacosa() {
+  ++placed_;
+  if (placed_ >= 5) {
+    leave();
+    return;
+  }
+  playNow(kNewItem);
+  const Globals& g = G();
+  itemSlot_ = order_[static_cast<size_t>(placed_ - 1)] - 1;
+  item_ = eng::Group::create();
+  item_->name = "item";
+  itemStart_ = {static_cast<float>(g.ANCHO / 2), static_cast<float>(g.ALTO) - kItemUp};
+  item_->setPos(itemStart_.x, itemStart_.y);
+  auto t = eng::Text::create(std::to_string(slots_[static_cast<size_t>(itemSlot_)].value), 0, 0, "fredoka", kItemSize);
+  t->name = "number";
+  t->embossed = true;
+  t->color = kItemColor;
+  item_->insert(t);
+  iconos_->insert(item_);
+  dragId_ = -1;
+
+  std::weak_ptr<eng::Group> weak = item_;
+  item_->setScale(kItemFrom);
+  eng::tweenTo(item_, {.time = kItemInMs,
+                       .transition = Ease::OutElastic,
+                       .props = {{Prop::XScale, 1}, {Prop::YScale, 1}},
+                       .onComplete =
+                           [weak] {
+                             if (auto n = weak.lock()) pulse(n, kItemPulse, kItemPulseUpMs, kItemPulseBackMs);
+                           }});
+  item_->onTouch = [this](const eng::TouchEvent& ev) { return touchItem(ev); };
+}
+
+void Tren4Scene::leave() {
+  playNow(kWhistle);
+  playNow(kChug);
+  later(kWinDelayMs, [this] { victoria(); });
+  // Smoke and rider stand still; what is in the air flies on.
+  clearFrameStep();
+  for (auto& s : spinners_)
+    eng::tweenTo(s, {.time = kLeaveMs,
+                     .delay = kLeaveDelayMs,
+                     .transition = Ease::InQuad,
+                     .props = {{Prop::Rotation, s->rotation + kSpinTurns}}});
+  eng::tweenTo(train_, {.time = kLeaveMs,
+                        .delay = kLeaveDelayMs,
+                        .transition = Ease::InQuad,
+                        .props = {{Prop::X, train_->x - kSlideFrom}}});
+}
+
+// ---- the touches ----
+
+bool Tren4Scene::touchItem(const eng::TouchEvent& ev) {
+  if (!item_) return false;
+  eng::TouchDispatcher* d = eng::controlDispatcher();
+  switch (ev.phase) {
+    case eng::TouchPhase::Began:
+      // One finger at a time drags the number; a second one is held off.
+      if (dragId_ >= 0) return true;
+      dragId_ = ev.id;
+      if (d) d->setFocus(item_.get(), ev.id);
+      playNow(kClick);
+      grabAt_ = {item_->x, item_->y};
+      item_->setScale(1);
+      return true;
+    case eng::TouchPhase::Moved:
+      if (ev.id != dragId_) return true;
+      eng::cancelTweensOf(item_.get());
+      item_->setPos(grabAt_.x + ev.x - ev.xStart, grabAt_.y + ev.y - ev.yStart);
+      return true;
+    case eng::TouchPhase::Ended:
+    case eng::TouchPhase::Cancelled:
+      if (ev.id != dragId_) return true;
+      dragId_ = -1;
+      if (d) d->setFocus(nullptr, ev.id);
+      dropItem();
+      return true;
+  }
+  return true;
+}
+
+void Tren4Scene::dropItem() {
+  Slot& s = slots_[static_cast<size_t>(itemSlot_)];
+  // The centre of the slot's sum, in the item layer's space.
+  const eng::Vec2 c = iconos_->contentToLocal(s.group->localToContent(0, 0).x, s.group->localToContent(0, 0).y);
+  const eng::Vec2 sum{c.x, c.y - kSumUp};
+  if (tren::dropIsRight(item_->x, item_->y, sum.x, sum.y, kDropRadius)) {
+    playNow(kPlaced);
+    eng::GroupPtr item = item_;
+    item_.reset();
+    item->onTouch = nullptr;
+    eng::cancelTweensOf(item.get());
+    CirculoEstrellas(*iconos_, item->x, item->y, kBurst);
+    // The wagon now shows the number in the place of its sum.
+    s.sum->isVisible = false;
+    item->removeSelf();
+    item->name = "placed";
+    item->setPos(0, -kSumUp);
+    item->setScale(1);
+    if (!item->children().empty())
+      if (auto* t = dynamic_cast<eng::Text*>(item->children().front().get())) {
+        t->color = kSumColor;
+        t->highlight = eng::Color::rgb(0xffffff, 0.35f);
+        t->shadow = eng::Color::rgb(0x000000, 0.6f);
+      }
+    s.group->insert(item);
+    playNow("mp3/confirm" + std::to_string(eng::random(kConfirms)) + ".mp3");
+    chars_.react(1, kAlegria);
+    later(kNextItemMs, [this] { nuevacosa(); });
+  } else {
+    chars_.react(1, kError);
+    playNow(kWrong);
+    eng::tweenTo(item_, {.time = kReturnMs,
+                         .transition = Ease::OutElastic,
+                         .props = {{Prop::X, itemStart_.x}, {Prop::Y, itemStart_.y}}});
+  }
+}
+
+void Tren4Scene::onLeave() {
+  chars_.clear();
+  if (item_) item_->onTouch = nullptr;
+  item_.reset();
+  dragId_ = -1;
+  train_.reset();
+  smokeLayer_.reset();
+  iconos_.reset();
+  loco_.reset();
+  spinners_.clear();
+  slots_ = {};
+}
+
+}  // namespace cm

@@ -1,0 +1,74 @@
+#pragma once
+// The train (game 1, scene "tren4"). A train of four wagons rolls in from the
+// left, each wagon showing a sum such as "3+4", with an animal riding in the
+// locomotive's cab. One number after another appears in the ring at the
+// bottom; the child drags it onto the wagon whose sum it equals. When all four
+// are placed the train puffs away to the right, the game is won and, seven
+// seconds later, a new train comes with larger numbers.
+#include <array>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/display/shapes.h"
+#include "engine/input/touch.h"
+#include "kit/characters.h"
+#include "kit/game_frame.h"
+#include "kit/humo.h"
+
+namespace cm {
+
+class Tren4Scene : public GameScene {
+ public:
+  Tren4Scene();
+
+  // Run state, for tests.
+  int range() const { return range_; }
+  const std::vector<int>& pool() const { return pool_; }
+  int placed() const { return placed_; }
+
+ protected:
+  void buildBackdrop(eng::Group& view) override;
+  void buildFixed(eng::Group& view) override;
+  void newTurn() override;
+  void onLeave() override;
+
+ private:
+  struct Slot {
+    eng::GroupPtr group;
+    std::shared_ptr<eng::Text> sum;
+    int value = 0;
+  };
+
+  void buildTrain(eng::Group& train);
+  void frameStep(double frameMs);
+  // Asks the next number, or sends the train away after the fourth.
+  void nuevacosa();
+  void leave();
+  bool touchItem(const eng::TouchEvent& ev);
+  void dropItem();
+
+  // Run state: set at the first entry of the run, kept for the whole run.
+  int range_ = -1;
+  CharacterSet chars_;
+  TrailEmitter smoke_;
+
+  // Visit and turn state.
+  std::vector<int> pool_;
+  std::vector<int> order_{1, 2, 3, 4};
+  int placed_ = 0;
+  long frames_ = 0;
+  std::shared_ptr<eng::Circle> ring_;
+  eng::GroupPtr train_, smokeLayer_, iconos_;
+  std::shared_ptr<eng::Image> loco_;
+  std::vector<eng::NodePtr> spinners_;  // the eleven wheels and the sprocket
+  std::array<Slot, 4> slots_;
+  // The number being asked.
+  eng::GroupPtr item_;
+  int itemSlot_ = 0;       // 0..3
+  eng::Vec2 itemStart_{};  // where it waits in the ring
+  eng::Vec2 grabAt_{};     // its position when the touch began
+  int dragId_ = -1;        // the touch that holds it, -1 when none
+};
+
+}  // namespace cm
