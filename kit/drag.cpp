@@ -68,6 +68,8 @@ void makeDraggable(const eng::NodePtr& item, DragSpec spec) {
     auto keep = n->shared_from_this();  // the callbacks may remove the item
     switch (ev.phase) {
       case eng::TouchPhase::Began: {
+        // A second finger does not take the item from the first.
+        if (s->down && ev.id != s->touch) return true;
         s->down = true;
         s->touch = ev.id;
         if (s->spec.focus) eng::engine().touches().setFocus(n, ev.id);
@@ -95,10 +97,12 @@ void makeDraggable(const eng::NodePtr& item, DragSpec spec) {
         release(*s);
         auto onMiss = s->spec.onMiss;
         if (onMiss) onMiss(*n);
-        if (!n->removed())
+        if (!n->removed()) {
+          const eng::Vec2 home = s->spec.home.value_or(eng::Vec2{s->homeX, s->homeY});
           eng::tweenTo(keep, {.time = s->spec.homeMs,
                               .transition = s->spec.homeEase,
-                              .props = {{eng::Prop::X, s->homeX}, {eng::Prop::Y, s->homeY}}});
+                              .props = {{eng::Prop::X, home.x}, {eng::Prop::Y, home.y}}});
+        }
         return true;
       }
     }

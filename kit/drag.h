@@ -16,10 +16,14 @@
 // it reached); placeWhileDown runs the drop test at every move and places the
 // item as soon as it hits, with the finger still down.
 //
+// While one finger holds the item, touches of other fingers on it are claimed
+// and ignored.
+//
 // Positions are the item's x and y, in its parent's space. The handler refers
 // to the item weakly through the touch event.
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "engine/anim/easing.h"
@@ -42,6 +46,8 @@ struct DragSpec {
   bool focus = true;
   bool placeWhileDown = false;
   bool keepListening = false;    // after a placement
+  // Where a miss sends the item; unset: where it stood when the touch began.
+  std::optional<eng::Vec2> home;
   double homeMs = 500;
   eng::Ease homeEase = eng::Ease::OutElastic;
   std::function<void(eng::Node& item)> onBegin;

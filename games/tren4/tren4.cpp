@@ -3,9 +3,13 @@
 #include <algorithm>
 
 #include "app/globals.h"
+#include "engine/anim/sequence.h"
 #include "engine/core/log.h"
-#include "engine/ui/button.h"
 #include "games/tren4/tren4_logic.h"
+#include "kit/calc_text.h"
+#include "kit/drag.h"
+#include "kit/pieces.h"
+#include "kit/scenery.h"
 #include "kit/star_burst.h"
 
 namespace cm {
@@ -24,8 +28,6 @@ constexpr float kBackdropUp = 130;
 constexpr float kTrackUp = 192, kTrackScale = 0.6f;
 constexpr float kBallastY = 590, kBallastLowY = 688;  // the two gravel strips
 constexpr float kBallastLowSX = 1.3f, kBallastLowSY = 1.2f;
-constexpr float kWideLeft = -160;  // wider screens than this stretch backdrop and ballast
-constexpr float kWideExtra = 1.06f;
 
 // The answer ring at (ANCHO/2, ALTO - 90) and the number in it.
 constexpr float kRingUp = 90, kRingRadius = 80, kRingAlpha = 0.5f, kRingStroke = 6;
@@ -60,7 +62,7 @@ struct Piece {
   const char* image;
   float x, y;
 };
-const Piece kLocoWheels[] = {{"tren/rueda11.png", 818, 219}, {"tren/rueda12.png", 884, 227}, {"tren/rueda13.png", 936, 233}};
+const Piece kLocoWheels[] = {{"tren/rueda11.png", 818, 219}, {"tren/rueda12.png", 884, 227}, {"tren/rueda13.png", 934, 233}};
 const Piece kChains[] = {{"tren/cadena2.png", 205, 211}, {"tren/cadena2.png", 395, 211}, {"tren/cadena2.png", 585, 211},
                          {"tren/cadena3.png", 775, 211}};
 const Piece kSprocket = {"tren/cadena1.png", 775, 211};
@@ -121,25 +123,15 @@ std::shared_ptr<eng::Image> image(eng::Group& parent, const std::string& name, f
   return im;
 }
 
-// Squeezed horizontally to maxWidth when wider.
-void fitWidth(eng::Node& n, float maxWidth) {
-  const float w = n.width();
-  n.xScale = w > maxWidth ? maxWidth / w : 1.f;
-}
-
-// Scale up by `by` over upMs and back over backMs, for ever, until the node
-// goes or its tweens are cancelled.
-void pulse(const eng::NodePtr& node, float by, double upMs, double backMs) {
-  std::weak_ptr<eng::Node> weak = node;
-  const float base = node->xScale;
-  eng::tweenTo(node, {.time = upMs, .props = {{Prop::XScale, base + by}, {Prop::YScale, base + by}}});
-  eng::tweenTo(node, {.time = backMs,
-                      .delay = upMs,
-                      .props = {{Prop::XScale, base}, {Prop::YScale, base}},
-                      .onComplete =
-                          [weak, by, upMs, backMs] {
-                            if (auto n = weak.lock()) pulse(n, by, upMs, backMs);
-                          }});
+// The sums on the wagons, and the numbers once placed there: yellow on the
+// wagon's dark plaque, with a soft relief.
+LabelValues wagonLabel(float size) {
+  LabelValues v;
+  v.size = size;
+  v.color = kSumColor;
+  v.highlight = eng::Color::rgb(0xffffff, 0.35f);
+  v.shadow = eng::Color::rgb(0x000000, 0.6f);
+  return v;
 }
 
 eng::Node* childNamed(eng::Group& g, const std::string& name) {
@@ -164,10 +156,9 @@ void Tren4Scene::buildBackdrop(eng::Group& view) {
   spinners_.clear();
   slots_ = {};
   placed_ = 0;
-  dragId_ = -1;
 
   const float cx = static_cast<float>(g.ANCHO / 2);
-  const float wide = g.LEFT < kWideLeft ? static_cast<float>(g.ANCHOt / 1280 * kWideExtra) : 1.f;
+  const float wide = wideStretch();
   auto fondo = image(view, "tren/fondo.png", cx, static_cast<float>(g.ALTO / 2) - kBackdropUp);
   fondo->name = "fondo";
   fondo->xScale = wide;
@@ -189,12 +180,12 @@ void Tren4Scene::buildBackdrop(eng::Group& view) {
 
 void Tren4Scene::buildFixed(eng::Group& view) {
   const Globals& g = G();
-  ring_ = eng::Circle::create(static_cast<float>(g.ANCHO / 2), static_cast<float>(g.ALTO) - kRingUp, kRingRadius);
-  ring_->name = "ring";
-  ring_->fill = {1, 1, 1, kRingAlpha};
-  ring_->stroke = kRingStrokeColor;
-  ring_->strokeWidth = kRingStroke;
-  view.insert(ring_);
+  ring_ = answerRing(view, {.x = static_cast<float>(g.ANCHO / 2),
+                            .y = static_cast<float>(g.ALTO) - kRingUp,
+                            .radius = kRingRadius,
+                            .fill = {1, 1, 1, kRingAlpha},
+                            .stroke = kRingStrokeColor,
+                            .strokeWidth = kRingStroke});
 }
 
 // ---- the turn ----
@@ -203,8 +194,7 @@ void Tren4Scene::newTurn() {
   Globals& g = G();
   chars_.clear();
   range_ = tren::nextRange(range_, g.nivel);
-  pool_ = tren::poolFor(range_);
-  shuffleTable(&pool_);
+  pool_ = tren::drawPool(range_);
 
   turnAudio();
   eng::log("nuevoturno");
@@ -220,12 +210,8 @@ void Tren4Scene::newTurn() {
 
   // The ring in front of the train, the item layer above it, the home button on top.
   view().moveToFront(ring_.get());
-  if (auto* old = childNamed(view(), "iconos")) old->removeSelf();
-  iconos_ = eng::Group::create();
-  iconos_->name = "iconos";
-  view().insert(iconos_);
+  iconos_ = newItemLayer(view());
   item_.reset();
-  dragId_ = -1;
 
   // Per-frame work: the rider and the smoke.
   frames_ = 0;
@@ -308,13 +294,10 @@ void Tren4Scene::buildTrain(eng::Group& train) {
     s.group->name = "slot";
     s.group->setPos(kSlotX[i], kSlotY);
     train.insert(s.group);
-    s.sum = eng::Text::create(tren::sumText(s.value), 0, -kSumUp, "fredoka", kSumSize);
+    LabelValues look = wagonLabel(kSumSize);
+    look.maxWidth = kSumMaxWidth;
+    s.sum = label(textoSuma(s.value), 0, -kSumUp, look);
     s.sum->name = "sum";
-    s.sum->embossed = true;
-    s.sum->color = kSumColor;
-    s.sum->highlight = eng::Color::rgb(0xffffff, 0.35f);
-    s.sum->shadow = eng::Color::rgb(0x000000, 0.6f);
-    fitWidth(*s.sum, kSumMaxWidth);
     s.group->insert(s.sum);
   }
 }
@@ -341,24 +324,42 @@ void Tren4Scene::nuevacosa() {
   item_->name = "item";
   itemStart_ = {static_cast<float>(g.ANCHO / 2), static_cast<float>(g.ALTO) - kItemUp};
   item_->setPos(itemStart_.x, itemStart_.y);
-  auto t = eng::Text::create(std::to_string(slots_[static_cast<size_t>(itemSlot_)].value), 0, 0, "fredoka", kItemSize);
+  LabelValues look;
+  look.size = kItemSize;
+  look.color = kItemColor;
+  auto t = label(std::to_string(slots_[static_cast<size_t>(itemSlot_)].value), 0, 0, look);
   t->name = "number";
-  t->embossed = true;
-  t->color = kItemColor;
   item_->insert(t);
   iconos_->insert(item_);
-  dragId_ = -1;
 
-  std::weak_ptr<eng::Group> weak = item_;
+  // It grows in, then breathes until a finger moves it.
   item_->setScale(kItemFrom);
-  eng::tweenTo(item_, {.time = kItemInMs,
-                       .transition = Ease::OutElastic,
-                       .props = {{Prop::XScale, 1}, {Prop::YScale, 1}},
-                       .onComplete =
-                           [weak] {
-                             if (auto n = weak.lock()) pulse(n, kItemPulse, kItemPulseUpMs, kItemPulseBackMs);
-                           }});
-  item_->onTouch = [this](const eng::TouchEvent& ev) { return touchItem(ev); };
+  eng::Anim(item_)
+      .then({.time = kItemInMs, .transition = Ease::OutElastic, .props = {{Prop::Scale, 1}}})
+      .loop()
+      .thereAndBack({{Prop::Scale, 1 + kItemPulse}}, kItemPulseUpMs, kItemPulseBackMs)
+      .start();
+
+  // Its own wagon's sum, in the item layer's space (the train stands still while it asks).
+  const Slot& slot = slots_[static_cast<size_t>(itemSlot_)];
+  const eng::Vec2 c = slot.group->localToContent(0, -kSumUp);
+  const eng::Vec2 sum = iconos_->contentToLocal(c.x, c.y);
+  DragSpec drag;
+  drag.drop = dropWithin(sum.x, sum.y, kDropRadius);
+  drag.click = kClick;
+  drag.home = itemStart_;
+  drag.homeMs = kReturnMs;
+  drag.homeEase = Ease::OutElastic;
+  drag.onBegin = [](eng::Node& item) { item.setScale(1); };
+  // Its tweens end with the first move; whatever size they had reached, it is
+  // carried at its own size.
+  drag.onMove = [](eng::Node& item) { item.setScale(1); };
+  drag.onPlace = [this](eng::Node&, int) { placeItem(); };
+  drag.onMiss = [this](eng::Node&) {
+    chars_.react(1, kError);
+    playNow(kWrong);
+  };
+  makeDraggable(item_, std::move(drag));
 }
 
 void Tren4Scene::leave() {
@@ -380,77 +381,34 @@ void Tren4Scene::leave() {
 
 // ---- the touches ----
 
-bool Tren4Scene::touchItem(const eng::TouchEvent& ev) {
-  if (!item_) return false;
-  eng::TouchDispatcher* d = eng::controlDispatcher();
-  switch (ev.phase) {
-    case eng::TouchPhase::Began:
-      // One finger at a time drags the number; a second one is held off.
-      if (dragId_ >= 0) return true;
-      dragId_ = ev.id;
-      if (d) d->setFocus(item_.get(), ev.id);
-      playNow(kClick);
-      grabAt_ = {item_->x, item_->y};
-      item_->setScale(1);
-      return true;
-    case eng::TouchPhase::Moved:
-      if (ev.id != dragId_) return true;
-      eng::cancelTweensOf(item_.get());
-      item_->setPos(grabAt_.x + ev.x - ev.xStart, grabAt_.y + ev.y - ev.yStart);
-      return true;
-    case eng::TouchPhase::Ended:
-    case eng::TouchPhase::Cancelled:
-      if (ev.id != dragId_) return true;
-      dragId_ = -1;
-      if (d) d->setFocus(nullptr, ev.id);
-      dropItem();
-      return true;
-  }
-  return true;
-}
-
-void Tren4Scene::dropItem() {
+// A right drop: the wagon now shows the number in the place of its sum.
+void Tren4Scene::placeItem() {
+  if (!item_) return;
   Slot& s = slots_[static_cast<size_t>(itemSlot_)];
-  // The centre of the slot's sum, in the item layer's space.
-  const eng::Vec2 c = iconos_->contentToLocal(s.group->localToContent(0, 0).x, s.group->localToContent(0, 0).y);
-  const eng::Vec2 sum{c.x, c.y - kSumUp};
-  if (tren::dropIsRight(item_->x, item_->y, sum.x, sum.y, kDropRadius)) {
-    playNow(kPlaced);
-    eng::GroupPtr item = item_;
-    item_.reset();
-    item->onTouch = nullptr;
-    eng::cancelTweensOf(item.get());
-    CirculoEstrellas(*iconos_, item->x, item->y, kBurst);
-    // The wagon now shows the number in the place of its sum.
-    s.sum->isVisible = false;
-    item->removeSelf();
-    item->name = "placed";
-    item->setPos(0, -kSumUp);
-    item->setScale(1);
-    if (!item->children().empty())
-      if (auto* t = dynamic_cast<eng::Text*>(item->children().front().get())) {
-        t->color = kSumColor;
-        t->highlight = eng::Color::rgb(0xffffff, 0.35f);
-        t->shadow = eng::Color::rgb(0x000000, 0.6f);
-      }
-    s.group->insert(item);
-    playNow("mp3/confirm" + std::to_string(eng::random(kConfirms)) + ".mp3");
-    chars_.react(1, kAlegria);
-    later(kNextItemMs, [this] { nuevacosa(); });
-  } else {
-    chars_.react(1, kError);
-    playNow(kWrong);
-    eng::tweenTo(item_, {.time = kReturnMs,
-                         .transition = Ease::OutElastic,
-                         .props = {{Prop::X, itemStart_.x}, {Prop::Y, itemStart_.y}}});
-  }
+  playNow(kPlaced);
+  eng::GroupPtr item = std::move(item_);
+  item_.reset();
+  eng::cancelTweensOf(item.get());
+  CirculoEstrellas(*iconos_, item->x, item->y, kBurst);
+  s.sum->isVisible = false;
+  item->removeSelf();
+  item->name = "placed";
+  item->setPos(0, -kSumUp);
+  item->setScale(1);
+  item->clear();
+  auto t = label(std::to_string(s.value), 0, 0, wagonLabel(kItemSize));
+  t->name = "number";
+  item->insert(t);
+  s.group->insert(item);
+  playNow("mp3/confirm" + std::to_string(eng::random(kConfirms)) + ".mp3");
+  chars_.react(1, kAlegria);
+  later(kNextItemMs, [this] { nuevacosa(); });
 }
 
 void Tren4Scene::onLeave() {
   chars_.clear();
-  if (item_) item_->onTouch = nullptr;
+  if (item_) stopDragging(*item_);
   item_.reset();
-  dragId_ = -1;
   train_.reset();
   smokeLayer_.reset();
   iconos_.reset();

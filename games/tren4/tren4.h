@@ -11,7 +11,6 @@
 #include <vector>
 
 #include "engine/display/shapes.h"
-#include "engine/input/touch.h"
 #include "kit/characters.h"
 #include "kit/game_frame.h"
 #include "kit/humo.h"
@@ -25,7 +24,7 @@ class Tren4Scene : public GameScene {
   // Run state, for tests.
   int range() const { return range_; }
   const std::vector<int>& pool() const { return pool_; }
-  int placed() const { return placed_; }
+  int asked() const { return placed_; }  // numbers asked so far in this turn (5: the train left)
 
  protected:
   void buildBackdrop(eng::Group& view) override;
@@ -45,8 +44,7 @@ class Tren4Scene : public GameScene {
   // Asks the next number, or sends the train away after the fourth.
   void nuevacosa();
   void leave();
-  bool touchItem(const eng::TouchEvent& ev);
-  void dropItem();
+  void placeItem();
 
   // Run state: set at the first entry of the run, kept for the whole run.
   int range_ = -1;
@@ -66,9 +64,7 @@ class Tren4Scene : public GameScene {
   // The number being asked.
   eng::GroupPtr item_;
   int itemSlot_ = 0;       // 0..3
-  eng::Vec2 itemStart_{};  // where it waits in the ring
-  eng::Vec2 grabAt_{};     // its position when the touch began
-  int dragId_ = -1;        // the touch that holds it, -1 when none
+  eng::Vec2 itemStart_{};  // where it waits in the ring, and comes back to after a miss
 };
 
 }  // namespace cm
