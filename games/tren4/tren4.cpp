@@ -79,19 +79,18 @@ constexpr float kCharScale = 0.4f, kCharSpeed = 0.7f;
 // The smoke trail from the chimney.
 const TrailEmitter kSmoke = humo::createEmitter(220, 300, 500, 190, 0.3f, 0.8f, 1, 0.6f, 3000);
 
-const StarBurstValues kBurst = [] {
-  StarBurstValues v;
-  v.form = StarBurstValues::Ring;
-  v.count = 30;
-  v.distance = 50;
-  v.step = 7.2f;
-  v.radiusRange = 10;
-  v.initScale = 0.1f;
-  v.endScale = 0.7f;
-  v.durationBase = 10;
-  v.durationPerIndex = 30;
-  return v;
-}();
+const StarBurstValues kBurst{.form = StarBurstValues::Ring,
+                             .radiusRange = 10.f,
+                             .initScale = 0.1f,
+                             .endScale = 0.7f,
+                             .initAlpha = 1.f,
+                             .endAlpha = 0.f,
+                             .durationBase = 10.f,
+                             .imagePrefix = std::string("brillo"),
+                             .count = 30,
+                             .distance = 50,
+                             .step = 7.2f,
+                             .durationPerIndex = 30};
 
 const char* const kArrive = "mp3/tren1.mp3";
 const char* const kWhistle = "mp3/tren2.mp3";
