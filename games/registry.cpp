@@ -6,6 +6,7 @@
 
 #include "app/game_table.h"
 #include "games/parimpar/parimpar.h"
+#include "games/sudoku/sudoku.h"
 #include "games/tren4/tren4.h"
 
 namespace cm {
@@ -20,6 +21,7 @@ const std::map<std::string, SceneFactory>& factories() {
   static const std::map<std::string, SceneFactory> f = {
       {"tren4", make<Tren4Scene>()},
       {"parimpar", make<ParImparScene>()},
+      {"sudoku", make<SudokuScene>()},
   };
   return f;
 }

@@ -1,0 +1,81 @@
+#include "games/sudoku/puzzle.h"
+
+#include <algorithm>
+
+namespace cm::sudoku {
+
+namespace {
+
+constexpr int kAddBoundPerLevel = 5;
+constexpr int kMulBoundPerLevel = 3;
+constexpr int kSeparation = 2;
+
+size_t at(int cell) { return static_cast<size_t>(cell - 1); }
+
+}  // namespace
+
+const char* opText(Op op) { return op == Op::Add ? "+" : "x"; }
+
+long apply(Op op, long x, long y) { return op == Op::Add ? x + y : x * y; }
+
+Numbers separate(Numbers n) {
+  if (n.a == n.c) n.c += kSeparation;
+  if (n.a == n.b) n.b += kSeparation;
+  if (n.b == n.c) n.b += kSeparation;
+  if (n.a == n.d) n.d += kSeparation;
+  return n;
+}
+
+Puzzle buildPuzzle(Op op, Numbers n) {
+  Puzzle p;
+  p.op = op;
+  p.n = n;
+  // Rows 1 and 3 and columns 1 and 3 are equations; row 5 and column 5 close them.
+  const long ab = apply(op, n.a, n.b), cd = apply(op, n.c, n.d);
+  const long ac = apply(op, n.a, n.c), bd = apply(op, n.b, n.d);
+  const std::array<long, 9> numbers = {n.a, n.b, ab, n.c, n.d, cd, ac, bd, apply(op, ac, bd)};
+  p.kind.fill(CellKind::Operator);
+  for (int cell : {7, 9, 17, 19}) p.kind[at(cell)] = CellKind::Dark;
+  for (int cell : {4, 14, 24, 16, 18, 20}) p.kind[at(cell)] = CellKind::Equals;
+  for (size_t i = 0; i < kNumberCells.size(); ++i) {
+    p.kind[at(kNumberCells[i])] = CellKind::Number;
+    p.value[at(kNumberCells[i])] = numbers[i];
+  }
+  return p;
+}
+
+Puzzle drawPuzzle(int nivel, const Random& random) {
+  int bound = random(kAddBoundPerLevel * nivel);
+  const Op op = random(2) == 1 ? Op::Add : Op::Mul;
+  if (op == Op::Mul) bound = random(kMulBoundPerLevel * nivel);
+  Numbers n;
+  n.a = random(bound);
+  n.b = random(bound);
+  n.c = random(bound);
+  n.d = random(bound);
+  Puzzle p = buildPuzzle(op, separate(n));
+  p.bound = bound;
+  return p;
+}
+
+std::string cellText(const Puzzle& p, int cell) {
+  if (cell < 1 || cell > 25) return "";
+  switch (p.kind[at(cell)]) {
+    case CellKind::Number: return std::to_string(p.value[at(cell)]);
+    case CellKind::Operator: return opText(p.op);
+    case CellKind::Equals: return "=";
+    case CellKind::Dark: return "";
+  }
+  return "";
+}
+
+bool equationsHold(const Puzzle& p) {
+  auto v = [&](int cell) { return p.value[at(cell)]; };
+  // Three rows left to right, three columns top to bottom.
+  const std::array<std::array<int, 3>, 6> lines = {{{1, 3, 5}, {11, 13, 15}, {21, 23, 25},
+                                                    {1, 11, 21}, {3, 13, 23}, {5, 15, 25}}};
+  return std::all_of(lines.begin(), lines.end(),
+                     [&](const auto& l) { return apply(p.op, v(l[0]), v(l[1])) == v(l[2]); });
+}
+
+}  // namespace cm::sudoku

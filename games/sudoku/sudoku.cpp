@@ -1,0 +1,374 @@
+#include "games/sudoku/sudoku.h"
+
+#include <cmath>
+
+#include "app/globals.h"
+#include "engine/anim/tween.h"
+#include "engine/core/log.h"
+#include "engine/core/random.h"
+#include "engine/input/touch.h"
+#include "engine/platform/engine.h"
+#include "kit/emitters.h"
+
+namespace cm {
+
+using eng::Ease;
+using eng::Prop;
+
+namespace {
+
+// ---- the game's values ----
+constexpr int kGame = 8;
+
+// The grid: 5 x 5 cells of 100 units around (ANCHO / 2, ALTO / 2.5).
+constexpr float kCell = 100;
+constexpr double kGridCentreDiv = 2.5;
+constexpr float kOutlineWidth = 2;
+const eng::Color kOutline{0, 0, 0, 1};
+const eng::Color kCellFill{0.95f, 0.95f, 1, 0.9f};
+const eng::Color kDarkFill{0.1f, 0.1f, 0.1f, 0.9f};
+const eng::Color kHiddenFill{0.9f, 1, 0.9f, 0.9f};
+const eng::Color kCellInk{0.1f, 0.5f, 0.1f, 1};
+constexpr float kFontSize = 50;
+// The font's "x", "+" and "=" are drawn lower than its digits: the signs get a
+// larger size so that they stand as tall and bold as the numbers beside them.
+constexpr float kSignSize = 72;
+// A hidden cell waits with a soft slot inside it that glows in and out.
+constexpr float kSlotSize = 74, kSlotRadius = 14, kSlotWidth = 4;
+const eng::Color kSlotInk{0.3f, 0.72f, 0.3f, 1};
+constexpr float kSlotAlphaLow = 0.3f, kSlotAlphaHigh = 0.9f;
+constexpr double kSlotPulseMs = 900;
+
+// Each cell grows in from a thin tall sliver; row r starts 100 r ms into the turn.
+constexpr double kCellInMs = 1000, kCellRowStepMs = 100;
+constexpr float kCellInXScale = 0.1f, kCellInYScale = 1.2f;
+
+// The tiles: a row under the grid, tile i (1..4) at ANCHO / 2 + 150 (i - 2.5).
+constexpr float kTileY = 630, kTileSpacing = 150;
+const eng::Color kTileFill{0.9f, 1, 0.9f, 0.9f};
+// Dark enough green to read clearly on the pale tile.
+const eng::Color kTileInk{0, 0.45f, 0, 1};
+constexpr double kTileInMs = 800, kTileInFirstMs = 200, kTileInStepMs = 500;
+constexpr float kTileInScale = 0.1f;
+// Once it has appeared, the number on a waiting tile squashes and stretches gently.
+constexpr float kPulseWide = 1.06f, kPulseTall = 0.95f;
+constexpr double kPulseMs = 900;
+
+// A cell takes a tile whose centre is less than 40 units from its own.
+constexpr float kAcceptDist2 = 40 * 40;
+constexpr double kPlaceMs = 1200;
+constexpr float kPlaceFrom = 1.2f;
+constexpr double kHomeMs = 500;
+constexpr double kWinDelayMs = 300;
+
+// The sparkle ring where a tile lands.
+constexpr int kSparkles = 20;
+constexpr float kSparkleRadius = 20, kSparkleStep = 7.2f;  // radians between particles
+constexpr float kSparkleRange = 40;
+constexpr int kSparkleRotation = 720;
+constexpr float kSparkleScaleFrom = 0.1f, kSparkleScaleTo = 0.5f;
+constexpr float kSparkleDurationBase = 100, kSparkleDurationStep = 30;
+constexpr int kParticleImages = 7, kBrilloImages = 3;
+
+const char* const kBackground = "tren/fondo.png";
+const char* const kPop = "mp3/pop2.mp3";
+const char* const kTouch = "mp3/click10.mp3";
+const char* const kPlaced = "mp3/click6.mp3";
+const char* const kPlacedChime = "mp3/confirm2.mp3";
+const char* const kWrong = "mp3/wrong5.mp3";
+
+GameValues makeValues() {
+  GameValues v;
+  v.scene = "sudoku";
+  v.game = kGame;
+  v.home.scale = 1.1f;
+  v.home.at = eng::Vec2{150, 720 - 42};
+  v.turn.birds = true;
+  v.turn.jingle = true;
+  v.turn.music = true;
+  v.stopAudio = StopAudioWhen::HideDid;
+  v.effects = {kPop, kTouch, kPlaced, kPlacedChime, kWrong, "mp3/aplausos1.mp3", "mp3/win4.mp3", "mp3/button.mp3"};
+  return v;
+}
+
+size_t at(int cell) { return static_cast<size_t>(cell - 1); }
+
+eng::Vec2 cellCentre(int cell) {
+  const Globals& g = G();
+  const int r = (cell - 1) / 5 + 1, c = (cell - 1) % 5 + 1;
+  return {static_cast<float>(g.ANCHO / 2) + kCell * static_cast<float>(c - 3),
+          static_cast<float>(g.ALTO / kGridCentreDiv) + kCell * static_cast<float>(r - 3)};
+}
+
+std::shared_ptr<eng::Rect> box(const eng::Color& fill) {
+  auto r = eng::Rect::create(0, 0, kCell, kCell);
+  r->fill = fill;
+  r->stroke = kOutline;
+  r->strokeWidth = kOutlineWidth;
+  return r;
+}
+
+// The squash-and-stretch of a waiting number, for ever, until its tweens are cancelled.
+void squash(const std::shared_ptr<eng::Node>& node) {
+  std::weak_ptr<eng::Node> weak = node;
+  eng::tweenTo(node, {.time = kPulseMs,
+                      .transition = Ease::InOutQuad,
+                      .props = {{Prop::XScale, kPulseWide}, {Prop::YScale, kPulseTall}}});
+  eng::tweenTo(node, {.time = kPulseMs,
+                      .delay = kPulseMs,
+                      .transition = Ease::InOutQuad,
+                      .props = {{Prop::XScale, kPulseTall}, {Prop::YScale, kPulseWide}},
+                      .onComplete =
+                          [weak] {
+                            if (auto n = weak.lock()) squash(n);
+                          }});
+}
+
+// The slot of a hidden cell glows in and out, for ever.
+void glow(const std::shared_ptr<eng::Node>& node) {
+  eng::tweenTo(node, {.time = kSlotPulseMs,
+                      .iterations = 0,
+                      .transition = Ease::ContinuousLoop,
+                      .props = {{Prop::Alpha, kSlotAlphaHigh}}});
+}
+
+}  // namespace
+
+SudokuScene::SudokuScene() : GameScene(makeValues()) {}
+
+void SudokuScene::buildBackdrop(eng::Group& view) {
+  tiles_.clear();
+  cells_ = {};
+  placed_ = 0;
+  const Globals& g = G();
+  auto bg = eng::Image::create(kBackground);
+  bg->name = "fondo";
+  bg->setPos(static_cast<float>(g.ANCHO / 2), static_cast<float>(g.ALTO / 2));
+  // Centred, and stretched sideways on screens wider than the picture.
+  if (bg->width() > 0 && bg->width() < g.ANCHOt) bg->xScale = static_cast<float>(g.ANCHOt) / bg->width();
+  view.insert(bg);
+}
+
+void SudokuScene::newTurn() {
+  eng::log("nuevoturno");
+  placed_ = 0;
+  tiles_.clear();
+  cells_ = {};
+  eng::Group& field = newPlayfield();
+
+  puzzle_ = sudoku::drawPuzzle(G().nivel, [](int n) { return eng::random(n); });
+  for (int cell = 1; cell <= 25; ++cell) {
+    cells_[at(cell)].cifra = sudoku::cellText(puzzle_, cell);
+    buildCell(field, cell);
+  }
+
+  // The first four of the shuffled number cells are hidden, each waiting for its tile.
+  std::vector<int> numberCells(sudoku::kNumberCells.begin(), sudoku::kNumberCells.end());
+  shuffleTable(&numberCells);
+  for (size_t i = 0; i < 4; ++i) buildTile(field, i, numberCells[i]);
+
+  turnAudio();
+  inPlay = true;
+}
+
+void SudokuScene::buildCell(eng::Group& field, int cell) {
+  Cell& c = cells_[at(cell)];
+  const eng::Vec2 p = cellCentre(cell);
+  auto group = eng::Group::create();
+  group->name = "cell" + std::to_string(cell);
+  group->setPos(p.x, p.y);
+  const sudoku::CellKind kind = puzzle_.kind[at(cell)];
+  auto r = box(kind == sudoku::CellKind::Dark ? kDarkFill : kCellFill);
+  r->name = kind == sudoku::CellKind::Dark ? "dark" : "box";
+  group->insert(r);
+  const bool sign = kind == sudoku::CellKind::Operator || kind == sudoku::CellKind::Equals;
+  auto t = eng::Text::create(c.cifra, 0, 0, "fredoka", sign ? kSignSize : kFontSize);
+  t->name = "cifra";
+  t->color = kCellInk;
+  group->insert(t);
+  c.node = group;
+
+  const int row = (cell - 1) / 5 + 1;
+  group->alpha = 0;
+  group->xScale = kCellInXScale;
+  group->yScale = kCellInYScale;
+  eng::tweenTo(group, {.time = kCellInMs,
+                       .delay = kCellRowStepMs * row,
+                       .transition = Ease::OutElastic,
+                       .props = {{Prop::XScale, 1}, {Prop::YScale, 1}, {Prop::Alpha, 1}}});
+  field.insert(group);
+}
+
+void SudokuScene::buildTile(eng::Group& field, size_t i, int cell) {
+  // The hidden cell: pale green, no number, a glowing slot.
+  Cell& c = cells_[at(cell)];
+  c.hidden = true;
+  if (auto r = std::dynamic_pointer_cast<eng::Rect>(c.node->children().front())) {
+    r->fill = kHiddenFill;
+    r->name = "hidden";
+  }
+  if (auto t = std::dynamic_pointer_cast<eng::Text>(c.node->children().back())) t->setText("");
+  auto slot = eng::RoundedRect::create(0, 0, kSlotSize, kSlotSize, kSlotRadius);
+  slot->name = "slot";
+  slot->hasFill = false;
+  slot->stroke = kSlotInk;
+  slot->strokeWidth = kSlotWidth;
+  slot->alpha = kSlotAlphaLow;
+  c.node->insert(slot);
+  glow(slot);
+
+  const Globals& g = G();
+  Tile tile;
+  tile.cifra = c.cifra;
+  tile.homeX = static_cast<float>(g.ANCHO / 2) + kTileSpacing * (static_cast<float>(i + 1) - 2.5f);
+  tile.homeY = kTileY;
+  auto group = eng::Group::create();
+  group->name = "tile" + std::to_string(i + 1);
+  group->setPos(tile.homeX, tile.homeY);
+  auto r = box(kTileFill);
+  r->name = "box";
+  group->insert(r);
+  auto t = eng::Text::create(tile.cifra, 0, 0, "fredoka", kFontSize);
+  t->name = "cifra";
+  t->embossed = true;
+  t->color = kTileInk;
+  t->highlight = {1, 1, 1, 0.9f};
+  t->shadow = {0, 0.2f, 0, 0.45f};
+  group->insert(t);
+  tile.node = group;
+  tile.label = t;
+  group->onTouch = [this, i](const eng::TouchEvent& ev) { return onTileTouch(i, ev); };
+
+  group->alpha = 0;
+  group->setScale(kTileInScale);
+  eng::tweenTo(group, {.time = kTileInMs,
+                       .delay = kTileInFirstMs + kTileInStepMs * static_cast<double>(i + 1),
+                       .transition = Ease::OutElastic,
+                       .props = {{Prop::XScale, 1}, {Prop::YScale, 1}, {Prop::Alpha, 1}},
+                       .onComplete =
+                           [this, i] {
+                             playNow(kPop);
+                             appeared(i);
+                           }});
+  field.insert(group);
+  tiles_.push_back(std::move(tile));
+}
+
+// The tile is at its full size and waits: its number starts to pulse.
+void SudokuScene::appeared(size_t i) {
+  if (i >= tiles_.size() || tiles_[i].appeared) return;
+  tiles_[i].appeared = true;
+  squash(tiles_[i].label);
+}
+
+bool SudokuScene::onTileTouch(size_t i, const eng::TouchEvent& ev) {
+  if (i >= tiles_.size()) return false;
+  Tile& t = tiles_[i];
+  eng::Node* n = ev.target;
+  if (!n || n != t.node.get()) return false;
+  switch (ev.phase) {
+    case eng::TouchPhase::Began: {
+      if (t.down) return true;  // a second finger on a tile already held
+      t.down = true;
+      t.touch = ev.id;
+      eng::engine().touches().setFocus(n, ev.id);
+      n->toFront();
+      // A tile caught while it grows in is finished at once, not frozen half-grown.
+      if (!t.appeared) {
+        eng::cancelTweensOf(n);
+        n->setScale(1);
+        n->alpha = 1;
+        appeared(i);
+      }
+      playNow(kTouch);
+      t.grabX = n->x;
+      t.grabY = n->y;
+      const eng::Vec2 f = n->parent() ? n->parent()->contentToLocal(ev.x, ev.y) : eng::Vec2{ev.x, ev.y};
+      t.fingerX = f.x;
+      t.fingerY = f.y;
+      return true;
+    }
+    case eng::TouchPhase::Moved: {
+      if (!t.down || ev.id != t.touch) return true;
+      eng::cancelTweensOf(n);
+      n->setScale(1);
+      const eng::Vec2 f = n->parent() ? n->parent()->contentToLocal(ev.x, ev.y) : eng::Vec2{ev.x, ev.y};
+      n->x = t.grabX + (f.x - t.fingerX);
+      n->y = t.grabY + (f.y - t.fingerY);
+      return true;
+    }
+    case eng::TouchPhase::Ended:
+    case eng::TouchPhase::Cancelled: {
+      if (!t.down || ev.id != t.touch) return true;
+      t.down = false;
+      eng::engine().touches().clearFocus(ev.id);
+      drop(i);
+      return true;
+    }
+  }
+  return true;
+}
+
+void SudokuScene::drop(size_t i) {
+  const Tile& t = tiles_[i];
+  for (int cell = 1; cell <= 25; ++cell) {
+    const Cell& c = cells_[at(cell)];
+    const eng::Vec2 p = cellCentre(cell);
+    const float dx = t.node->x - p.x, dy = t.node->y - p.y;
+    if (dx * dx + dy * dy < kAcceptDist2 && !c.ocupada && c.cifra == t.cifra) {
+      place(i, cell);
+      return;
+    }
+  }
+  sendHome(i);
+}
+
+void SudokuScene::place(size_t i, int cell) {
+  Tile& t = tiles_[i];
+  t.node->onTouch = nullptr;
+  cells_[at(cell)].ocupada = true;
+  sparkleRing(t.node->x, t.node->y);
+  const eng::Vec2 p = cellCentre(cell);
+  t.node->setPos(p.x, p.y);
+  eng::cancelTweensOf(t.node.get());
+  t.node->setScale(1);
+  eng::tweenFrom(t.node, {.time = kPlaceMs,
+                          .transition = Ease::OutElastic,
+                          .props = {{Prop::XScale, kPlaceFrom}, {Prop::YScale, kPlaceFrom}}});
+  // The number has found its place: it stops pulsing.
+  eng::cancelTweensOf(t.label.get());
+  t.label->setScale(1);
+  playNow(kPlaced);
+  playNow(kPlacedChime);
+  if (++placed_ == 4) later(kWinDelayMs, [this] { victoria(); });
+}
+
+void SudokuScene::sendHome(size_t i) {
+  const Tile& t = tiles_[i];
+  eng::tweenTo(t.node, {.time = kHomeMs, .props = {{Prop::X, t.homeX}}});
+  eng::tweenTo(t.node, {.time = kHomeMs, .transition = Ease::OutBounce, .props = {{Prop::Y, t.homeY}}});
+  playNow(kWrong);
+}
+
+void SudokuScene::sparkleRing(float x, float y) {
+  view().toFront();
+  eng::Group* layer = playfield();
+  if (!layer) return;
+  for (int i = 1; i <= kSparkles; ++i) {
+    const Emitter e = emitter::createEmitter(kSparkleRange, static_cast<float>(eng::random(kSparkleRotation)),
+                                             kSparkleScaleFrom, kSparkleScaleTo, 1, 0,
+                                             kSparkleDurationBase + kSparkleDurationStep * static_cast<float>(i));
+    const float a = kSparkleStep * static_cast<float>(i);
+    const float px = x + kSparkleRadius * std::sin(a), py = y + kSparkleRadius * std::cos(a);
+    emitter::emit(e, *layer, px, py, "particle" + std::to_string(eng::random(kParticleImages)) + ".png");
+    emitter::emit(e, *layer, px, py, "brillo" + std::to_string(eng::random(kBrilloImages)) + ".png");
+  }
+}
+
+void SudokuScene::onLeave() {
+  tiles_.clear();
+  cells_ = {};
+  placed_ = 0;
+}
+
+}  // namespace cm

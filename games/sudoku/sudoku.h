@@ -1,0 +1,66 @@
+#pragma once
+// Sudoku (game 8, scene "sudoku"): a 5 x 5 cross-number puzzle. Two rows and two
+// columns of small equations share one operator, addition or multiplication;
+// four of the nine numbers are missing and wait as tiles under the grid. The
+// child drags each tile onto a cell that holds its number; when all four are
+// placed the puzzle is won, and seven seconds later a new one follows.
+#include <array>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/display/shapes.h"
+#include "games/sudoku/puzzle.h"
+#include "kit/game_frame.h"
+
+namespace cm {
+
+class SudokuScene : public GameScene {
+ public:
+  SudokuScene();
+
+  // Visit state, for tests.
+  const sudoku::Puzzle& puzzle() const { return puzzle_; }
+  int placedCount() const { return placed_; }
+
+ protected:
+  void buildBackdrop(eng::Group& view) override;
+  void newTurn() override;
+  void onLeave() override;
+
+ private:
+  struct Cell {
+    eng::GroupPtr node;
+    std::string cifra;     // what the cell holds: a number, the operator, "=" or ""
+    bool ocupada = false;  // a tile has been placed on it
+    bool hidden = false;
+  };
+  struct Tile {
+    eng::GroupPtr node;
+    std::shared_ptr<eng::Text> label;
+    std::string cifra;
+    float homeX = 0, homeY = 0;
+    bool appeared = false;
+    // The touch that drags it: where the tile and the finger were when it began.
+    bool down = false;
+    int touch = 0;
+    float grabX = 0, grabY = 0, fingerX = 0, fingerY = 0;
+  };
+
+  void buildCell(eng::Group& field, int cell);
+  void buildTile(eng::Group& field, size_t i, int cell);
+  void appeared(size_t i);
+  bool onTileTouch(size_t i, const eng::TouchEvent& ev);
+  void drop(size_t i);
+  void place(size_t i, int cell);
+  void sendHome(size_t i);
+  void sparkleRing(float x, float y);
+
+  // Visit state: the turn's puzzle, grid and tiles.
+  sudoku::Puzzle puzzle_;
+  std::array<Cell, 25> cells_;
+  std::vector<Tile> tiles_;
+  int placed_ = 0;
+};
+
+}  // namespace cm
