@@ -68,8 +68,9 @@ void makeDraggable(const eng::NodePtr& item, DragSpec spec) {
     auto keep = n->shared_from_this();  // the callbacks may remove the item
     switch (ev.phase) {
       case eng::TouchPhase::Began: {
-        // A second finger does not take the item from the first.
-        if (s->down && ev.id != s->touch) return true;
+        // A second finger does not take the item from the first, while the first
+        // still holds it (without focus it may have been lifted elsewhere).
+        if (s->down && ev.id != s->touch && eng::engine().touches().focus(s->touch) == n) return true;
         s->down = true;
         s->touch = ev.id;
         if (s->spec.focus) eng::engine().touches().setFocus(n, ev.id);
@@ -99,9 +100,14 @@ void makeDraggable(const eng::NodePtr& item, DragSpec spec) {
         if (onMiss) onMiss(*n);
         if (!n->removed()) {
           const eng::Vec2 home = s->spec.home.value_or(eng::Vec2{s->homeX, s->homeY});
-          eng::tweenTo(keep, {.time = s->spec.homeMs,
-                              .transition = s->spec.homeEase,
-                              .props = {{eng::Prop::X, home.x}, {eng::Prop::Y, home.y}}});
+          if (s->spec.homeEaseY) {
+            eng::tweenTo(keep, {.time = s->spec.homeMs, .transition = s->spec.homeEase, .props = {{eng::Prop::X, home.x}}});
+            eng::tweenTo(keep, {.time = s->spec.homeMs, .transition = *s->spec.homeEaseY, .props = {{eng::Prop::Y, home.y}}});
+          } else {
+            eng::tweenTo(keep, {.time = s->spec.homeMs,
+                                .transition = s->spec.homeEase,
+                                .props = {{eng::Prop::X, home.x}, {eng::Prop::Y, home.y}}});
+          }
         }
         return true;
       }

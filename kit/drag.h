@@ -50,6 +50,8 @@ struct DragSpec {
   std::optional<eng::Vec2> home;
   double homeMs = 500;
   eng::Ease homeEase = eng::Ease::OutElastic;
+  // The curve of the vertical return, when it differs from the horizontal one.
+  std::optional<eng::Ease> homeEaseY;
   std::function<void(eng::Node& item)> onBegin;
   std::function<void(eng::Node& item)> onMove;
   std::function<void(eng::Node& item, int target)> onPlace;

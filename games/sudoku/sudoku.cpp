@@ -3,12 +3,13 @@
 #include <cmath>
 
 #include "app/globals.h"
+#include "engine/anim/sequence.h"
 #include "engine/anim/tween.h"
 #include "engine/core/log.h"
 #include "engine/core/random.h"
-#include "engine/input/touch.h"
-#include "engine/platform/engine.h"
+#include "kit/drag.h"
 #include "kit/emitters.h"
+#include "kit/pieces.h"
 
 namespace cm {
 
@@ -50,9 +51,10 @@ const eng::Color kTileFill{0.9f, 1, 0.9f, 0.9f};
 const eng::Color kTileInk{0, 0.45f, 0, 1};
 constexpr double kTileInMs = 800, kTileInFirstMs = 200, kTileInStepMs = 500;
 constexpr float kTileInScale = 0.1f;
-// Once it has appeared, the number on a waiting tile squashes and stretches gently.
-constexpr float kPulseWide = 1.06f, kPulseTall = 0.95f;
-constexpr double kPulseMs = 900;
+// Once it has appeared, the number on a waiting tile breathes: wide and low, then
+// narrow and tall.
+const eng::BreatheApart kPulse{.wide = 1.06f, .high = 1.06f, .base = 0.95f, .toWideMs = 900, .toHighMs = 900,
+                               .ease = eng::Ease::InOutQuad};
 
 // A cell takes a tile whose centre is less than 40 units from its own.
 constexpr float kAcceptDist2 = 40 * 40;
@@ -106,22 +108,6 @@ std::shared_ptr<eng::Rect> box(const eng::Color& fill) {
   r->stroke = kOutline;
   r->strokeWidth = kOutlineWidth;
   return r;
-}
-
-// The squash-and-stretch of a waiting number, for ever, until its tweens are cancelled.
-void squash(const std::shared_ptr<eng::Node>& node) {
-  std::weak_ptr<eng::Node> weak = node;
-  eng::tweenTo(node, {.time = kPulseMs,
-                      .transition = Ease::InOutQuad,
-                      .props = {{Prop::XScale, kPulseWide}, {Prop::YScale, kPulseTall}}});
-  eng::tweenTo(node, {.time = kPulseMs,
-                      .delay = kPulseMs,
-                      .transition = Ease::InOutQuad,
-                      .props = {{Prop::XScale, kPulseTall}, {Prop::YScale, kPulseWide}},
-                      .onComplete =
-                          [weak] {
-                            if (auto n = weak.lock()) squash(n);
-                          }});
 }
 
 // The slot of a hidden cell glows in and out, for ever.
@@ -228,16 +214,22 @@ void SudokuScene::buildTile(eng::Group& field, size_t i, int cell) {
   auto r = box(kTileFill);
   r->name = "box";
   group->insert(r);
-  auto t = eng::Text::create(tile.cifra, 0, 0, "fredoka", kFontSize);
+  auto t = label(tile.cifra, 0, 0,
+                 {.size = kFontSize, .color = kTileInk, .highlight = eng::Color{1, 1, 1, 0.9f},
+                  .shadow = eng::Color{0, 0.2f, 0, 0.45f}});
   t->name = "cifra";
-  t->embossed = true;
-  t->color = kTileInk;
-  t->highlight = {1, 1, 1, 0.9f};
-  t->shadow = {0, 0.2f, 0, 0.45f};
   group->insert(t);
   tile.node = group;
   tile.label = t;
-  group->onTouch = [this, i](const eng::TouchEvent& ev) { return onTileTouch(i, ev); };
+  makeDraggable(group, {.drop = [this, i](const eng::Node& n) { return fittingCell(i, n); },
+                        .click = kTouch,
+                        .home = eng::Vec2{tile.homeX, tile.homeY},
+                        .homeMs = kHomeMs,
+                        .homeEase = Ease::Linear,
+                        .homeEaseY = Ease::OutBounce,
+                        .onBegin = [this, i](eng::Node& n) { grabbed(i, n); },
+                        .onPlace = [this, i](eng::Node&, int cell) { place(i, cell); },
+                        .onMiss = [this](eng::Node&) { playNow(kWrong); }});
 
   group->alpha = 0;
   group->setScale(kTileInScale);
@@ -258,74 +250,37 @@ void SudokuScene::buildTile(eng::Group& field, size_t i, int cell) {
 void SudokuScene::appeared(size_t i) {
   if (i >= tiles_.size() || tiles_[i].appeared) return;
   tiles_[i].appeared = true;
-  squash(tiles_[i].label);
+  eng::breatheApart(tiles_[i].label, kPulse);
 }
 
-bool SudokuScene::onTileTouch(size_t i, const eng::TouchEvent& ev) {
-  if (i >= tiles_.size()) return false;
-  Tile& t = tiles_[i];
-  eng::Node* n = ev.target;
-  if (!n || n != t.node.get()) return false;
-  switch (ev.phase) {
-    case eng::TouchPhase::Began: {
-      if (t.down) return true;  // a second finger on a tile already held
-      t.down = true;
-      t.touch = ev.id;
-      eng::engine().touches().setFocus(n, ev.id);
-      n->toFront();
-      // A tile caught while it grows in is finished at once, not frozen half-grown.
-      if (!t.appeared) {
-        eng::cancelTweensOf(n);
-        n->setScale(1);
-        n->alpha = 1;
-        appeared(i);
-      }
-      playNow(kTouch);
-      t.grabX = n->x;
-      t.grabY = n->y;
-      const eng::Vec2 f = n->parent() ? n->parent()->contentToLocal(ev.x, ev.y) : eng::Vec2{ev.x, ev.y};
-      t.fingerX = f.x;
-      t.fingerY = f.y;
-      return true;
-    }
-    case eng::TouchPhase::Moved: {
-      if (!t.down || ev.id != t.touch) return true;
-      eng::cancelTweensOf(n);
-      n->setScale(1);
-      const eng::Vec2 f = n->parent() ? n->parent()->contentToLocal(ev.x, ev.y) : eng::Vec2{ev.x, ev.y};
-      n->x = t.grabX + (f.x - t.fingerX);
-      n->y = t.grabY + (f.y - t.fingerY);
-      return true;
-    }
-    case eng::TouchPhase::Ended:
-    case eng::TouchPhase::Cancelled: {
-      if (!t.down || ev.id != t.touch) return true;
-      t.down = false;
-      eng::engine().touches().clearFocus(ev.id);
-      drop(i);
-      return true;
-    }
+// Raised above the other tiles and the cells; a tile caught while it grows in is
+// finished at once, not left frozen half-grown by the drag.
+void SudokuScene::grabbed(size_t i, eng::Node& n) {
+  n.toFront();
+  if (i < tiles_.size() && !tiles_[i].appeared) {
+    eng::cancelTweensOf(&n);
+    n.setScale(1);
+    n.alpha = 1;
+    appeared(i);
   }
-  return true;
 }
 
-void SudokuScene::drop(size_t i) {
-  const Tile& t = tiles_[i];
+// The first cell, 1 to 25, that takes the tile where it is: its centre less than
+// 40 units away, no tile on it yet, and the tile's number in it. 0 for none.
+int SudokuScene::fittingCell(size_t i, const eng::Node& n) const {
+  if (i >= tiles_.size()) return 0;
   for (int cell = 1; cell <= 25; ++cell) {
     const Cell& c = cells_[at(cell)];
     const eng::Vec2 p = cellCentre(cell);
-    const float dx = t.node->x - p.x, dy = t.node->y - p.y;
-    if (dx * dx + dy * dy < kAcceptDist2 && !c.ocupada && c.cifra == t.cifra) {
-      place(i, cell);
-      return;
-    }
+    const float dx = n.x - p.x, dy = n.y - p.y;
+    if (dx * dx + dy * dy < kAcceptDist2 && !c.ocupada && c.cifra == tiles_[i].cifra) return cell;
   }
-  sendHome(i);
+  return 0;
 }
 
 void SudokuScene::place(size_t i, int cell) {
+  if (i >= tiles_.size()) return;
   Tile& t = tiles_[i];
-  t.node->onTouch = nullptr;
   cells_[at(cell)].ocupada = true;
   sparkleRing(t.node->x, t.node->y);
   const eng::Vec2 p = cellCentre(cell);
@@ -341,13 +296,6 @@ void SudokuScene::place(size_t i, int cell) {
   playNow(kPlaced);
   playNow(kPlacedChime);
   if (++placed_ == 4) later(kWinDelayMs, [this] { victoria(); });
-}
-
-void SudokuScene::sendHome(size_t i) {
-  const Tile& t = tiles_[i];
-  eng::tweenTo(t.node, {.time = kHomeMs, .props = {{Prop::X, t.homeX}}});
-  eng::tweenTo(t.node, {.time = kHomeMs, .transition = Ease::OutBounce, .props = {{Prop::Y, t.homeY}}});
-  playNow(kWrong);
 }
 
 void SudokuScene::sparkleRing(float x, float y) {

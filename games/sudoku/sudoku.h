@@ -41,19 +41,14 @@ class SudokuScene : public GameScene {
     std::string cifra;
     float homeX = 0, homeY = 0;
     bool appeared = false;
-    // The touch that drags it: where the tile and the finger were when it began.
-    bool down = false;
-    int touch = 0;
-    float grabX = 0, grabY = 0, fingerX = 0, fingerY = 0;
   };
 
   void buildCell(eng::Group& field, int cell);
   void buildTile(eng::Group& field, size_t i, int cell);
   void appeared(size_t i);
-  bool onTileTouch(size_t i, const eng::TouchEvent& ev);
-  void drop(size_t i);
+  void grabbed(size_t i, eng::Node& n);
+  int fittingCell(size_t i, const eng::Node& n) const;
   void place(size_t i, int cell);
-  void sendHome(size_t i);
   void sparkleRing(float x, float y);
 
   // Visit state: the turn's puzzle, grid and tiles.

@@ -534,6 +534,14 @@ TEST_F(SudokuInProcess, ACellTakesATileWithinFortyUnitsAndAMissFliesHomeAcrossAn
   EXPECT_FLOAT_EQ(t->y, homeY);
   EXPECT_EQ(game()->placedCount(), 0);
 
+  // Caught again on its way home and let go in the sky: it still flies to its home.
+  dragTile(i, 800, 100);
+  eng::engine().advance(200);
+  dragTile(i, 820, 60);
+  eng::engine().advance(550);
+  EXPECT_FLOAT_EQ(t->x, homeX);
+  EXPECT_FLOAT_EQ(t->y, homeY);
+
   // Just inside (24, 31.9 off: 39.9 units): placed on the cell's centre, growing back from 1.2.
   dragTile(i, cx + 24, cy + 31.9f);
   EXPECT_EQ(played("mp3/click6.mp3"), 1);
