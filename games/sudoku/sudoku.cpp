@@ -281,7 +281,14 @@ int SudokuScene::fittingCell(size_t i, const eng::Node& n) const {
 void SudokuScene::place(size_t i, int cell) {
   if (i >= tiles_.size()) return;
   Tile& t = tiles_[i];
-  cells_[at(cell)].ocupada = true;
+  Cell& c = cells_[at(cell)];
+  c.ocupada = true;
+  // The waiting slot of a hidden cell goes under the tile that fills it.
+  for (const auto& k : c.node->children())
+    if (k->name == "slot") {
+      eng::cancelTweensOf(k.get());
+      k->isVisible = false;
+    }
   sparkleRing(t.node->x, t.node->y);
   const eng::Vec2 p = cellCentre(cell);
   t.node->setPos(p.x, p.y);
