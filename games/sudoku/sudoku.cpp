@@ -23,7 +23,7 @@ constexpr int kGame = 8;
 
 // The grid: 5 x 5 cells of 100 units around (ANCHO / 2, ALTO / 2.5).
 constexpr float kCell = 100;
-constexpr double kGridCentreDiv = 2.5;
+constexpr float kGridCentreDiv = 2.5f;
 constexpr float kOutlineWidth = 2;
 const eng::Color kOutline{0, 0, 0, 1};
 const eng::Color kCellFill{0.95f, 0.95f, 1, 0.9f};
@@ -98,8 +98,8 @@ size_t at(int cell) { return static_cast<size_t>(cell - 1); }
 eng::Vec2 cellCentre(int cell) {
   const Globals& g = G();
   const int r = (cell - 1) / 5 + 1, c = (cell - 1) % 5 + 1;
-  return {static_cast<float>(g.ANCHO / 2) + kCell * static_cast<float>(c - 3),
-          static_cast<float>(g.ALTO / kGridCentreDiv) + kCell * static_cast<float>(r - 3)};
+  return {g.ANCHO / 2 + kCell * static_cast<float>(c - 3),
+          g.ALTO / kGridCentreDiv + kCell * static_cast<float>(r - 3)};
 }
 
 std::shared_ptr<eng::Rect> box(const eng::Color& fill) {
@@ -129,9 +129,9 @@ void SudokuScene::buildBackdrop(eng::Group& view) {
   const Globals& g = G();
   auto bg = eng::Image::create(kBackground);
   bg->name = "fondo";
-  bg->setPos(static_cast<float>(g.ANCHO / 2), static_cast<float>(g.ALTO / 2));
+  bg->setPos(g.ANCHO / 2, g.ALTO / 2);
   // Centred, and stretched sideways on screens wider than the picture.
-  if (bg->width() > 0 && bg->width() < g.ANCHOt) bg->xScale = static_cast<float>(g.ANCHOt) / bg->width();
+  if (bg->width() > 0 && bg->width() < g.ANCHOt) bg->xScale = g.ANCHOt / bg->width();
   view.insert(bg);
 }
 
@@ -206,7 +206,7 @@ void SudokuScene::buildTile(eng::Group& field, size_t i, int cell) {
   const Globals& g = G();
   Tile tile;
   tile.cifra = c.cifra;
-  tile.homeX = static_cast<float>(g.ANCHO / 2) + kTileSpacing * (static_cast<float>(i + 1) - 2.5f);
+  tile.homeX = g.ANCHO / 2 + kTileSpacing * (static_cast<float>(i + 1) - 2.5f);
   tile.homeY = kTileY;
   auto group = eng::Group::create();
   group->name = "tile" + std::to_string(i + 1);
