@@ -8,6 +8,7 @@
 // repeated); CM_MONKEY_EVENTS the number of events.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -188,9 +189,16 @@ TEST(Monkey, RandomPlayOverEverySceneCrashesNothingAndLeavesNothingRunning) {
   // Play the splash too, before the menu takes over.
   for (int i = 0; i < 40; ++i) monkey.act();
 
-  size_t next = 0;
-  while (monkey.events < target) {
-    const scenelist::SceneEntry& entry = list[next++ % list.size()];
+  // The time is spread evenly: the next scene visited is always the one that
+  // has had the fewest actions on top so far, and a visit ends soon after the
+  // child has left it (what it led to gets a few actions too).
+  std::map<std::string, long> onTarget;
+  int failedReaches = 0;
+  while (monkey.events < target && failedReaches < 20) {
+    const scenelist::SceneEntry* pickEntry = &list.front();
+    for (const auto& e : list)
+      if (onTarget[e.name] < onTarget[pickEntry->name]) pickEntry = &e;
+    const scenelist::SceneEntry& entry = *pickEntry;
     if (entry.atLaunch) {
       monkey.launch();  // the child opens the app again
       if (HasFatalFailure()) return;
@@ -199,14 +207,13 @@ TEST(Monkey, RandomPlayOverEverySceneCrashesNothingAndLeavesNothingRunning) {
         ADD_FAILURE() << "no way back to the menu from " << eng::engine().scenes().currentName() << " / "
                       << eng::engine().scenes().overlayName() << " (seed " << seed << ")";
         monkey.launch();
+        ++failedReaches;
         continue;
       }
       // A tap that lands while the menu still moves can miss: a child tries again.
       bool there = false;
       std::string where;
       for (int attempt = 0; attempt < 3 && !there; ++attempt) {
-        // The last try opens the app afresh: a menu showing on which a game
-        // without a scene yet was tapped launches nothing else until it is built again.
         if (attempt == 2) monkey.launch();
         there = (attempt == 0 || child.goHome()) && child.reach(entry);
         if (!there)
@@ -215,16 +222,21 @@ TEST(Monkey, RandomPlayOverEverySceneCrashesNothingAndLeavesNothingRunning) {
       if (!there) {
         ADD_FAILURE() << "could not reach " << entry.name << " (" << entry.how << "), seed " << seed << ", ended on"
                       << where;
+        ++failedReaches;
+        onTarget[entry.name] += 900;  // do not insist on it for the rest of the run
         continue;
       }
     }
     ++reached[entry.name];
-    // A burst of random play. Whatever it leads to is played too; an exit
-    // through the exit overlay ends the app, and the child opens it again.
-    for (int i = 0; i < 900 && monkey.events < target; ++i) {
+    // A burst of random play. An exit through the exit overlay ends the app,
+    // and the child opens it again.
+    int afterLeaving = 0;
+    for (int i = 0; i < 900 && monkey.events < target && afterLeaving < 20; ++i) {
       const std::string on = eng::engine().scenes().overlay() ? eng::engine().scenes().overlayName()
                                                               : eng::engine().scenes().currentName();
       ++touchedIn[on];
+      if (on == entry.name) ++onTarget[entry.name];
+      else ++afterLeaving;
       monkey.act();
       if (monkey.exited_) {
         monkey.launch();
@@ -238,14 +250,66 @@ TEST(Monkey, RandomPlayOverEverySceneCrashesNothingAndLeavesNothingRunning) {
 
   const double secs = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
   std::printf("monkey: %ld events in %.1f s, seed %u, %d launches\n", monkey.events, secs, seed, monkey.launches);
-  for (const auto& [name, n] : reached) std::printf("  %-12s reached %d times, %d actions on top\n", name.c_str(), n, touchedIn[name]);
+  for (const auto& [name, n] : reached)
+    std::printf("  %-12s reached %d times, %ld actions on top when visited, %d in all\n", name.c_str(), n,
+                onTarget[name], touchedIn[name]);
   for (const auto& entry : list) EXPECT_GT(reached[entry.name], 0) << entry.name << " never reached, seed " << seed;
+  // Every scene had a fair part of the play: at least a quarter of what the
+  // most played one had.
+  long most = 0;
+  for (const auto& entry : list) most = std::max(most, onTarget[entry.name]);
+  for (const auto& entry : list)
+    EXPECT_GE(onTarget[entry.name], most / 4) << entry.name << " had only " << onTarget[entry.name]
+                                              << " actions on top (most: " << most << "), seed " << seed;
   EXPECT_GE(monkey.events, target);
   EXPECT_EQ(eng::lateCallbacks(), 0) << "callbacks ran for scenes that had left, seed " << seed;
 
   eng::engine().shutdown();
   cm::setStore(nullptr);
   eng::setLogQuiet(false);
+}
+
+// A share of the monkey's play through the driver of the real app, with the
+// renderer on (offscreen): blind random touches anywhere on the screen, the
+// back key now and then, and a screenshot every few dozen actions so every
+// screen it wanders into is drawn. Under the sanitizer build this is where a
+// fault in drawing would show.
+TEST(Monkey, BlindPlayThroughTheDriverWithRendering) {
+  const unsigned seed = static_cast<unsigned>(envNumber("CM_MONKEY_SEED", 20261223));
+  const long actions = static_cast<long>(envNumber("CM_MONKEY_DRIVER_ACTIONS", 1500));
+  std::mt19937 rng(seed);
+  auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+  for (const char* size : {"1280x720", "2340x1080"}) {
+    // Content coordinates of the visible area: 960 x 720 centred, wider or taller screens see more.
+    const bool wide = std::string(size) == "2340x1080";
+    const int left = wide ? -300 : -160, right = wide ? 1260 : 1120;
+    std::vector<std::string> script = {"wait 6500"};
+    for (long i = 0; i < actions; ++i) {
+      const int x = pick(left, right), y = pick(0, 720), r = pick(1, 100);
+      if (r <= 55) {
+        script.push_back("tap " + std::to_string(x) + " " + std::to_string(y));
+      } else if (r <= 85) {
+        script.push_back("down " + std::to_string(x) + " " + std::to_string(y));
+        for (int k = pick(1, 6); k > 0; --k) {
+          script.push_back("wait " + std::to_string(pick(0, 50)));
+          script.push_back("move " + std::to_string(x + pick(-200, 200)) + " " + std::to_string(y + pick(-200, 200)));
+        }
+        script.push_back("up " + std::to_string(x + pick(-200, 200)) + " " + std::to_string(y + pick(-200, 200)));
+      } else if (r <= 87) {
+        script.push_back("key back");
+      } else {
+        script.push_back("wait " + std::to_string(pick(100, 3000)));
+      }
+      script.push_back("wait " + std::to_string(pick(0, 120)));
+      if (i % 40 == 0) script.push_back("shot monkey.png");
+    }
+    script.push_back("quit");
+    cmtest::AppOptions o;
+    o.size = size;
+    o.seed = seed;
+    cmtest::AppRun r = cmtest::runApp(script, o);
+    EXPECT_EQ(r.exitCode, 0) << size << ", seed " << seed << "\n" << r.console.substr(0, 4000);
+  }
 }
 
 }  // namespace
