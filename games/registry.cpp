@@ -5,6 +5,7 @@
 #include <map>
 
 #include "app/game_table.h"
+#include "games/barcas/barcas.h"
 #include "games/parimpar/parimpar.h"
 #include "games/sudoku/sudoku.h"
 #include "games/tren4/tren4.h"
@@ -19,6 +20,7 @@ SceneFactory make() {
 
 const std::map<std::string, SceneFactory>& factories() {
   static const std::map<std::string, SceneFactory> f = {
+      {"barcas", make<BarcasScene>()},
       {"tren4", make<Tren4Scene>()},
       {"parimpar", make<ParImparScene>()},
       {"sudoku", make<SudokuScene>()},

@@ -1,0 +1,379 @@
+#include "games/barcas/barcas.h"
+
+#include <algorithm>
+
+#include "app/globals.h"
+#include "engine/anim/sequence.h"
+#include "engine/audio/audio.h"
+#include "engine/core/log.h"
+#include "engine/core/random.h"
+#include "games/barcas/barcas_logic.h"
+#include "kit/drag.h"
+#include "kit/pieces.h"
+#include "kit/scenery.h"
+#include "kit/star_burst.h"
+
+namespace cm {
+
+using eng::Ease;
+using eng::Prop;
+
+namespace {
+
+// ---- the game's values ----
+constexpr int kGame = 9;
+
+// Backdrop.
+constexpr float kCloudsY = 150, kStillCloudsY = 80, kStillCloudsScale = 0.8f, kStillCloudsAlpha = 0.6f;
+constexpr double kCloudsMs = 80000;
+constexpr float kStillRiverY = 520;
+constexpr float kWideSkyExtra = 1.06f;  // the sky's stretch beyond 16:9: ANCHOt / 1280 x this
+
+// The disc where the calculations appear, in the visible bottom-right corner.
+constexpr float kDiscInset = 140, kDiscRadius = 110, kDiscStroke = 6;
+const eng::Color kDiscFill{1, 1, 1, 0.85f}, kDiscOutline{0.5f, 0.7f, 1, 0.4f};
+
+// River strips 1..5: left-anchored at y = 520 + 35 i, two copies 1280 apart
+// (less 1 of overlap), drifting 1280 right in 38000 - 5000 i ms, nearer faster.
+constexpr float kRiverY = 520, kRiverStep = 35, kRiverOverlap = 1;
+constexpr double kRiverMs = 38000, kRiverMsStep = 5000;
+
+// Boats: sail in from far left one after another, then bob for ever.
+constexpr float kSailFrom = -5000;
+constexpr double kSailMs = 3800, kSailStepMs = 100;
+constexpr float kBob = 10;
+constexpr double kBobMs = 3000, kBobMsStep = 1000;
+constexpr float kPassengerX = -70, kPassengerY = 90, kFrontY = 103;
+constexpr float kNumberX = 70, kNumberSize = 80, kNumberMaxWidth = 200;
+const eng::Color kNumberColor{0, 1, 1, 1};
+
+// Characters: load scale, speed factor, with the per-frame drift.
+constexpr float kCharacterScale = 0.6f, kCharacterSpeed = 0.7f;
+
+// Leaping fish: each turns about a point below the screen, its anchor three
+// picture heights below its top, from out of sight across the river and down.
+constexpr float kFishPivotBelow = 100, kFishAnchorY = 3;
+constexpr int kFishFromMin = 90, kFishFromMax = 270, kFishToMin = 90, kFishToMax = 120;
+constexpr double kFishWaitMs = 4000, kFishWaitRandomMs = 4000, kFishLeapMs = 4000;
+
+// The calculation to place.
+constexpr float kItemSize = 90;
+const eng::Color kItemColor{1, 0, 1, 1};
+// Kept inside the visible area however long the calculation grows.
+constexpr float kItemMaxWidth = 250;
+constexpr float kItemFrom = 2;
+constexpr double kItemInMs = 1800;
+constexpr float kBreathe = 1.03f;
+constexpr double kBreatheUpMs = 400, kBreatheBackMs = 600;
+constexpr double kHomeMs = 500;
+// A delivered calculation sits just above the boat's number.
+constexpr float kPlacedX = 70, kPlacedY = -50, kPlacedScale = 0.4f;
+constexpr double kPlacedMs = 500;
+
+constexpr double kNextItemMs = 1600, kWinDelayMs = 1000;
+
+const StarBurstValues kBurst{.form = StarBurstValues::Ring,
+                             .count = 30,
+                             .distance = 50,
+                             .step = 7.2f,
+                             .radiusRange = 10,
+                             .initScale = 0.1f,
+                             .endScale = 0.9f,
+                             .initAlpha = 1,
+                             .endAlpha = 0,
+                             .durationBase = 10,
+                             .durationPerIndex = 30};
+
+const char* const kSail = "mp3/pop2.mp3";
+const char* const kNewItem = "mp3/positive1.mp3";
+const char* const kTouch = "mp3/click10.mp3";
+const char* const kDrop = "mp3/click6.mp3";
+const char* const kRight = "mp3/confirm2.mp3";
+const char* const kWrong = "mp3/wrong5.mp3";
+
+GameValues makeValues() {
+  GameValues v;
+  v.scene = "barcas";
+  v.game = kGame;
+  v.home.at = eng::Vec2{62, 720 - 42};
+  v.home.scale = 1.1f;
+  v.turn.birds = true;
+  v.turn.jingle = true;
+  v.turn.music = true;
+  v.stopAudio = StopAudioWhen::HideDid;
+  v.bands = true;
+  v.effects = {kSail, kNewItem, kTouch, kDrop, kRight, kWrong, "mp3/aplausos1.mp3", "mp3/win4.mp3", "mp3/button.mp3"};
+  return v;
+}
+
+std::string river(int i) { return "barcas/rio" + std::to_string(i) + ".png"; }
+std::string fish(int k) { return "barcas/peces" + std::to_string(k) + ".png"; }
+
+}  // namespace
+
+BarcasScene::BarcasScene()
+    : GameScene(makeValues()), characters_(kCharacterScale, kCharacterSpeed, /*withDrift=*/true) {}
+
+eng::Vec2 BarcasScene::discCentre() const {
+  const Globals& g = G();
+  return {static_cast<float>(g.ANCHO - g.LEFT - kDiscInset), static_cast<float>(g.ALTO - kDiscInset)};
+}
+
+void BarcasScene::buildBackdrop(eng::Group& view) {
+  // The run state starts with the difficulty of the first entry.
+  if (!started_) {
+    started_ = true;
+    count_ = barcas::firstCount(G().nivel);
+  }
+  served_ = 0;
+  iconos_.reset();
+  boats_ = {};
+  const Globals& g = G();
+  const float midX = static_cast<float>(g.ANCHO / 2), midY = static_cast<float>(g.ALTO / 2);
+
+  auto sky = eng::Image::create("barcas/cielo.png");
+  sky->name = "cielo";
+  sky->setPos(midX, midY);
+  // Beyond 16:9 the bands frame the screen; the sky still reaches under them.
+  if (g.ANCHOt > kSceneryWidth) sky->xScale = static_cast<float>(g.ANCHOt / kSceneryWidth) * kWideSkyExtra;
+  view.insert(sky);
+
+  // A farther strip of clouds that stands still, and one that drifts for ever.
+  auto still = eng::Image::create("barcas/nubes.png");
+  still->name = "nubes";
+  still->setPos(midX, kStillCloudsY);
+  still->xScale = -kStillCloudsScale;
+  still->yScale = kStillCloudsScale;
+  still->alpha = kStillCloudsAlpha;
+  view.insert(still);
+  ScrollBand clouds = scrollBand(view, "barcas/nubes.png", midX, kCloudsY, -kSceneryWidth, kSceneryWidth, kCloudsMs);
+  clouds.a->name = clouds.b->name = "nubes";
+
+  auto land = eng::Image::create("barcas/escenario.png");
+  land->name = "escenario";
+  land->setPos(midX, midY);
+  view.insert(land);
+
+  auto water = eng::Image::create("barcas/rio1.png");
+  water->name = "rio";
+  water->setPos(midX, kStillRiverY);
+  view.insert(water);
+}
+
+void BarcasScene::buildFixed(eng::Group& view) {
+  const eng::Vec2 c = discCentre();
+  disc_ = answerRing(view, {.x = c.x,
+                            .y = c.y,
+                            .radius = kDiscRadius,
+                            .fill = kDiscFill,
+                            .stroke = kDiscOutline,
+                            .strokeWidth = kDiscStroke});
+  disc_->name = "disco";
+}
+
+void BarcasScene::newTurn() {
+  eng::log("nuevoturno");
+  Globals& g = G();
+  characters_.stop();
+  characters_.clear();
+  count_ = barcas::grownCount(count_, g.nivel);
+  const std::vector<int> numbers = barcas::numberList(count_);
+  turnAudio();
+
+  // The turn's group under the disc, then the items' layer, the home button on top.
+  eng::Group& field = newPlayfield();
+  if (disc_) disc_->toFront();
+  iconos_ = newItemLayer(view());
+  for (const auto& c : view().children())
+    if (c->name == "home") {
+      c->toFront();
+      break;
+    }
+
+  const std::array<std::string, 3> riders = barcas::passengers(barcas::drawFirstPassenger());
+  for (int i = 0; i < 3; ++i) boats_[static_cast<size_t>(i)].number = numbers[static_cast<size_t>(i)];
+
+  // The passengers load in boat order, so character i rides boat i.
+  for (int i = 1; i <= 3; ++i) buildBoat(i, riders[static_cast<size_t>(i - 1)]);
+
+  // Bottom to top: strip 1, boat 3, strips 2 and 3, boat 2, strip 4, boat 1,
+  // the fish, strip 5: each boat rides between the strips of its distance.
+  buildRiver(field, 1);
+  field.insert(boats_[2].group);
+  buildRiver(field, 2);
+  buildRiver(field, 3);
+  field.insert(boats_[1].group);
+  buildRiver(field, 4);
+  field.insert(boats_[0].group);
+  for (int k = 1; k <= 3; ++k) buildFish(field, k);
+  buildRiver(field, 5);
+
+  served_ = 0;
+  order_ = barcas::servingOrder();
+  inPlay = true;
+  characters_.start();
+  // The first calculation comes when the last boat has arrived.
+  later(kSailStepMs * 3 + kSailMs, [this] { nuevacosa(); });
+}
+
+void BarcasScene::buildRiver(eng::Group& field, int strip) {
+  const Globals& g = G();
+  const float y = kRiverY + kRiverStep * strip;
+  auto a = eng::Image::create(river(strip));
+  auto b = eng::Image::create(river(strip));
+  for (auto* n : {a.get(), b.get()}) {
+    n->name = "rio" + std::to_string(strip);
+    n->anchorX = 0;
+    n->y = y;
+  }
+  a->x = static_cast<float>(g.LEFT);
+  b->x = static_cast<float>(g.LEFT) - kSceneryWidth + kRiverOverlap;
+  field.insert(a);
+  field.insert(b);
+  scrollBand(a, b, kSceneryWidth, kRiverMs - kRiverMsStep * strip);
+}
+
+void BarcasScene::buildBoat(int i, const std::string& passenger) {
+  const Globals& g = G();
+  Boat& boat = boats_[static_cast<size_t>(i - 1)];
+  boat.group = eng::Group::create();
+  boat.group->name = "barca" + std::to_string(i);
+
+  auto hull = eng::Image::create("barcas/barco2.png");
+  hull->name = "casco";
+  boat.group->insert(hull);
+  auto rider = characters_.load(*boat.group, passenger, kPassengerX, kPassengerY);
+  rider->name = "pasajero";
+  boat.passenger = rider;
+  auto front = eng::Image::create("barcas/barco2_2.png");
+  front->name = "proa";
+  front->setPos(0, kFrontY);
+  boat.group->insert(front);
+  boat.front = front;
+  auto number = label(std::to_string(boat.number), kNumberX, 0,
+                      {.size = kNumberSize, .color = kNumberColor, .maxWidth = kNumberMaxWidth});
+  number->name = "numero";
+  boat.group->insert(number);
+
+  // Sails in from far left, then bobs for ever.
+  const float x = barcas::boatX(i, g.ANCHO, g.LEFT), y = barcas::boatY(i);
+  boat.group->setPos(kSailFrom, y);
+  eng::tweenTo(boat.group, {.time = kSailMs,
+                            .delay = kSailStepMs * i,
+                            .transition = Ease::OutQuad,
+                            .props = {{Prop::X, x}},
+                            .onStart = [this] { playNow(kSail); }});
+  eng::tweenTo(boat.group, {.time = kBobMs + kBobMsStep * i,
+                            .iterations = 0,
+                            .transition = Ease::ContinuousLoop,
+                            .props = {{Prop::Y, y + kBob}}});
+}
+
+void BarcasScene::buildFish(eng::Group& field, int k) {
+  const Globals& g = G();
+  auto f = eng::Image::create(fish(k));
+  f->name = "pez";
+  f->anchorY = kFishAnchorY;
+  f->setPos(static_cast<float>(g.ANCHO / 2), static_cast<float>(g.ALTO) + kFishPivotBelow);
+  f->rotation = static_cast<float>(eng::random(kFishFromMin, kFishFromMax));
+  field.insert(f);
+  // Each leap draws its own start, wait and end.
+  eng::Anim(f)
+      .loop()
+      .then([](eng::Node& n) {
+        n.rotation = static_cast<float>(eng::random(kFishFromMin, kFishFromMax));
+        return eng::TweenSpec{
+            .time = kFishLeapMs,
+            .delay = kFishWaitMs + eng::random(static_cast<int>(kFishWaitRandomMs)),
+            .props = {{Prop::Rotation, -static_cast<float>(eng::random(kFishToMin, kFishToMax))}}};
+      })
+      .start();
+}
+
+void BarcasScene::nuevacosa() {
+  ++served_;
+  if (served_ > 3) {
+    // Every boat is served: the passengers hold their pose, and the win follows.
+    inPlay = false;
+    characters_.stop();
+    later(kWinDelayMs, [this] {
+      eng::audio().stopAll();
+      victoria();
+    });
+    return;
+  }
+  playNow(kNewItem);
+  const int b = order_[static_cast<size_t>(served_ - 1)];
+  const int n = boats_[static_cast<size_t>(b - 1)].number;
+  const eng::Vec2 home = discCentre();
+
+  auto item = label(barcas::calculation(n), home.x, home.y, {.size = kItemSize, .color = kItemColor, .maxWidth = kItemMaxWidth});
+  item->name = "item";
+  iconos_->insert(item);
+  const float sx = item->xScale;  // below 1 only for a calculation too long for the corner
+  item->xScale = sx * kItemFrom;
+  item->yScale = kItemFrom;
+  eng::Anim(item)
+      .then({.time = kItemInMs, .transition = Ease::OutBounce, .props = {{Prop::XScale, sx}, {Prop::YScale, 1}}})
+      .loop()
+      .then({.time = kBreatheUpMs, .props = {{Prop::XScale, sx * kBreathe}, {Prop::YScale, kBreathe}}})
+      .then({.time = kBreatheBackMs, .props = {{Prop::XScale, sx}, {Prop::YScale, 1}}})
+      .start();
+
+  makeDraggable(item, {.drop =
+                           [this, b](const eng::Node& it) {
+                             const Boat& boat = boats_[static_cast<size_t>(b - 1)];
+                             if (!boat.group) return 0;
+                             return barcas::delivered(it.x, it.y, boat.group->x, boat.group->y) ? 1 : 0;
+                           },
+                       .click = kTouch,
+                       .home = home,
+                       .homeMs = kHomeMs,
+                       .homeEase = Ease::OutElastic,
+                       .onMove =
+                           [sx](eng::Node& it) {
+                             // Its breathing has stopped for good: it keeps its own size.
+                             it.xScale = sx;
+                             it.yScale = 1;
+                           },
+                       .onPlace = [this, b](eng::Node& it, int) { placed(it, b); },
+                       .onMiss = [this, b](eng::Node&) { missed(b); }});
+}
+
+void BarcasScene::placed(eng::Node& itemNode, int b) {
+  Boat& boat = boats_[static_cast<size_t>(b - 1)];
+  auto item = std::static_pointer_cast<eng::Text>(itemNode.shared_from_this());
+  if (iconos_) CirculoEstrellas(*iconos_, item->x, item->y, kBurst);
+
+  // Into the boat, just above its number, with "=" after the calculation.
+  eng::cancelTweensOf(item.get());
+  item->removeSelf();
+  item->setPos(kPlacedX, kPlacedY);
+  item->setText(item->text() + "=");
+  boat.group->insert(item);
+  eng::tweenTo(item, {.time = kPlacedMs,
+                      .transition = Ease::OutElastic,
+                      .props = {{Prop::XScale, kPlacedScale}, {Prop::YScale, kPlacedScale}}});
+  if (boat.passenger) boat.passenger->toFront();
+  if (boat.front) boat.front->toFront();
+
+  playNow(kDrop);
+  playNow(kRight);
+  characters_.react(b, kAlegria);
+  later(kNextItemMs, [this] { nuevacosa(); });
+}
+
+void BarcasScene::missed(int b) {
+  playNow(kWrong);
+  characters_.react(b, kError);
+}
+
+void BarcasScene::onLeave() {
+  inPlay = false;
+  characters_.stop();
+  iconos_.reset();
+  disc_.reset();
+  boats_ = {};
+}
+
+}  // namespace cm

@@ -1,0 +1,63 @@
+#pragma once
+// Boats (game 9, scene "barcas"). Three boats, each with an animal passenger
+// and a number painted on its cabin, sail in on a river drawn in layers. One
+// after another, three sums or differences appear in a white disc in the
+// bottom-right corner; the child drags each one to the boat whose number is
+// its value. A right drop leaves the calculation, with "=" added, above the
+// boat's number and the passenger cheers; a wrong drop sends it back to the
+// disc and the passenger of the right boat shakes its head. Serving all three
+// boats wins, and seven seconds later three new boats sail in.
+#include <array>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/display/shapes.h"
+#include "kit/characters.h"
+#include "kit/game_frame.h"
+
+namespace cm {
+
+class BarcasScene : public GameScene {
+ public:
+  BarcasScene();
+
+  // Run state, for tests: the number count of the last turn (0 before the first entry).
+  int numberCount() const { return count_; }
+
+ protected:
+  void buildBackdrop(eng::Group& view) override;
+  void buildFixed(eng::Group& view) override;
+  void newTurn() override;
+  void onLeave() override;
+
+ private:
+  struct Boat {
+    eng::GroupPtr group;
+    std::shared_ptr<eng::Node> passenger, front;
+    int number = 0;
+  };
+
+  void buildRiver(eng::Group& field, int strip);
+  void buildBoat(int i, const std::string& passenger);
+  void buildFish(eng::Group& field, int k);
+  // The next calculation, or the win when all three boats are served.
+  void nuevacosa();
+  void placed(eng::Node& item, int boat);
+  void missed(int boat);
+  eng::Vec2 discCentre() const;
+
+  // Run state: set when the app first enters the game, kept for the whole run.
+  int count_ = 0;
+  bool started_ = false;
+  CharacterSet characters_;
+
+  // Visit state.
+  std::shared_ptr<eng::Circle> disc_;
+  std::shared_ptr<eng::Group> iconos_;
+  std::array<Boat, 3> boats_;
+  std::array<int, 3> order_{1, 2, 3};
+  int served_ = 0;
+};
+
+}  // namespace cm
