@@ -22,8 +22,10 @@ class BarcasScene : public GameScene {
  public:
   BarcasScene();
 
-  // Run state, for tests: the number count of the last turn (0 before the first entry).
+  // For tests: the number count of the last turn (0 before the first entry)
+  // and the passengers, character i riding boat i.
   int numberCount() const { return count_; }
+  const CharacterSet& passengers() const { return characters_; }
 
  protected:
   void buildBackdrop(eng::Group& view) override;
