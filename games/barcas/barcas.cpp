@@ -73,15 +73,16 @@ constexpr double kPlacedMs = 500;
 constexpr double kNextItemMs = 1600, kWinDelayMs = 1000;
 
 const StarBurstValues kBurst{.form = StarBurstValues::Ring,
+                             .radiusRange = 10.f,
+                             .initScale = 0.1f,
+                             .endScale = 0.9f,
+                             .initAlpha = 1.f,
+                             .endAlpha = 0.f,
+                             .durationBase = 10.f,
+                             .imagePrefix = std::string("brillo"),
                              .count = 30,
                              .distance = 50,
                              .step = 7.2f,
-                             .radiusRange = 10,
-                             .initScale = 0.1f,
-                             .endScale = 0.9f,
-                             .initAlpha = 1,
-                             .endAlpha = 0,
-                             .durationBase = 10,
                              .durationPerIndex = 30};
 
 const char* const kSail = "mp3/pop2.mp3";
@@ -116,7 +117,7 @@ BarcasScene::BarcasScene()
 
 eng::Vec2 BarcasScene::discCentre() const {
   const Globals& g = G();
-  return {static_cast<float>(g.ANCHO - g.LEFT - kDiscInset), static_cast<float>(g.ALTO - kDiscInset)};
+  return {g.ANCHO - g.LEFT - kDiscInset, g.ALTO - kDiscInset};
 }
 
 void BarcasScene::buildBackdrop(eng::Group& view) {
@@ -129,13 +130,13 @@ void BarcasScene::buildBackdrop(eng::Group& view) {
   iconos_.reset();
   boats_ = {};
   const Globals& g = G();
-  const float midX = static_cast<float>(g.ANCHO / 2), midY = static_cast<float>(g.ALTO / 2);
+  const float midX = g.ANCHO / 2, midY = g.ALTO / 2;
 
   auto sky = eng::Image::create("barcas/cielo.png");
   sky->name = "cielo";
   sky->setPos(midX, midY);
   // Beyond 16:9 the bands frame the screen; the sky still reaches under them.
-  if (g.ANCHOt > kSceneryWidth) sky->xScale = static_cast<float>(g.ANCHOt / kSceneryWidth) * kWideSkyExtra;
+  if (g.ANCHOt > kSceneryWidth) sky->xScale = g.ANCHOt / kSceneryWidth * kWideSkyExtra;
   view.insert(sky);
 
   // A farther strip of clouds that stands still, and one that drifts for ever.
@@ -226,8 +227,8 @@ void BarcasScene::buildRiver(eng::Group& field, int strip) {
     n->anchorX = 0;
     n->y = y;
   }
-  a->x = static_cast<float>(g.LEFT);
-  b->x = static_cast<float>(g.LEFT) - kSceneryWidth + kRiverOverlap;
+  a->x = g.LEFT;
+  b->x = g.LEFT - kSceneryWidth + kRiverOverlap;
   field.insert(a);
   field.insert(b);
   scrollBand(a, b, kSceneryWidth, kRiverMs - kRiverMsStep * strip);
@@ -274,7 +275,7 @@ void BarcasScene::buildFish(eng::Group& field, int k) {
   auto f = eng::Image::create(fish(k));
   f->name = "pez";
   f->anchorY = kFishAnchorY;
-  f->setPos(static_cast<float>(g.ANCHO / 2), static_cast<float>(g.ALTO) + kFishPivotBelow);
+  f->setPos(g.ANCHO / 2, g.ALTO + kFishPivotBelow);
   f->rotation = static_cast<float>(eng::random(kFishFromMin, kFishFromMax));
   field.insert(f);
   // Each leap draws its own start, wait and end.

@@ -40,12 +40,12 @@ std::array<std::string, 3> passengers(int first) {
 
 int drawFirstPassenger() { return eng::random(4); }
 
-float boatX(int i, double ancho, double left) {
-  const double mid = ancho / 2;
+float boatX(int i, float ancho, float left) {
+  const float mid = ancho / 2;
   switch (i) {
-    case 1: return static_cast<float>(mid - kBoatSpread + left / 2);
-    case 2: return static_cast<float>(mid);
-    default: return static_cast<float>(mid + kBoatSpread - left / 2);
+    case 1: return mid - kBoatSpread + left / 2;
+    case 2: return mid;
+    default: return mid + kBoatSpread - left / 2;
   }
 }
 

@@ -27,7 +27,7 @@ int drawFirstPassenger();
 // Where boat i (1..3) stands: boat 1 nearest and lowest, boat 3 farthest.
 // The outer boats move out by half the visible margin, so on a 16:9 screen
 // (left edge -160) they stand 380 units from the middle, on 4:3 300 units.
-float boatX(int i, double ancho, double left);
+float boatX(int i, float ancho, float left);
 float boatY(int i);
 
 // A calculation whose value is n: a sum "a+b" with a in 1 .. n-1, or a
