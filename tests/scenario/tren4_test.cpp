@@ -513,6 +513,7 @@ TEST_F(TrenInProcess, ADropIsRightOnlyWithinNinetyUnitsOfItsOwnSumWhereverTheFin
       {"95 below its sum", 0, 95, 0, 0, false, false},
       {"just past 90 on a diagonal", 63.7f, 63.7f, 0, 0, false, false},
       {"the neighbour's sum", 0, 0, 0, 0, true, false},
+      {"off the screen", -900, 600, 0, 0, false, false},
       {"85 off, grabbed by its edge", 60, 60, 25, -30, false, true},
       {"89 above, grabbed low", 0, -89, -20, 30, false, true},
       {"dead on", 0, 0, 0, 0, false, true},
