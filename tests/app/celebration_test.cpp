@@ -145,6 +145,8 @@ struct EffectCase {
   size_t bodiesAt5000;     // physics bodies, walls included (0: no world)
 };
 
+void PrintTo(const EffectCase& c, std::ostream* os) { *os << "effect " << c.effect << " (" << c.node << ")"; }
+
 class EffectRun : public CelebrationTest, public ::testing::WithParamInterface<EffectCase> {};
 
 TEST_P(EffectRun, RunsItsCourseAndLeavesNothingBehind) {
@@ -260,6 +262,8 @@ struct PourCase {
   const char* popSound;
   float scaleFactor;     // a popped one's scale at the end of its fade
 };
+
+void PrintTo(const PourCase& c, std::ostream* os) { *os << "effect " << c.effect << " (" << c.node << ")"; }
 
 class PourTouch : public CelebrationTest, public ::testing::WithParamInterface<PourCase> {};
 

@@ -4,6 +4,7 @@
 
 #include "app/globals.h"
 #include "engine/core/log.h"
+#include "tests/support/param_names.h"
 
 namespace {
 
@@ -47,7 +48,7 @@ INSTANTIATE_TEST_SUITE_P(
                       GeometryCase{1000, 1000, 960, 960, 0, 960, -120, 840},     // 1:1, narrower
                       GeometryCase{768, 1024, 960, 1280, 0, 960, -280, 1000},    // 3:4
                       GeometryCase{0, 0, 960, 720, 0, 960, 0, 720},              // no size: 4:3
-                      GeometryCase{-5, 300, 960, 720, 0, 960, 0, 720}));
+                      GeometryCase{-5, 300, 960, 720, 0, 960, 0, 720}), cmtest::ReadableName());
 
 TEST(GeometryLog, EachGlobalIsLoggedInOrder) {
   eng::setLogQuiet(true);

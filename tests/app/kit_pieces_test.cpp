@@ -45,6 +45,8 @@ struct TextCase {
   double upper;  // the difference's minuend lies in value..upper * value (cut)
 };
 
+void PrintTo(const TextCase& c, std::ostream* os) { *os << c.name << " of " << c.value; }
+
 std::string caseName(const ::testing::TestParamInfo<TextCase>& i) {
   return std::string(i.param.name) + "_of_" + std::to_string(i.param.value);
 }

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/core/random.h"
+#include "tests/support/param_names.h"
 
 namespace {
 
@@ -39,7 +40,7 @@ INSTANTIATE_TEST_SUITE_P(Bounds, RandomRange,
                                            RangeCase{10, 40, 10, 40},
                                            RangeCase{5, 2, 2, 5},          // reversed bounds swap
                                            RangeCase{3, 3, 3, 3},
-                                           RangeCase{3.9, 3.1, 3, 3}));
+                                           RangeCase{3.9, 3.1, 3, 3}), cmtest::ReadableName());
 
 TEST(Random, OneBoundDrawsFromOneToN) {
   eng::seedRandom(99);

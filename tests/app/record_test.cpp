@@ -7,6 +7,7 @@
 #include "app/saved.h"
 #include "engine/core/log.h"
 #include "test_util.h"
+#include "tests/support/param_names.h"
 
 namespace {
 namespace fs = std::filesystem;
@@ -157,7 +158,7 @@ INSTANTIATE_TEST_SUITE_P(
         Win{"bubbles medium: still no unlock", 11, 2, 1, 4, 2, true, false, kUnchanged, 3, 1, true, false, true, T, 7000},
         Win{"bubbles hard: counter not reset", 11, 3, 3, 5, 3, false, false, kUnchanged, 3, 6, true, false, true, T, 7000},
         // 2048 records nothing
-        Win{"2048", 12, 2, 0, 0, 0, true, true, kUnchanged, 2, 0, false, false, false, T, 0}));
+        Win{"2048", 12, 2, 0, 0, 0, true, true, kUnchanged, 2, 0, false, false, false, T, 0}), cmtest::ReadableName());
 
 // Several wins in a row: at which wins the overlay shows and nivel rises.
 struct RunCase {
@@ -201,7 +202,7 @@ INSTANTIATE_TEST_SUITE_P(
                       RunCase{"saltos leaves every time", 6, 1, 2, {1, 2}, {}, {1, 2}},
                       RunCase{"ecuaciones every 4th win", 7, 1, 12, {4, 8, 12}, {4, 8}, {}},
                       RunCase{"bubbles 5th, then every 4th, then every win at hard", 11, 1, 15,
-                          {5, 9, 13, 14, 15}, {5, 9}, {}}));
+                          {5, 9, 13, 14, 15}, {5, 9}, {}}), cmtest::ReadableName());
 
 TEST_F(RecordFixture, GameNumberOutsideTheTableChangesNoEntry) {
   cm::G().TablaLEADER = cm::defaultProgress();

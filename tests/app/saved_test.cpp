@@ -8,6 +8,7 @@
 #include "app/saved.h"
 #include "engine/core/log.h"
 #include "test_util.h"
+#include "tests/support/param_names.h"
 
 namespace {
 namespace fs = std::filesystem;
@@ -116,7 +117,8 @@ INSTANTIATE_TEST_SUITE_P(
         Damage{"nested too deep", "{\"nivel\":2,\"x\":" + std::string(5000, '[') + std::string(5000, ']') + "}",
                {{"SoundOn", true}, {"MusicOn", true}, {"nivel", 2}}},
         Damage{"truncated after two keys", R"({"SoundOn":false,"MusicOn":false,"niv)",
-               {{"SoundOn", false}, {"MusicOn", false}, {"nivel", 1}}}));
+               {{"SoundOn", false}, {"MusicOn", false}, {"nivel", 1}}}),
+    cmtest::ReadableName());
 
 TEST_F(SavedTest, WholeNumberWrittenAsFloatIsAcceptedWithoutRepair) {
   cmtest::writeFile(file("TablaSettings"), R"({"SoundOn":true,"MusicOn":true,"nivel":3.0})");
@@ -159,7 +161,7 @@ INSTANTIATE_TEST_SUITE_P(
         Damage{"odd ESCENAS entries, extra LEVELS kept",
                R"({"ESCENAS":[5,"a",-2.5],"LEVELS":[0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,2,9]})",
                {{"ESCENAS", json::array({5, 1, -2.5, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1})},
-                {"LEVELS", levels({0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 2, 3})}}}));
+                {"LEVELS", levels({0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 2, 3})}}}), cmtest::ReadableName());
 
 // A file that is refused keeps its bytes beside it, and the stars that can
 // still be read survive.
@@ -206,7 +208,7 @@ INSTANTIATE_TEST_SUITE_P(
         Refused{"deep unrelated key", "{" + kGood + ",\"deep\":" + std::string(200, '[') + std::string(200, ']') + "}",
                 kGoodLevels},
         Refused{"over the size limit", "{" + kGood + ",\"pad\":\"" + std::string(eng::TableStore::kMaxFileBytes, 'p') + "\"}",
-                kGoodLevels}));
+                kGoodLevels}), cmtest::ReadableName());
 
 #ifndef _WIN32
 TEST_F(SavedTest, AFileThatCannotBeReadIsNeverSavedOverUntilItCanBeMerged) {

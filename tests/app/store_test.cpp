@@ -7,6 +7,7 @@
 #include "engine/core/log.h"
 #include "engine/core/store.h"
 #include "test_util.h"
+#include "tests/support/param_names.h"
 
 namespace {
 namespace fs = std::filesystem;
@@ -79,7 +80,7 @@ INSTANTIATE_TEST_SUITE_P(
                       BadFile{"NaN", "{\"a\": NaN}", Status::Invalid},
                       BadFile{"deep nesting", "{\"a\":" + nested(200000) + "}", Status::Invalid},
                       BadFile{"too large", "[" + std::string(eng::TableStore::kMaxFileBytes, ' ') + "]",
-                              Status::Invalid}));
+                              Status::Invalid}), cmtest::ReadableName());
 
 TEST_F(StoreTest, ModerateNestingIsAccepted) {
   cmtest::writeFile(tmp.path() / "T.json", "{\"a\":" + nested(eng::TableStore::kMaxDepth - 1) + "}");

@@ -1,4 +1,5 @@
 #include "classes/calc_engine.h"
+#include "tests/support/param_names.h"
 
 #include <gtest/gtest.h>
 
@@ -140,7 +141,7 @@ INSTANTIATE_TEST_SUITE_P(
         SequenceCase{"M+:5 AC 9 - MR =", "4", true, false},
         SequenceCase{"M+:10 AC 2 + 3 = MR =", "13", true, false},
         SequenceCase{"M+:7 AC 2 + 3 M+:3 MR *", "12", true, false},
-        SequenceCase{"M+:5 MR + *", "0", false, false}));
+        SequenceCase{"M+:5 MR + *", "0", false, false}), cmtest::ReadableName());
 
 TEST(CalcEngine, StartValues) {
   CalcEngine e;
@@ -315,7 +316,7 @@ INSTANTIATE_TEST_SUITE_P(CalcEngine, Invert,
                                            InvertCase{"12", "-12"}, InvertCase{"5.", "-5"},
                                            InvertCase{"-2.50", "2.5"},
                                            InvertCase{"0.33333333333333", "-0.33333333333333"},
-                                           InvertCase{"ERROR", "ERROR"}));
+                                           InvertCase{"ERROR", "ERROR"}), cmtest::ReadableName());
 
 struct ParseCase {
   const char* text;
@@ -357,7 +358,7 @@ INSTANTIATE_TEST_SUITE_P(
                       ParseCase{"0x10", false, 0}, ParseCase{"inf", false, 0},
                       ParseCase{"nan", false, 0}, ParseCase{"1e400", false, 0},
                       ParseCase{"100000000000000000000e300", false, 0},
-                      ParseCase{"1,5", false, 0}));
+                      ParseCase{"1,5", false, 0}), cmtest::ReadableName());
 
 // Printing must agree with the C library's own %.14g.
 class Format : public ::testing::TestWithParam<double> {};
@@ -368,12 +369,26 @@ TEST_P(Format, MatchesPrintf) {
   EXPECT_EQ(formatCalcNumber(GetParam()), expected);
 }
 
+// The case's index and its value in letters and digits: "12_m2_5" for -2.5.
+std::string formatCaseName(const ::testing::TestParamInfo<double>& i) {
+  char buf[40];
+  std::snprintf(buf, sizeof buf, "%.6g", i.param);
+  std::string name = std::to_string(i.index) + "_";
+  for (const char* c = buf; *c; ++c) {
+    if (*c == '-') name += 'm';
+    else if (*c == '.') name += '_';
+    else if (*c != '+') name += *c;
+  }
+  return name;
+}
+
 INSTANTIATE_TEST_SUITE_P(CalcEngine, Format,
                          ::testing::Values(1.0 / 3, 2.0 / 3, 0.1 + 0.2, 99999999.0 * 99999999.0,
                                            1e-05, 1e+14, -0.0, 0.0, 0.0001, 99999999999999.0,
                                            99999999999999.5, 123456789012345.0, -2.5, 1e21,
                                            1e-300, DBL_MAX, -DBL_MAX, DBL_MIN, 5e-324, 1e42,
-                                           0.000123456789012345));
+                                           0.000123456789012345),
+                         formatCaseName);
 
 TEST(CalcEngine, FormatsTheDocumentedForms) {
   EXPECT_EQ(formatCalcNumber(1.0 / 3), "0.33333333333333");

@@ -113,6 +113,8 @@ struct EventCase {
   SDL_Event pause, resume;
 };
 
+void PrintTo(const EventCase& c, std::ostream* os) { *os << c.what; }
+
 SDL_Event windowEvent(Uint8 which) {
   SDL_Event ev{};
   ev.type = SDL_WINDOWEVENT;

@@ -16,6 +16,7 @@
 #include "engine/core/owner.h"
 #include "engine/display/shapes.h"
 #include "engine/physics/physics.h"
+#include "tests/support/param_names.h"
 
 using namespace eng;
 
@@ -728,5 +729,5 @@ TEST_P(ContinuousPhysics, DecidesWhetherAFastBodyCanPassAThinWall) {
   resetScheduler();
 }
 
-INSTANTIATE_TEST_SUITE_P(OnOff, ContinuousPhysics, ::testing::Bool());
+INSTANTIATE_TEST_SUITE_P(OnOff, ContinuousPhysics, ::testing::Bool(), cmtest::ReadableName());
 }  // namespace

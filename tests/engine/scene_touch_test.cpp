@@ -6,6 +6,7 @@
 #include "engine/display/shapes.h"
 #include "engine/platform/engine.h"
 #include "engine/ui/button.h"
+#include "tests/support/param_names.h"
 
 using namespace eng;
 
@@ -291,6 +292,8 @@ struct Screen {
   float visW, visH;
 };
 
+void PrintTo(const Screen& c, std::ostream* os) { *os << c.w << "x" << c.h; }
+
 class LetterboxTest : public ::testing::TestWithParam<Screen> {};
 
 TEST_P(LetterboxTest, ContentAreaIsCentredAndVisibleEdgesFollow) {
@@ -316,7 +319,7 @@ TEST_P(LetterboxTest, ContentAreaIsCentredAndVisibleEdgesFollow) {
 INSTANTIATE_TEST_SUITE_P(Screens, LetterboxTest,
                          ::testing::Values(Screen{1024, 768, 960, 720}, Screen{1280, 720, 1280, 720},
                                            Screen{1920, 1080, 1280, 720}, Screen{2340, 1080, 1560, 720},
-                                           Screen{960, 960, 960, 960}));
+                                           Screen{960, 960, 960, 960}), cmtest::ReadableName());
 
 }  // namespace
 

@@ -47,6 +47,8 @@ struct BadArgs {
   const char* says;  // what the message names
 };
 
+void PrintTo(const BadArgs& c, std::ostream* os) { *os << c.name; }
+
 class CommandLine : public ::testing::TestWithParam<BadArgs> {};
 
 TEST_P(CommandLine, IsRefusedNamingTheOption) {
@@ -80,6 +82,8 @@ struct BadScript {
   int code;
   const char* says;
 };
+
+void PrintTo(const BadScript& c, std::ostream* os) { *os << c.name; }
 
 class DriverScript : public ::testing::TestWithParam<BadScript> {};
 

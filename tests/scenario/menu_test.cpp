@@ -109,6 +109,8 @@ struct LevelsCase {
   int lastOpen;
 };
 
+void PrintTo(const LevelsCase& c, std::ostream* os) { *os << c.what; }
+
 class MenuLevels : public ::testing::TestWithParam<LevelsCase> {};
 
 TEST_P(MenuLevels, OpensGamesUpToTheHighestOpenOne) {
@@ -264,6 +266,8 @@ TEST(MenuTitle, TheTitleIsCentredAndOpensPieceByPiece) {
 struct SoundCase {
   bool soundOn;
 };
+
+void PrintTo(const SoundCase& c, std::ostream* os) { *os << (c.soundOn ? "sound on" : "sound off"); }
 
 class MenuSound : public ::testing::TestWithParam<SoundCase> {};
 

@@ -20,6 +20,7 @@
 #include "scenes/options.h"
 #include "scenes/parental_gate.h"
 #include "tests/support/app_runner.h"
+#include "tests/support/param_names.h"
 
 using cmtest::AppOptions;
 using cmtest::runApp;
@@ -125,7 +126,7 @@ INSTANTIATE_TEST_SUITE_P(
                       // German wins over everything, Portuguese over Italian...
                       LangCase{"pt-DE", 7}, LangCase{"it-PT", 5},
                       // Only the lower- and upper-case forms count.
-                      LangCase{"Ru", 2}, LangCase{"ja-JP", 2}, LangCase{"", 2}, LangCase{"zh-Hans-CN", 2}));
+                      LangCase{"Ru", 2}, LangCase{"ja-JP", 2}, LangCase{"", 2}, LangCase{"zh-Hans-CN", 2}), cmtest::ReadableName());
 
 struct LabelCase {
   std::string lang;

@@ -333,6 +333,8 @@ struct LangCase {
   std::string lang, even, odd;
 };
 
+void PrintTo(const LangCase& c, std::ostream* os) { *os << '"' << c.lang << '"'; }
+
 class ParImparLabels : public ::testing::TestWithParam<LangCase> {};
 
 TEST_P(ParImparLabels, TheArrowsAreLabelledInTheDevicesLanguage) {

@@ -115,6 +115,8 @@ struct SkyCase {
   double startA;
 };
 
+void PrintTo(const SkyCase& c, std::ostream* os) { *os << c.size; }
+
 class SplashSky : public ::testing::TestWithParam<SkyCase> {};
 
 TEST_P(SplashSky, TwoSkyCopiesScrollLeftSideBySideOverTenSeconds) {
@@ -340,6 +342,8 @@ struct StoreCase {
   std::string platform;
   std::string rateUrl;  // empty: no page opened
 };
+
+void PrintTo(const StoreCase& c, std::ostream* os) { *os << c.platform; }
 
 class ExitMenuStore : public ::testing::TestWithParam<StoreCase> {};
 

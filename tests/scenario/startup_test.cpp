@@ -31,6 +31,8 @@ struct GeometryCase {
   double anchoT, altoT, left, right, top, bottom;
 };
 
+void PrintTo(const GeometryCase& c, std::ostream* os) { *os << c.size; }
+
 class StartupGeometry : public ::testing::TestWithParam<GeometryCase> {};
 
 TEST_P(StartupGeometry, DumpShowsTheGeometryOfTheChosenSize) {
