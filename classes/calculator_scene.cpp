@@ -7,6 +7,7 @@
 #include "engine/anim/tween.h"
 #include "engine/audio/audio.h"
 #include "engine/platform/engine.h"
+#include "kit/pieces.h"
 
 namespace cm {
 namespace {
@@ -121,7 +122,7 @@ void CalculatorScene::placeHome() {
   desc.overFile = "homep.png";
   desc.id = "home";
   desc.onRelease = [](const std::string&) {
-    if (G().SoundOn) eng::audio().play(shell().soundButton);
+    playEffect(shell().soundButton);
     eng::engine().scenes().gotoScene("intro", eng::Effect::ZoomInOutFade, 500);
   };
   home_ = eng::ImageButton::create(desc);

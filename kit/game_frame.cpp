@@ -1,5 +1,6 @@
 #include "kit/game_frame.h"
 
+#include "app/game_table.h"
 #include "app/globals.h"
 #include "app/shell.h"
 #include "engine/anim/sequence.h"
@@ -14,7 +15,20 @@ bool& Jugando() {
   return playing;
 }
 
-GameScene::GameScene(GameValues v) : values_(std::move(v)), wins_(values_.game) {}
+namespace {
+
+// A game of the table takes its number and its band rule from its row.
+GameValues fromTable(GameValues v) {
+  if (const GameRow* r = gameRowByScene(v.scene)) {
+    v.game = r->number;
+    v.bands = r->bands;
+  }
+  return v;
+}
+
+}  // namespace
+
+GameScene::GameScene(GameValues v) : values_(fromTable(std::move(v))), wins_(values_.game) {}
 
 void GameScene::create(eng::Group& view) {
   view_ = &view;

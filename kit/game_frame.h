@@ -47,7 +47,9 @@ struct TurnAudio {
 
 struct GameValues {
   std::string scene;  // its scene name
-  int game = 0;       // its menu number (nJuego)
+  // Its menu number (nJuego) and band rule: for a game of the table (app/game_table.h)
+  // they come from its row; only a scene outside the table states them here.
+  int game = 0;
   HomeValues home;
   TurnAudio turn;
   StopAudioWhen stopAudio = StopAudioWhen::Never;

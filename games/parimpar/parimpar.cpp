@@ -5,7 +5,9 @@
 
 #include "app/globals.h"
 #include "engine/core/device.h"
+#include "engine/anim/sequence.h"
 #include "engine/core/log.h"
+#include "kit/pieces.h"
 #include "scenes/options.h"
 
 namespace cm {
@@ -16,7 +18,6 @@ using eng::Prop;
 namespace {
 
 // ---- the game's values ----
-constexpr int kGame = 10;
 constexpr int kQueueStart = 10;       // queue length before the first turn
 constexpr int kQueueGrowth = 3;       // per turn, times nivel
 constexpr double kTargetsStart = 2;   // target counter before the first turn
@@ -53,11 +54,15 @@ const char* const kWrong = "mp3/wrong5.mp3";
 constexpr int kConfirms = 3;  // "mp3/confirm1..3.mp3"
 
 const eng::Color kSkyTop = eng::Color::rgb(0x7d8f2a), kSkyBottom = eng::Color::rgb(0xd8e68a);
+// The arrows' labels: dark on the light lower part of the backdrop.
+const LabelValues kLabelStyle{.size = kLabelSize,
+                              .color = eng::Color::rgb(0x3f5512),
+                              .highlight = eng::Color::rgb(0xffffff, 0.9f),
+                              .shadow = eng::Color::rgb(0x1e2a06, 0.45f)};
 
 GameValues makeValues() {
   GameValues v;
   v.scene = "parimpar";
-  v.game = kGame;
   v.home.click = kClick;
   v.home.corner = HomeCorner::TopLeft;
   v.home.alpha = 0.8f;
@@ -141,12 +146,7 @@ void ParImparScene::buildArrow(eng::Group& view, int side) {
   view.insert(b);
 
   const auto& labels = parImparLabels(lang_);
-  auto t = eng::Text::create(labels[side < 0 ? 0 : 1], b->x, g.ALTO - kLabelUp, "fredoka", kLabelSize);
-  t->embossed = true;
-  // Dark on the light lower part of the backdrop.
-  t->color = eng::Color::rgb(0x3f5512);
-  t->highlight = eng::Color::rgb(0xffffff, 0.9f);
-  t->shadow = eng::Color::rgb(0x1e2a06, 0.45f);
+  auto t = label(labels[side < 0 ? 0 : 1], b->x, g.ALTO - kLabelUp, kLabelStyle);
   t->name = side < 0 ? "labelLeft" : "labelRight";
   view.insert(t);
 }
@@ -207,7 +207,7 @@ void ParImparScene::newTurn() {
     eng::tweenTo(t, {.time = kTargetInMs,
                      .delay = kTargetInStepMs * j,
                      .transition = Ease::OutElastic,
-                     .props = {{Prop::XScale, 1}, {Prop::YScale, 1}, {Prop::Alpha, 1}}});
+                     .props = {{Prop::Scale, 1}, {Prop::Alpha, 1}}});
     targets->insert(t);
     targets_.push_back(t);
   }
@@ -229,7 +229,7 @@ void ParImparScene::newTurn() {
     eng::tweenTo(item.node, {.time = kItemInMs,
                              .delay = kItemInStepMs * i,
                              .transition = Ease::OutElastic,
-                             .props = {{Prop::XScale, s}, {Prop::YScale, s}, {Prop::Alpha, 1}}});
+                             .props = {{Prop::Scale, s}, {Prop::Alpha, 1}}});
     queue->insert(item.node);
     queue_.push_back(std::move(item));
   }
@@ -260,7 +260,7 @@ void ParImparScene::rightAnswer(Item item) {
   target->setScale(1);
   eng::tweenFrom(target, {.time = kTargetPulseMs,
                           .transition = Ease::OutElastic,
-                          .props = {{Prop::XScale, kTargetPulseFrom}, {Prop::YScale, kTargetPulseFrom}}});
+                          .props = {{Prop::Scale, kTargetPulseFrom}}});
 
   // The critter flies onto its target at full size.
   eng::cancelTweensOf(item.node.get());
@@ -301,7 +301,7 @@ void ParImparScene::rightAnswer(Item item) {
     it.pic->tint = grey(kGreyNear + s);
     eng::tweenTo(it.node, {.time = kQueueMoveMs,
                            .transition = Ease::OutExpo,
-                           .props = {{Prop::XScale, s}, {Prop::YScale, s}, {Prop::Y, it.restY}}});
+                           .props = {{Prop::Scale, s}, {Prop::Y, it.restY}}});
   }
 }
 
@@ -313,23 +313,13 @@ void ParImparScene::wrongAnswer(const Item& front) {
   warn->setScale(0.1f);
   warn->alpha = 0;
   if (playfield()) playfield()->insert(warn);
-  std::weak_ptr<eng::Image> weak = warn;
-  eng::tweenTo(warn, {.time = kWarnGrowMs,
-                      .transition = Ease::OutElastic,
-                      .props = {{Prop::XScale, 1}, {Prop::YScale, 1}, {Prop::Alpha, 1}},
-                      .onComplete =
-                          [this, weak] {
-                            auto w = weak.lock();
-                            if (!w) return;
-                            eng::tweenTo(w, {.time = kWarnOutMs,
-                                             .transition = Ease::OutExpo,
-                                             .props = {{Prop::XScale, 2}, {Prop::YScale, 2}, {Prop::Alpha, 0}},
-                                             .onComplete =
-                                                 [this, weak] {
-                                                   if (auto w2 = weak.lock()) w2->removeSelf();
-                                                   inputEnabled_ = true;
-                                                 }});
-                          }});
+  // It grows in, bursts out and goes; then input comes back.
+  eng::Anim(warn)
+      .then({.time = kWarnGrowMs, .transition = Ease::OutElastic, .props = {{Prop::Scale, 1}, {Prop::Alpha, 1}}})
+      .then({.time = kWarnOutMs, .transition = Ease::OutExpo, .props = {{Prop::Scale, 2}, {Prop::Alpha, 0}}})
+      .removeWhenDone()
+      .onComplete([this] { inputEnabled_ = true; })
+      .start();
 }
 
 void ParImparScene::onLeave() {
