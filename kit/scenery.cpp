@@ -16,6 +16,7 @@ eng::AnimHandle drift(const eng::NodePtr& node, DriftSpec spec) {
         if (s->beforeCycle) s->beforeCycle(n);
         eng::TweenSpec t{.time = s->ms ? s->ms() : 0, .transition = s->ease, .props = {{eng::Prop::X, s->toX}}};
         if (s->moveY) t.props.push_back({eng::Prop::Y, s->toY});
+        t.props.insert(t.props.end(), s->also.begin(), s->also.end());
         return t;
       })
       .start();

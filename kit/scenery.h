@@ -17,7 +17,9 @@ inline constexpr float kSceneryWidth = 1280;
 // A drifter: put back at its start (its x and y when drift() is called), it
 // moves to (toX, toY) over ms() and starts again, for ever (or `cycles` times).
 // ms is drawn afresh at every cycle, so each crossing can take its own time.
-// beforeCycle runs as the node is put back (fresh scale, rotation, side tweens).
+// beforeCycle runs as the node is put back (fresh scale, rotation, side
+// tweens); `also` are further properties that go to their values over the
+// same crossing.
 struct DriftSpec {
   float toX = 0;
   bool moveY = false;
@@ -26,6 +28,7 @@ struct DriftSpec {
   eng::Ease ease = eng::Ease::Linear;
   int cycles = 0;
   std::function<void(eng::Node&)> beforeCycle;
+  eng::PropList also;
 };
 eng::AnimHandle drift(const eng::NodePtr& node, DriftSpec spec);
 

@@ -8,6 +8,7 @@
 #include "app/globals.h"
 #include "app/saved.h"
 #include "app/shell.h"
+#include "engine/anim/sequence.h"
 #include "engine/anim/tween.h"
 #include "engine/core/device.h"
 #include "engine/core/log.h"
@@ -15,6 +16,7 @@
 #include "engine/input/touch.h"
 #include "engine/platform/engine.h"
 #include "engine/ui/button.h"
+#include "kit/scenery.h"
 
 namespace cm {
 
@@ -105,75 +107,65 @@ void sway(const eng::NodePtr& n, double ms, std::vector<std::pair<Prop, float>> 
 
 // Game buttons breathe: down to 0.65 x 0.6 over p, then to 0.6 x 0.65 over p, and again.
 void breathe(const eng::GroupPtr& b, double p) {
-  std::weak_ptr<eng::Group> w = b;
-  eng::tweenTo(b, {.time = p, .props = {{Prop::XScale, 0.65f}, {Prop::YScale, 0.6f}}});
-  eng::tweenTo(b, {.time = p,
-                   .delay = p,
-                   .props = {{Prop::XScale, 0.6f}, {Prop::YScale, 0.65f}},
-                   .onComplete = [w, p] {
-                     if (auto s = w.lock()) breathe(s, p);
-                   }});
+  eng::breatheApart(b, {.wide = 0.65f, .high = 0.65f, .base = 0.6f, .toWideMs = p, .toHighMs = p});
 }
 
 // A cloud drifts from its start x to the right edge, tilting from -15 to 15
 // degrees and rising 100 units and back, then starts over with a new size and pace.
-void driftCloud(const std::shared_ptr<eng::Image>& c, float startX) {
-  float s = 1 + eng::random(5) / 10.f;
-  double t = 40000 + eng::random(50000);
-  c->x = startX;
-  c->rotation = -15;
-  c->setScale(s);
-  std::weak_ptr<eng::Image> w = c;
-  eng::tweenTo(c, {.time = t,
-                   .props = {{Prop::X, 1380}, {Prop::Rotation, 15}},
-                   .onComplete = [w, startX] {
-                     if (auto self = w.lock()) driftCloud(self, startX);
-                   }});
-  eng::tweenTo(c, {.time = t, .transition = Ease::ContinuousLoop, .props = {{Prop::Y, -100}}, .delta = true});
+void driftCloud(const std::shared_ptr<eng::Image>& c) {
+  auto t = std::make_shared<double>(0);
+  drift(c, {.toX = 1380,
+            .ms = [t] { return *t; },
+            .beforeCycle = [t](eng::Node& n) {
+              const float s = 1 + eng::random(5) / 10.f;
+              *t = 40000 + eng::random(50000);
+              n.rotation = -15;
+              n.setScale(s);
+              eng::tweenTo(n.shared_from_this(),
+                           {.time = *t, .transition = Ease::ContinuousLoop, .props = {{Prop::Y, -100}}, .delta = true});
+            },
+            .also = {{Prop::Rotation, 15}}});
 }
 
-// A balloon floats to a random point near its rest point, at a random size.
+// A balloon floats to a random point near its rest point, at a random size, and again.
 void wander(const eng::NodePtr& b, float restX, float restY) {
-  float s = 0.5f + eng::random(10) / 20.f;
-  double t = 10000 + eng::random(10000);
-  float tx = restX + static_cast<float>(eng::random(-100, 100));
-  float ty = restY + static_cast<float>(eng::random(-50, 100));
-  std::weak_ptr<eng::Node> w = b;
-  eng::tweenTo(b, {.time = t,
-                   .transition = Ease::InOutQuad,
-                   .props = {{Prop::X, tx}, {Prop::Y, ty}, {Prop::XScale, s}, {Prop::YScale, s}},
-                   .onComplete = [w, restX, restY] {
-                     if (auto self = w.lock()) wander(self, restX, restY);
-                   }});
+  eng::Anim(b)
+      .loop()
+      .then([restX, restY](eng::Node&) {
+        const float s = 0.5f + eng::random(10) / 20.f;
+        const double t = 10000 + eng::random(10000);
+        const float tx = restX + static_cast<float>(eng::random(-100, 100));
+        const float ty = restY + static_cast<float>(eng::random(-50, 100));
+        return eng::TweenSpec{
+            .time = t, .transition = Ease::InOutQuad, .props = {{Prop::X, tx}, {Prop::Y, ty}, {Prop::Scale, s}}};
+      })
+      .start();
 }
 
 // The dove crosses from the far right to the far left, and again.
 void crossDove(const std::shared_ptr<eng::Sprite>& d) {
-  d->x = 2920;
-  std::weak_ptr<eng::Sprite> w = d;
-  eng::tweenTo(d, {.time = 20000.0 + eng::random(50000),
-                   .props = {{Prop::X, -1080}},
-                   .onComplete = [w] {
-                     if (auto self = w.lock()) crossDove(self);
-                   }});
+  drift(d, {.toX = -1080, .ms = [] { return 20000.0 + eng::random(50000); }});
 }
 
-// The train leaves to the lower right, comes back in from the upper left and
-// stops at its rest point; then the next trip.
+// The train leaves to the lower right, comes back in from the upper left after
+// a pause and stops at its rest point; then the next trip.
 void trainTrip(const std::shared_ptr<eng::Image>& t) {
   const float rx = kTrain.x, ry = kTrain.y;
-  std::weak_ptr<eng::Image> w = t;
-  eng::tweenTo(t, {.time = 23000,
-                   .props = {{Prop::X, rx + 1000}, {Prop::Y, ry + 400}},
-                   .onComplete = [w, rx, ry] {
-                     if (auto self = w.lock()) self->setPos(rx - 1000, ry - 400);
-                   }});
-  eng::tweenTo(t, {.time = 23000,
-                   .delay = 23000.0 + eng::random(1000),
-                   .props = {{Prop::X, rx}, {Prop::Y, ry}},
-                   .onComplete = [w] {
-                     if (auto self = w.lock()) trainTrip(self);
-                   }});
+  auto pause = std::make_shared<double>(0);
+  eng::Anim(t)
+      .loop()
+      .then([pause, rx, ry](eng::Node& n) {
+        *pause = eng::random(1000);
+        return eng::TweenSpec{.time = 23000,
+                              .props = {{Prop::X, rx + 1000}, {Prop::Y, ry + 400}},
+                              .onComplete = [w = n.weak_from_this(), rx, ry] {
+                                if (auto self = w.lock()) self->setPos(rx - 1000, ry - 400);
+                              }};
+      })
+      .then([pause, rx, ry](eng::Node&) {
+        return eng::TweenSpec{.time = 23000, .delay = *pause, .props = {{Prop::X, rx}, {Prop::Y, ry}}};
+      })
+      .start();
 }
 
 // Local horizontal extent of a group's children at scale 1.
@@ -259,7 +251,7 @@ void IntroScene::buildLandscape(eng::Group& scroll) {
     c->alpha = 0.8f;
     c->name = "nube" + num(k);
     scroll.insert(c);
-    driftCloud(c, -200.f * k);
+    driftCloud(c);
   }
 
   auto rainbow = eng::Image::create("logoi/arcoiris.png");
