@@ -1,5 +1,7 @@
 #include "app/shell.h"
 
+#include "app/journal.h"
+
 #include <cmath>
 
 #include "app/globals.h"
@@ -72,9 +74,12 @@ void startUp(const StartOptions& opt) {
   g.nJuego = 1;
   g.muestraIntro = true;
   g.nTotJuegos = 12;
-  // 4, 5. Saved settings and progress.
+  // 4, 5. Saved settings and progress (after removing what saves cut short
+  // by a kill left behind), and the progress journal.
+  if (eng::TableStore* st = tableStore()) st->sweepTemporaries();
   loadSettings();
   loadProgress();
+  loadJournal();
   // 6. The button click.
   sh.soundButton = eng::audio().loadSound("mp3/button.mp3");
   // 7. The black backdrop under every scene.

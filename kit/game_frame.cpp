@@ -79,6 +79,9 @@ void GameScene::show(eng::Phase phase) {
   }
   if (G().SoundOn)
     for (auto& e : values_.effects) effects_[e] = effectSound(e);
+  // Time played: ticks only run while the app is in front and not paused.
+  playTicks_ = 0;
+  clock_ = eng::addFrameListener([this](double) { ++playTicks_; });
   fillPools();
   newTurn();
 }
@@ -88,6 +91,10 @@ void GameScene::hide(eng::Phase phase) {
     eng::cancelAllTweens();
     cancelLater();
     clearFrameStep();
+    if (clock_) eng::removeFrameListener(clock_);
+    clock_ = {};
+    flushPlayTime();
+    saveJournal();
     onLeave();
     if (values_.stopAudio == StopAudioWhen::HideWill) eng::audio().stopAll();
     if (values_.bands) {
@@ -172,9 +179,19 @@ void GameScene::breathe(const eng::NodePtr& node, float to, float back, double m
 
 void breathe(const eng::NodePtr& node, float to, float back, double ms) { eng::pulse(node, to, back, ms, ms); }
 
+void GameScene::answered(bool right, SumKind kind, int largest) { journalAnswer(values_.game, right, kind, largest); }
+
+void GameScene::flushPlayTime() {
+  journalPlayTime(values_.game, static_cast<double>(playTicks_) * eng::kTickMs / 1000.0);
+  playTicks_ = 0;
+}
+
 RecordOutcome GameScene::victoria() {
   inPlay = false;
   Jugando() = false;
+  journalTurnWon(values_.game);
+  flushPlayTime();
+  saveJournal();
   playNow("mp3/aplausos1.mp3");
   playNow(values_.winJingle);
   RecordOutcome out = recordFinishedGame(wins_);

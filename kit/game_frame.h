@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "app/journal.h"
 #include "app/record.h"
 #include "engine/anim/timer.h"
 #include "engine/anim/tween.h"
@@ -117,6 +118,9 @@ class GameScene : public eng::Scene {
   // The win sequence: stop play, applause and win jingle, record, overlay, and
   // after the game's delay the next turn or the main menu. Returns the outcome.
   RecordOutcome victoria();
+  // Reports one answer of the child (right or wrong, the kind of sum and the
+  // largest number in it) to the progress journal of the grown-ups' page.
+  void answered(bool right, SumKind kind, int largest);
   // Hook for the wins that show no overlay (fireworks).
   virtual void quietWin() {}
   bool inPlay = false;
@@ -131,6 +135,9 @@ class GameScene : public eng::Scene {
   std::shared_ptr<eng::ImageButton> home_;
   std::vector<eng::TimerHandle> timers_;
   eng::ListenerHandle step_;
+  eng::ListenerHandle clock_;  // counts the time played while the game is up
+  long playTicks_ = 0;
+  void flushPlayTime();
   std::map<std::string, eng::SoundPtr> effects_;
 };
 

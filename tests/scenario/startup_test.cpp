@@ -26,6 +26,20 @@ TEST(Startup, FreshDocumentsGetBothTablesWithTheirDefaults) {
   EXPECT_EQ(p["LEVELS"], json(std::vector<int>(16, 0)));
 }
 
+TEST(Startup, SweepsTemporariesThatAKilledSaveLeftBehind) {
+  auto docs = cmtest::scratchDir("startup-sweep") / "docs";
+  std::filesystem::create_directories(docs);
+  for (const char* leaf : {".TablaLEADER.json.Ab12Cd", ".Tabla2048.json.x1y2z3"})
+    std::ofstream(docs / leaf) << "{\"half";
+  AppOptions o;
+  o.docs = docs;
+  auto r = runApp({"wait 100", "quit"}, o);
+  ASSERT_EQ(r.exitCode, 0) << r.console;
+  EXPECT_FALSE(std::filesystem::exists(docs / ".TablaLEADER.json.Ab12Cd"));
+  EXPECT_FALSE(std::filesystem::exists(docs / ".Tabla2048.json.x1y2z3"));
+  EXPECT_TRUE(std::filesystem::exists(docs / "TablaLEADER.json"));
+}
+
 struct GeometryCase {
   std::string size;
   double anchoT, altoT, left, right, top, bottom;
