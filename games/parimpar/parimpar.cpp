@@ -217,7 +217,8 @@ void ParImparScene::newTurn() {
     Item item;
     item.target = picks[static_cast<size_t>(i - 1)];
     item.side = layout[static_cast<size_t>(item.target - 1)] < 0 ? -1 : 1;
-    item.node = makePicture(frutas_[static_cast<size_t>(item.target - 1)], &item.pic);
+    item.number = frutas_[static_cast<size_t>(item.target - 1)];
+    item.node = makePicture(item.number, &item.pic);
     item.node->name = "item";
     const float u = static_cast<float>(i) / n;
     const float s = cube(u);
@@ -240,6 +241,7 @@ void ParImparScene::newTurn() {
 void ParImparScene::answer(int side) {
   if (!inputEnabled_ || queue_.empty()) return;
   inputEnabled_ = false;
+  answered(side == queue_.back().side, SumKind::Parity, queue_.back().number);
   if (side == queue_.back().side) {
     Item item = std::move(queue_.back());
     queue_.pop_back();

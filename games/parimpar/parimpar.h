@@ -41,6 +41,7 @@ class ParImparScene : public GameScene {
     std::shared_ptr<eng::Image> pic;   // the picture, grey-tinted by its distance
     int target = 1;                    // index into targets_, from 1
     int side = -1;                     // -1 even (left arrow), 1 odd (right arrow)
+    int number = 0;                    // the number it shows
     float restY = 0;                   // where it stands (or is heading) in the queue
   };
 

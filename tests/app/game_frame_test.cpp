@@ -187,3 +187,28 @@ TEST(ShuffleTable, AMissingListStopsWithItsMessage) {
 }
 
 }  // namespace
+
+namespace {
+
+// The frame reports to the progress journal: time played only while the app
+// runs in front, and each won turn.
+TEST_F(FrameFixture, TimePlayedCountsOnlyWhileNotPausedAndWinsAreJournalled) {
+  cm::setJournalClock([] { return std::string("2026-12-24"); });
+  cm::loadJournal();
+  eng::Engine& e = eng::engine();
+  e.scenes().gotoScene("tiny");
+  e.advance(30000);
+  e.setPaused(true);
+  e.advance(60000);  // the app is in the background: the clock stands still
+  e.setPaused(false);
+  e.advance(30000);
+  game()->win();
+  e.scenes().gotoScene("intro");
+  const nlohmann::json& d = cm::journal()["days"]["2026-12-24"]["10"];
+  EXPECT_NEAR(d["seconds"].get<double>(), 60.0, 0.5);
+  EXPECT_EQ(d["won"], 1);
+  cm::clearJournal();
+  cm::setJournalClock(nullptr);
+}
+
+}  // namespace

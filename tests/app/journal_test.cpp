@@ -1,0 +1,142 @@
+// The progress journal of the grown-ups' page: counting, the 7-day figures,
+// the bound of 90 days, repair and the safety of its file.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include "app/globals.h"
+#include "app/journal.h"
+#include "app/saved.h"
+#include "engine/core/log.h"
+#include "test_util.h"
+
+namespace {
+namespace fs = std::filesystem;
+using nlohmann::json;
+
+class JournalTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    eng::setLogQuiet(true);
+    cm::resetGlobals();
+    cm::setStore(std::make_unique<eng::TableStore>(tmp.path()));
+    today = "2026-12-24";
+    cm::setJournalClock([this] { return today; });
+  }
+  void TearDown() override {
+    cm::setJournalClock(nullptr);
+    cm::clearJournal();
+    cm::setStore(nullptr);
+    eng::setLogQuiet(false);
+  }
+  fs::path file() const { return tmp.path() / "TablaDiario.json"; }
+  json onDisk() const { return json::parse(cmtest::readFile(file())); }
+  cmtest::TempDir tmp;
+  std::string today;
+};
+
+TEST_F(JournalTest, CountsAnswersTurnsAndTimePerDayAndGame) {
+  cm::loadJournal();
+  EXPECT_TRUE(fs::exists(file()));  // started and saved at once
+  for (int i = 0; i < 7; ++i) cm::journalAnswer(1, true, cm::SumKind::Addition, 8);
+  cm::journalAnswer(1, false, cm::SumKind::Addition, 14);
+  cm::journalAnswer(10, false, cm::SumKind::Parity, 7);
+  cm::journalTurnWon(1);
+  cm::journalPlayTime(1, 90);
+  cm::journalAnswer(0, true, cm::SumKind::Addition, 3);  // no such game: ignored
+  cm::journalPlayTime(2, -5);                            // nonsense time: ignored
+  ASSERT_TRUE(cm::saveJournal());
+  const json disk = onDisk();
+  const json& d = disk["days"]["2026-12-24"];
+  EXPECT_EQ(d["1"]["right"], 7);
+  EXPECT_EQ(d["1"]["wrong"], 1);
+  EXPECT_EQ(d["1"]["won"], 1);
+  EXPECT_DOUBLE_EQ(d["1"]["seconds"].get<double>(), 90);
+  EXPECT_EQ(d["1"]["kinds"]["addition 1-10"], (json{{"right", 7}, {"wrong", 0}}));
+  EXPECT_EQ(d["1"]["kinds"]["addition 11-20"], (json{{"right", 0}, {"wrong", 1}}));
+  EXPECT_EQ(d["10"]["kinds"]["parity 1-10"]["wrong"], 1);
+  EXPECT_EQ(d.size(), 2u);
+}
+
+TEST_F(JournalTest, FiguresTakeTheLastSevenDaysAndTheWholeHistory) {
+  cm::loadJournal();
+  for (std::string day : {"2026-12-10", "2026-12-18", "2026-12-20", "2026-12-24"}) {
+    today = day;
+    cm::journalTurnWon(3);
+    cm::journalPlayTime(3, 120);
+    cm::journalAnswer(3, true, cm::SumKind::Addition, 5);
+    cm::journalAnswer(3, false, cm::SumKind::Subtraction, 25);
+  }
+  today = "2026-12-24";
+  cm::GameFigures f = cm::figuresFor(3);
+  EXPECT_EQ(f.wonAll, 4);
+  EXPECT_EQ(f.won7, 3);  // the 18th, 20th and 24th are within seven days of the 24th
+  EXPECT_EQ(f.right7, 3);
+  EXPECT_EQ(f.wrong7, 3);
+  EXPECT_EQ(f.rightAll, 4);
+  ASSERT_EQ(f.minutes7.size(), 7u);
+  EXPECT_EQ(f.minutes7, (std::vector<double>{2, 0, 2, 0, 0, 0, 2}));  // the 18th first, today last
+  ASSERT_FALSE(f.hardest.empty());
+  EXPECT_EQ(f.hardest.front(), "subtraction 21-30");
+  EXPECT_EQ(cm::figuresFor(4).wonAll, 0);
+}
+
+TEST_F(JournalTest, DaysBeyondTheBoundAreFoldedIntoTotals) {
+  json old = json::parse(R"({
+    "days": {"2026-01-01": {"2": {"won": 5, "right": 40, "wrong": 4, "seconds": 600, "kinds": {}}},
+             "2026-12-20": {"2": {"won": 1, "right": 3, "wrong": 0, "seconds": 30, "kinds": {}}}},
+    "totals": {"2": {"won": 10, "right": 1, "wrong": 1, "seconds": 0, "kinds": {}}}})");
+  cmtest::writeFile(file(), old.dump());
+  cm::loadJournal();
+  json disk = onDisk();
+  EXPECT_FALSE(disk["days"].contains("2026-01-01"));
+  EXPECT_TRUE(disk["days"].contains("2026-12-20"));
+  EXPECT_EQ(disk["totals"]["2"]["won"], 15);
+  EXPECT_EQ(disk["totals"]["2"]["right"], 41);
+  cm::GameFigures f = cm::figuresFor(2);
+  EXPECT_EQ(f.wonAll, 16);
+  EXPECT_EQ(f.won7, 1);
+}
+
+TEST_F(JournalTest, ADamagedFileIsRepairedAndARefusedOneKeptAside) {
+  cmtest::writeFile(file(), R"({"days":{"2026-12-23":{"1":{"won":-4,"right":"x","wrong":2.7,"seconds":1e999x)");
+  cm::loadJournal();
+  EXPECT_TRUE(fs::exists(tmp.path() / "TablaDiario.json.bad"));
+  EXPECT_EQ(onDisk(), (json{{"days", json::object()}, {"totals", json::object()}}));
+
+  json bad = json::parse(R"({
+    "days": {"2026-12-23": {"1": {"won": -4, "right": "x", "wrong": 2.7,
+                                  "kinds": {"nonsense": 1, "addition 1-10": {"right": 2}}},
+                            "13": {"won": 1}, "x": 5},
+             "2026-02-30": {"1": {"won": 3}},
+             "2027-06-01": {"1": {"won": 3}},
+             "yesterday": {"1": {"won": 3}}},
+    "totals": "many"})");
+  cmtest::writeFile(file(), bad.dump());
+  cm::loadJournal();
+  json disk = onDisk();
+  ASSERT_EQ(disk["days"].size(), 1u);
+  const json& e = disk["days"]["2026-12-23"]["1"];
+  EXPECT_EQ(e["won"], 0);
+  EXPECT_EQ(e["right"], 0);
+  EXPECT_EQ(e["wrong"], 2);
+  EXPECT_EQ(e["kinds"], (json{{"addition 1-10", {{"right", 2}, {"wrong", 0}}}}));
+  EXPECT_EQ(disk["days"]["2026-12-23"].size(), 1u);
+  EXPECT_EQ(disk["totals"], json::object());
+}
+
+TEST_F(JournalTest, AFileThatCannotBeReadIsNeverSavedOver) {
+  ASSERT_EQ(::mkfifo(file().c_str(), 0644), 0);
+  cm::loadJournal();
+  cm::journalTurnWon(5);
+  EXPECT_FALSE(cm::saveJournal());
+  EXPECT_TRUE(fs::is_fifo(file()));
+  fs::remove(file());
+}
+
+TEST(JournalRanges, RangeLabels) {
+  for (auto [n, want] : std::vector<std::pair<int, std::string>>{
+           {0, "1-10"}, {1, "1-10"}, {10, "1-10"}, {11, "11-20"}, {20, "11-20"}, {99, "91-100"}, {2048, "2041-2050"}})
+    EXPECT_EQ(cm::rangeOf(n), want) << n;
+}
+
+}  // namespace
