@@ -3,12 +3,14 @@
 namespace cm {
 namespace {
 
+std::string pictureName(int n) { return "levels/level" + std::to_string(n) + ".png"; }
+
 GameRow row(int n, const char* scene, bool bands, Stars stars, Unlock unlock, Raise raise, int winsStart) {
   GameRow r;
   r.number = n;
   r.scene = scene;
   r.bands = bands;
-  r.picture = "levels/level" + std::to_string(n) + ".png";
+  r.picture = pictureName(n);
   RecordRule& rule = r.rule;
   rule.game = n;
   rule.stars = stars;
@@ -66,6 +68,11 @@ const std::vector<GameRow>& gameTable() {
 const GameRow* gameRow(int number) {
   if (number < 1 || number > kGameCount) return nullptr;
   return &gameTable()[static_cast<size_t>(number - 1)];
+}
+
+std::string gamePicture(int number) {
+  const GameRow* r = gameRow(number);
+  return r ? r->picture : pictureName(number);
 }
 
 const GameRow* gameRowByScene(const std::string& scene) {

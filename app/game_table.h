@@ -25,5 +25,8 @@ const std::vector<GameRow>& gameTable();
 const GameRow* gameRow(int number);
 const GameRow* gameRowByScene(const std::string& scene);
 inline constexpr int kGameCount = 12;
+// The picture of game n's menu button (its row's picture; the same naming for
+// the numbers beyond the table that the unlock may name).
+std::string gamePicture(int number);
 
 }  // namespace cm

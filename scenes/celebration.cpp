@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string>
 
+#include "app/game_table.h"
 #include "app/globals.h"
 #include "app/saved.h"
 #include "engine/anim/tween.h"
@@ -399,7 +400,7 @@ void CelebrationScene::starDisplay() {
 
   starGroup_ = eng::Group::create();
   starGroup_->name = "stars";
-  auto picture = eng::Image::create("levels/level" + num(g.nJuego) + ".png");
+  auto picture = eng::Image::create(gamePicture(g.nJuego));
   picture->name = "level";
   starGroup_->insert(picture);
   const int earned = levelEntry(g.nJuego);
@@ -462,7 +463,7 @@ void CelebrationScene::unlock() {
   auto e = emitter::createEmitter(150, f(eng::random(1, 720)), 0.2f, 1.5f, 1, 0, 2800);
   for (int i = 0; i < 22; ++i) emitter::emit(e, *view(), cx, cy, sparkleImage());
 
-  auto picture = eng::Image::create("levels/level" + num(open) + ".png");
+  auto picture = eng::Image::create(gamePicture(open));
   picture->name = "unlocked";
   picture->x = cx;
   picture->y = cy;

@@ -346,7 +346,7 @@ void IntroScene::buildButtons(eng::Group& scroll) {
     lock->isVisible = i > g.lastlevelOpen;
     lock->name = "lock";
     b->insert(lock);
-    auto pic = eng::Image::create("levels/level" + num(i) + ".png");
+    auto pic = eng::Image::create(gamePicture(i));
     pic->isVisible = i <= g.lastlevelOpen;
     pic->name = "level";
     b->insert(pic);
