@@ -18,6 +18,7 @@
 #include "engine/platform/engine.h"
 #include "kit/calc_text.h"
 #include "kit/drag.h"
+#include "kit/game_frame.h"
 #include "kit/fuegos.h"
 #include "kit/pieces.h"
 #include "kit/scenery.h"
@@ -422,6 +423,23 @@ TEST(GameTable, OneRowPerGameInMenuOrder) {
   EXPECT_EQ(recordRuleFor(13).stars, Stars::None);
   EXPECT_TRUE(gameBuilt(10));
   EXPECT_TRUE(gameSceneFactory("parimpar")() != nullptr);
+}
+
+// A game names its scene; its number and band rule come from its row.
+class RowGame : public GameScene {
+ public:
+  explicit RowGame(std::string scene) : GameScene(GameValues{.scene = std::move(scene)}) {}
+  void buildBackdrop(eng::Group&) override {}
+  void newTurn() override {}
+};
+
+TEST(GameTable, AGameSceneTakesItsNumberAndBandsFromItsRow) {
+  EXPECT_EQ(RowGame("parimpar").values().game, 10);
+  EXPECT_FALSE(RowGame("parimpar").values().bands);
+  EXPECT_EQ(RowGame("barcas").values().game, 9);
+  EXPECT_TRUE(RowGame("barcas").values().bands);
+  EXPECT_EQ(RowGame("barcas").wins().game, 9);
+  EXPECT_EQ(RowGame("not-a-game").values().game, 0);
 }
 
 }  // namespace
