@@ -52,7 +52,7 @@ std::string civilFromDays(long z) {
   const long d = doy - (153 * mp + 2) / 5 + 1;
   const long m = mp + (mp < 10 ? 3 : -9);
   y += m <= 2;
-  char buf[16];
+  char buf[64];
   std::snprintf(buf, sizeof buf, "%04ld-%02ld-%02ld", y, m, d);
   return buf;
 }

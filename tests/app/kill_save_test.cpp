@@ -100,8 +100,7 @@ TEST_F(KillSaveTest, ProgressFileIsAlwaysOneWholeTableAfterSigkill) {
     saveUs.push_back(std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - t0).count());
   }
   std::sort(saveUs.begin(), saveUs.end());
-  const int maxDelay = static_cast<int>(std::clamp(3 * saveUs[2], 4000L, 15000L));
-  std::uniform_int_distribution<int> delayUs(300, maxDelay);
+  int maxDelay = static_cast<int>(std::clamp(3 * saveUs[2], 4000L, 15000L));
   std::printf("a save takes about %ld us; kills 300 to %d us after the fork\n", saveUs[2], maxDelay);
 
   // Save number 0 is the starting file.
@@ -122,7 +121,10 @@ TEST_F(KillSaveTest, ProgressFileIsAlwaysOneWholeTableAfterSigkill) {
     pid_t pid = fork();
     ASSERT_GE(pid, 0) << "fork failed";
     if (pid == 0) saveForEver(shared);
-    const int delay = delayUs(rng);
+    // On a loaded machine a fork and its first save take longer than measured
+    // above: when too few savers get a save done, the kills come later.
+    if (kill >= 50 && kill % 50 == 0 && childrenThatSaved < kill / 8 && maxDelay < 120000) maxDelay *= 2;
+    const int delay = std::uniform_int_distribution<int>(300, maxDelay)(rng);
     usleep(static_cast<useconds_t>(delay));
     ASSERT_EQ(::kill(pid, SIGKILL), 0);
     int status = 0;
