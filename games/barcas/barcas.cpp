@@ -23,10 +23,14 @@ namespace {
 // ---- the game's values ----
 constexpr int kGame = 9;
 
+// The home button: 62 in from the visible left edge, 42 above the bottom of the content.
+constexpr float kHomeX = 62, kHomeY = 720 - 42, kHomeScale = 1.1f;
+
 // Backdrop.
 constexpr float kCloudsY = 150, kStillCloudsY = 80, kStillCloudsScale = 0.8f, kStillCloudsAlpha = 0.6f;
 constexpr double kCloudsMs = 80000;
-constexpr float kStillRiverY = 520;
+constexpr float kLandY = 266;        // the landscape's band, from the hills' tops down to the bank
+constexpr float kStillRiverY = 520;  // the far water, its crest on the bank
 constexpr float kWideSkyExtra = 1.06f;  // the sky's stretch beyond 16:9: ANCHOt / 1280 x this
 
 // The disc where the calculations appear, in the visible bottom-right corner.
@@ -65,7 +69,7 @@ constexpr float kItemFrom = 2;
 constexpr double kItemInMs = 1800;
 constexpr float kBreathe = 1.03f;
 constexpr double kBreatheUpMs = 400, kBreatheBackMs = 600;
-constexpr double kHomeMs = 500;
+constexpr double kBackToDiscMs = 500;
 // A delivered calculation sits just above the boat's number.
 constexpr float kPlacedX = 70, kPlacedY = -50, kPlacedScale = 0.4f;
 constexpr double kPlacedMs = 500;
@@ -96,8 +100,8 @@ GameValues makeValues() {
   GameValues v;
   v.scene = "barcas";
   v.game = kGame;
-  v.home.at = eng::Vec2{62, 720 - 42};
-  v.home.scale = 1.1f;
+  v.home.at = eng::Vec2{kHomeX, kHomeY};
+  v.home.scale = kHomeScale;
   v.turn.birds = true;
   v.turn.jingle = true;
   v.turn.music = true;
@@ -152,7 +156,7 @@ void BarcasScene::buildBackdrop(eng::Group& view) {
 
   auto land = eng::Image::create("barcas/escenario.png");
   land->name = "escenario";
-  land->setPos(midX, midY);
+  land->setPos(midX, kLandY);
   view.insert(land);
 
   auto water = eng::Image::create("barcas/rio1.png");
@@ -329,7 +333,7 @@ void BarcasScene::nuevacosa() {
                            },
                        .click = kTouch,
                        .home = home,
-                       .homeMs = kHomeMs,
+                       .homeMs = kBackToDiscMs,
                        .homeEase = Ease::OutElastic,
                        .onMove =
                            [sx](eng::Node& it) {
