@@ -312,7 +312,8 @@ void BarcasScene::nuevacosa() {
   const int n = boats_[static_cast<size_t>(b - 1)].number;
   const eng::Vec2 home = discCentre();
 
-  auto item = label(barcas::calculation(n), home.x, home.y, {.size = kItemSize, .color = kItemColor, .maxWidth = kItemMaxWidth});
+  const Calc calc = barcas::calculation(n);
+  auto item = label(calc.text(), home.x, home.y, {.size = kItemSize, .color = kItemColor, .maxWidth = kItemMaxWidth});
   item->name = "item";
   iconos_->insert(item);
   const float sx = item->xScale;  // below 1 only for a calculation too long for the corner
@@ -341,8 +342,16 @@ void BarcasScene::nuevacosa() {
                              it.xScale = sx;
                              it.yScale = 1;
                            },
-                       .onPlace = [this, b](eng::Node& it, int) { placed(it, b); },
-                       .onMiss = [this, b](eng::Node&) { missed(b); }});
+                       .onPlace =
+                           [this, b, calc](eng::Node& it, int) {
+                             reportAnswer(true, calc);
+                             placed(it, b);
+                           },
+                       .onMiss =
+                           [this, b, calc](eng::Node&) {
+                             reportAnswer(false, calc);
+                             missed(b);
+                           }});
 }
 
 void BarcasScene::placed(eng::Node& itemNode, int b) {
@@ -366,6 +375,10 @@ void BarcasScene::placed(eng::Node& itemNode, int b) {
   playNow(kRight);
   characters_.react(b, kAlegria);
   later(kNextItemMs, [this] { nuevacosa(); });
+}
+
+void BarcasScene::reportAnswer(bool right, const Calc& calc) {
+  answered(right, calc.op == '+' ? SumKind::Addition : SumKind::Subtraction, barcas::largestOf(calc));
 }
 
 void BarcasScene::missed(int b) {

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "engine/display/shapes.h"
+#include "kit/calc_text.h"
 #include "kit/characters.h"
 #include "kit/game_frame.h"
 
@@ -47,6 +48,8 @@ class BarcasScene : public GameScene {
   void nuevacosa();
   void placed(eng::Node& item, int boat);
   void missed(int boat);
+  // Tells the progress journal how a drop went.
+  void reportAnswer(bool right, const Calc& calc);
   eng::Vec2 discCentre() const;
 
   // Run state: set when the app first enters the game, kept for the whole run.

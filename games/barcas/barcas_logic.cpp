@@ -3,7 +3,6 @@
 #include <cmath>
 
 #include "engine/core/random.h"
-#include "kit/calc_text.h"
 #include "kit/characters.h"
 #include "kit/game_frame.h"
 
@@ -51,7 +50,9 @@ float boatX(int i, float ancho, float left) {
 
 float boatY(int i) { return kBoatY[static_cast<size_t>(i < 1 ? 0 : i > 3 ? 2 : i - 1)]; }
 
-std::string calculation(int n) { return sumaOResta(n, kDifferenceUpper); }
+Calc calculation(int n) { return drawSumOrDifference(n, kDifferenceUpper); }
+
+int largestOf(const Calc& c) { return c.op == '-' ? c.a : c.value(); }
 
 bool delivered(float itemX, float itemY, float boatX, float boatY) {
   return std::hypot(itemX - (boatX + kNumberX), itemY - boatY) < kDeliverDistance;

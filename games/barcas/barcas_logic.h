@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "kit/calc_text.h"
+
 namespace cm::barcas {
 
 // The number count of the run's first entry (1, 6 or 11 for nivel 1, 2, 3).
@@ -32,7 +34,9 @@ float boatY(int i);
 
 // A calculation whose value is n: a sum "a+b" with a in 1 .. n-1, or a
 // difference "c-d" with c in n .. 1.5 n (so d may be 0), each half the time.
-std::string calculation(int n);
+Calc calculation(int n);
+// The largest number a calculation shows (the sum's value, the difference's first term).
+int largestOf(const Calc& c);
 // A dropped calculation is delivered when it lies less than 100 units from
 // its own boat's number, which is painted 70 units right of the boat's origin.
 bool delivered(float itemX, float itemY, float boatX, float boatY);

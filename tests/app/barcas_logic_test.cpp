@@ -109,8 +109,10 @@ TEST(BarcasCalculation, SumsAndDifferencesOfTheBoatsNumberWithinTheirBounds) {
   for (int n : {4, 7, 11, 25}) {
     bool sum = false, difference = false, zero = false;
     for (int k = 0; k < 300; ++k) {
-      const std::string t = calculation(n);
+      const cm::Calc c = calculation(n);
+      const std::string t = c.text();
       const Parsed p = parse(t);
+      EXPECT_EQ(largestOf(c), p.op == '+' ? n : p.a) << t;
       ASSERT_EQ(p.value(), n) << t;
       if (p.op == '+') {
         sum = true;

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "app/globals.h"
+#include "app/journal.h"
 #include "app/saved.h"
 #include "app/shell.h"
 #include "engine/audio/audio.h"
@@ -612,6 +613,11 @@ TEST_F(BarcasInProcess, TheRightBoatsPassengerCheersAtARightDropAndIsDisappointe
   EXPECT_EQ(animation(right), "alegria");
   EXPECT_EQ(animation(other), "standby");
   EXPECT_EQ(placed->onTouch, nullptr) << "it takes no more touches";
+
+  // The grown-ups' journal counts the three wrong drops and the right one.
+  const cm::GameFigures f = cm::figuresFor(9);
+  EXPECT_EQ(f.rightAll, 1);
+  EXPECT_EQ(f.wrongAll, 3);
 }
 
 TEST_F(BarcasInProcess, LeavingMidDragOrBeforeTheWinStopsEverythingAndTheCountGoesOnAtTheNextVisit) {
