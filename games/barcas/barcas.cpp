@@ -21,7 +21,6 @@ using eng::Prop;
 namespace {
 
 // ---- the game's values ----
-constexpr int kGame = 9;
 
 // The home button: 62 in from the visible left edge, 42 above the bottom of the content.
 constexpr float kHomeX = 62, kHomeY = 720 - 42, kHomeScale = 1.1f;
@@ -98,15 +97,13 @@ const char* const kWrong = "mp3/wrong5.mp3";
 
 GameValues makeValues() {
   GameValues v;
-  v.scene = "barcas";
-  v.game = kGame;
+  v.scene = "barcas";  // its number (9) and the bands come from its row of the game table
   v.home.at = eng::Vec2{kHomeX, kHomeY};
   v.home.scale = kHomeScale;
   v.turn.birds = true;
   v.turn.jingle = true;
   v.turn.music = true;
   v.stopAudio = StopAudioWhen::HideDid;
-  v.bands = true;
   v.effects = {kSail, kNewItem, kTouch, kDrop, kRight, kWrong, "mp3/aplausos1.mp3", "mp3/win4.mp3", "mp3/button.mp3"};
   return v;
 }
