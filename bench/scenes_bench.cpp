@@ -87,6 +87,7 @@ class Bench {
   Clock::time_point lastFrameEnd = Clock::now();
   std::map<std::string, bool> hadView;
   long frames = 0;
+  std::vector<double> changeRender;  // render time of frames drawn while a transition runs
 
   // The label of what is on top: the overlay (with the party effect for the
   // level-complete overlay) or else the current scene.
@@ -124,6 +125,7 @@ class Bench {
     b.render.push_back(msSince(t1, t2));
     b.submit.push_back(e.stats().submitMs);
     b.draws.push_back(e.stats().drawCalls);
+    if (e.scenes().transitioning()) changeRender.push_back(msSince(t1, t2));
     if (msSince(t0, t2) >= 8.0) {
       ++b.slow;
       if (e.textures()->bytes() != texBefore || e.textures()->count() != texCount) ++b.slowLoading;
@@ -402,6 +404,11 @@ int main(int argc, char** argv) {
     rows.push_back({{"scene", l}, {"logic_p99_ms", l99}, {"submit_p50_ms", pct(b.submit, 50)},
                     {"frame_p50_ms", pct(b.render, 50)}, {"frame_p99_ms", pct(b.render, 99)},
                     {"draws_max", pct(dr, 100)}});
+  }
+  if (!bench.changeRender.empty()) {
+    const auto& v = bench.changeRender;
+    std::printf("frames drawn during scene and overlay transitions: %zu, render p50 %.3f p99 %.3f max %.3f ms\n",
+                v.size(), pct(v, 50), pct(v, 99), *std::max_element(v.begin(), v.end()));
   }
   std::printf("start-up to the first splash frame: %.1f ms\n", startupMs);
   std::printf("peak resident memory (VmHWM): %.1f MB (%.1f MB after the engine's init, %.1f MB at the first splash frame)\n",

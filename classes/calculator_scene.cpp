@@ -135,7 +135,7 @@ void CalculatorScene::placeHome() {
 
 void CalculatorScene::hide(eng::Phase phase) {
   if (phase != eng::Phase::Will) return;
-  eng::cancelAllTweens();
+  cancelOwned();  // the menu coming in has already built its view
   if (screen_) screen_->stopBlink();
 }
 

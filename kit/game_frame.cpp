@@ -88,7 +88,8 @@ void GameScene::show(eng::Phase phase) {
 
 void GameScene::hide(eng::Phase phase) {
   if (phase == eng::Phase::Will) {
-    eng::cancelAllTweens();
+    // Only what the game owns: the menu coming in has already built its view.
+    cancelOwned();
     cancelLater();
     clearFrameStep();
     if (clock_) eng::removeFrameListener(clock_);

@@ -360,15 +360,20 @@ void IntroScene::buildButtons(eng::Group& scroll) {
     double angle = i / 4.0;
     b->x = g.ANCHO / 2 - 440 * std::cos(angle);
     b->y = static_cast<float>(900 - 340 * std::sin(angle));
-    std::weak_ptr<eng::Group> w = b;
-    b->onTouch = [this, w, i](const eng::TouchEvent& e) {
-      if (e.phase == eng::TouchPhase::Ended) onGameTouch(w, i);
-      return true;
-    };
     scroll.insert(b);
     buttons_.push_back(b);
-    breathe(b, 800 + eng::random(200));
+    armGameButton(b, i);
   }
+}
+
+// The button answers touches and breathes.
+void IntroScene::armGameButton(const std::shared_ptr<eng::Group>& b, int id) {
+  std::weak_ptr<eng::Group> w = b;
+  b->onTouch = [this, w, id](const eng::TouchEvent& e) {
+    if (e.phase == eng::TouchPhase::Ended) onGameTouch(w, id);
+    return true;
+  };
+  breathe(b, 800 + eng::random(200));
 }
 
 void IntroScene::buildPlane(eng::Group& view) {
@@ -477,15 +482,23 @@ void IntroScene::onGameTouch(const std::weak_ptr<eng::Group>& button, int id) {
   eng::tweenFrom(b, {.time = 300,
                      .transition = Ease::OutElastic,
                      .props = {{Prop::XScale, 1.5f}, {Prop::YScale, 1.5f}},
-                     .onComplete = [this, id] { launch(id); }});
+                     .onComplete = [this, button, id] { launch(button, id); }});
 }
 
-void IntroScene::launch(int id) {
+void IntroScene::launch(const std::weak_ptr<eng::Group>& button, int id) {
   if (launched_) return;  // another button's pop ended first
-  G().nJuego = id;
+  Globals& g = G();
+  const int before = g.nJuego;
+  g.nJuego = id;
   launched_ = true;
   if (menuGameUsesBands(id)) showBands(true);
-  eng::engine().scenes().gotoScene(menuGameScene(id), eng::Effect::Fade, 500);
+  if (eng::engine().scenes().gotoScene(menuGameScene(id), eng::Effect::Fade, 500)) return;
+  // The scene could not be entered: no launch is under way, so the menu stays
+  // as it was and every button (this one too) can be touched again.
+  launched_ = false;
+  g.nJuego = before;
+  showBands(false);
+  if (auto b = button.lock()) armGameButton(b, id);
 }
 
 void IntroScene::touchButterfly(size_t index) {

@@ -45,14 +45,15 @@ class IntroScene : public eng::Scene {
   void buildCornerButtons(eng::Group& view);
   void buildTitle();
   void startPlane();
+  void armGameButton(const std::shared_ptr<eng::Group>& button, int id);
   void onGameTouch(const std::weak_ptr<eng::Group>& button, int id);
-  void launch(int id);
+  void launch(const std::weak_ptr<eng::Group>& button, int id);
   void touchButterfly(size_t index);
   void step(double frameMs);
 
   // Run state: lives as long as the app.
   double startMs_ = 0;    // when the menu was first loaded; the butterflies' clock
-  bool launched_ = false;  // a game has been launched from this showing
+  bool launched_ = false;  // a game's scene change is under way from this showing
   eng::SoundPtr pop_;
 
   // Visit state: rebuilt at every entry.

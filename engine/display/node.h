@@ -147,10 +147,24 @@ class Group : public Node {
   std::string maskImage;
   float maskX = 0, maskY = 0, maskScaleX = 1, maskScaleY = 1;
 
+  // How a group that is not fully opaque (or, for Screen, not at rest) is drawn.
+  //  None:   each child is drawn with the group's alpha (pictures fade one by one
+  //          and show through each other).
+  //  Whole:  when the group's alpha (with its parents') is below 1, the children are
+  //          drawn opaque into a picture of their own, and that picture fades: a
+  //          character fading out fades as one figure.
+  //  Screen: the group is drawn as the screen shows it at rest (no pose of its own,
+  //          clipped to the visible area), and that picture is scaled, turned and
+  //          faded by the group's pose: a scene view during a transition.
+  enum class Compose { None, Whole, Screen };
+  Compose compose = Compose::None;
+
   void draw(DrawContext& ctx, const Affine& parentXf, float parentAlpha) override;
 
  protected:
   Group() = default;
+  // The children (through the mask, if any) at the given transform and alpha.
+  void drawContent(DrawContext& ctx, const Affine& xf, float a);
   std::vector<NodePtr> children_;
 };
 using GroupPtr = std::shared_ptr<Group>;

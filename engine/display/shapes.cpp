@@ -1,5 +1,6 @@
 #include "engine/display/shapes.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
@@ -42,7 +43,46 @@ void Group::draw(DrawContext& ctx, const Affine& parentXf, float parentAlpha) {
   if (!isVisible) return;
   float a = parentAlpha * alpha;
   if (a <= 0) return;
-  Affine xf = parentXf * localTransform();
+  Affine local = localTransform();
+  if (ctx.active() && compose == Compose::Whole && a < 1) {
+    // Opaque into a picture of its own, then that picture faded. Only the
+    // group's own box of the picture is drawn back: filling a whole screen
+    // for a small figure would cost a screen of pixels each frame.
+    Affine xf = parentXf * local;
+    Bounds area = ctx.visibleContent();
+    Bounds own = contentBounds();  // in the tree's space; map it to where it is drawn
+    if (!own.empty()) {
+      Affine toDrawn = xf * localTransform().inverse() * (parent_ ? parent_->contentTransform().inverse() : Affine{});
+      Vec2 p[4] = {toDrawn.apply(own.xMin, own.yMin), toDrawn.apply(own.xMax, own.yMin), toDrawn.apply(own.xMin, own.yMax),
+                   toDrawn.apply(own.xMax, own.yMax)};
+      const float pad = 8;  // blurred edges and relief copies reach a little beyond the boxes
+      Bounds b{p[0].x, p[0].y, p[0].x, p[0].y};
+      for (const Vec2& q : p) b = {std::min(b.xMin, q.x), std::min(b.yMin, q.y), std::max(b.xMax, q.x), std::max(b.yMax, q.y)};
+      area = {std::max(area.xMin, b.xMin - pad), std::max(area.yMin, b.yMin - pad), std::min(area.xMax, b.xMax + pad),
+              std::min(area.yMax, b.yMax + pad)};
+    }
+    if (area.empty()) return;
+    Bounds screen = ctx.visibleContent();
+    float sw = screen.xMax - screen.xMin, sh = screen.yMax - screen.yMin;
+    Bounds uv{(area.xMin - screen.xMin) / sw, (area.yMin - screen.yMin) / sh, (area.xMax - screen.xMin) / sw,
+              (area.yMax - screen.yMin) / sh};
+    SDL_Texture* t = ctx.pushTarget();
+    drawContent(ctx, xf, 1);
+    ctx.popTargetAs(t, Affine{}, area, uv, a);
+    return;
+  }
+  bool atRest = local.a == 1 && local.b == 0 && local.c == 0 && local.d == 1 && local.tx == 0 && local.ty == 0;
+  if (ctx.active() && compose == Compose::Screen && (a < 1 || !atRest)) {
+    // The group as the screen shows it at rest, then posed and faded as one picture.
+    SDL_Texture* t = ctx.pushTarget();
+    drawContent(ctx, parentXf, 1);
+    ctx.popTargetAs(t, parentXf * local * parentXf.inverse(), ctx.visibleContent(), {0, 0, 1, 1}, a);
+    return;
+  }
+  drawContent(ctx, parentXf * local, a);
+}
+
+void Group::drawContent(DrawContext& ctx, const Affine& xf, float a) {
   bool masked = !maskImage.empty() && ctx.active();
   SDL_Texture* content = masked ? ctx.pushTarget() : nullptr;
   // Copy: a child's draw never changes the tree, but stay safe against it.

@@ -29,6 +29,13 @@ Node* TouchDispatcher::focus(int touchId) const {
   return sp && !sp->removed() ? sp.get() : nullptr;
 }
 
+void TouchDispatcher::releaseOwnedBy(const std::string& owner) {
+  std::erase_if(focus_, [&](const auto& entry) {
+    auto sp = entry.second.lock();
+    return !sp || sp->findOwnerTag() == owner;
+  });
+}
+
 int TouchDispatcher::addGlobal(Global g) {
   globals_[nextGlobal_] = std::move(g);
   return nextGlobal_++;

@@ -27,6 +27,8 @@ class TouchDispatcher {
   void setFocus(Node* node, int touchId);
   void clearFocus(int touchId) { focus_.erase(touchId); }
   Node* focus(int touchId) const;
+  // Drops the focus held by nodes of the owner's tree (a scene that leaves).
+  void releaseOwnedBy(const std::string& owner);
   // Listeners that see every touch nobody in the tree claimed.
   using Global = std::function<bool(const TouchEvent&)>;
   int addGlobal(Global g);

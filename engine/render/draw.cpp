@@ -141,4 +141,38 @@ void DrawContext::popTarget(SDL_Texture* content, SDL_Texture* mask) {
   ++drawCalls;
 }
 
+void DrawContext::popTargetAs(SDL_Texture* content, const Affine& xf, const Bounds& box, const Bounds& uv,
+                              float alpha) {
+  if (!sdl_) return;
+  flush();
+  SDL_SetRenderTarget(sdl_, targetStack_.back());
+  targetStack_.pop_back();
+  --depth_;
+  if (alpha <= 0) return;
+  // The target holds premultiplied colour: fading scales colour and alpha alike.
+  SDL_Color col = toSdl({alpha, alpha, alpha, alpha});
+  Affine m = contentToPixels * xf;
+  SDL_Vertex v[4];
+  const float corners[4][4] = {{box.xMin, box.yMin, uv.xMin, uv.yMin},
+                               {box.xMax, box.yMin, uv.xMax, uv.yMin},
+                               {box.xMax, box.yMax, uv.xMax, uv.yMax},
+                               {box.xMin, box.yMax, uv.xMin, uv.yMax}};
+  for (int i = 0; i < 4; ++i) {
+    Vec2 p = m.apply(corners[i][0], corners[i][1]);
+    v[i] = {{p.x, p.y}, col, {corners[i][2], corners[i][3]}};
+  }
+  const int idx[6] = {0, 1, 2, 0, 2, 3};
+  SDL_SetTextureBlendMode(content, premultipliedBlend());
+  SDL_RenderGeometry(sdl_, content, v, 4, idx, 6);
+  ++drawCalls;
+}
+
+Bounds DrawContext::visibleContent() const {
+  int w = 0, h = 0;
+  if (sdl_) SDL_GetRendererOutputSize(sdl_, &w, &h);
+  Affine inv = contentToPixels.inverse();
+  Vec2 a = inv.apply(0, 0), b = inv.apply(static_cast<float>(w), static_cast<float>(h));
+  return {a.x, a.y, b.x, b.y};
+}
+
 }  // namespace eng

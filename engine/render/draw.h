@@ -52,10 +52,19 @@ class DrawContext {
                  const std::vector<int>& idx, Blend b);
   void flush();
 
-  // Render-target stack for masks.
+  // Render-target stack (masks and composed groups). pushTarget starts drawing
+  // into a fresh, transparent, screen-sized target; the targets nest.
   SDL_Texture* pushTarget();
+  // Ends the target and draws it 1:1 onto the one below, multiplied by the
+  // mask's alpha if a mask is given.
   void popTarget(SDL_Texture* content, SDL_Texture* mask);
   SDL_Texture* maskTarget();
+  // Ends the target and draws it onto the one below as one picture: the part
+  // `uv` (0..1) of the target stretched over `box` (content units) placed by
+  // xf, faded by alpha.
+  void popTargetAs(SDL_Texture* content, const Affine& xf, const Bounds& box, const Bounds& uv, float alpha);
+  // The screen's area in content units: what a screen-sized target covers.
+  Bounds visibleContent() const;
 
   int drawCalls = 0;
   int quads = 0;

@@ -7,6 +7,7 @@
 #include "engine/core/log.h"
 #include "engine/core/owner.h"
 #include "engine/display/shapes.h"
+#include "engine/platform/engine.h"
 
 namespace eng {
 
@@ -27,6 +28,11 @@ void resetPose(Group& v) {
   v.alpha = 1;
 }
 }  // namespace
+
+void Scene::cancelOwned() const {
+  cancelAllOwnedBy(name_);
+  if (engine().initialized()) engine().touches().releaseOwnedBy(name_);
+}
 
 void SceneManager::attach(GroupPtr scenesLayer, GroupPtr overlayLayer, float cw, float ch) {
   scenesLayer_ = std::move(scenesLayer);
@@ -58,6 +64,8 @@ void SceneManager::buildView(Scene* s, Group& layer) {
   s->view_ = Group::create();
   s->view_->ownerTag = s->name();
   s->view_->name = s->name();
+  // Transitions zoom and fade the view as the screen shows it.
+  s->view_->compose = Group::Compose::Screen;
   layer.insert(s->view_);
   setOwnerAlive(s->name(), true);
   OwnerScope scope(s->name());

@@ -31,6 +31,10 @@ class Scene {
   Group* view() const { return view_.get(); }
   GroupPtr viewPtr() const { return view_; }
   bool isOverlay() const { return overlay_; }
+  // Cancels what this scene owns: its tweens, timers and frame listeners, and
+  // the touch focus its nodes hold. What belongs to any other scene (the one
+  // coming in has already built its view) is left alone. For the hide step.
+  void cancelOwned() const;
 
  private:
   friend class SceneManager;

@@ -52,6 +52,8 @@ Skeleton::Skeleton(std::shared_ptr<const SkeletonData> data) : data_(std::move(d
   if (!data_) throw SkeletonError("a skeleton needs skeleton data");
   factory_ = &Skeleton::defaultImage;
   group_->name = data_->fileName;
+  // A figure fades as one picture: its parts do not show through each other.
+  group_->compose = Group::Compose::Whole;
   bones_.resize(data_->bones.size());
   for (size_t i = 0; i < bones_.size(); ++i) {
     bones_[i].data = &data_->bones[i];

@@ -176,26 +176,20 @@ TEST(MenuLaunch, TouchingAnOpenGamePopsItAndAsksForItsSceneWithTheSideBandsForBo
     json popping = node(r.dumps[0], "game" + std::to_string(c.game));
     EXPECT_NEAR(popping["bounds"]["xMax"].get<double>() - popping["bounds"]["xMin"].get<double>(), 140 * 1.5, 1) << c.game;
     const json& after = r.dumps[1];
-    EXPECT_EQ(after["globals"]["nJuego"], c.game);
-    EXPECT_TRUE(after["scene"] == c.scene || has(r.console, "scene missing: " + c.scene))
-        << c.game << " " << after["scene"] << "\n" << r.console;
-    EXPECT_EQ(cmtest::isVisible(node(after, "banda1")), c.bands) << c.game;
-    EXPECT_EQ(cmtest::isVisible(node(after, "banda2")), c.bands) << c.game;
+    if (after["scene"] == c.scene) {
+      EXPECT_EQ(after["globals"]["nJuego"], c.game);
+      EXPECT_EQ(cmtest::isVisible(node(after, "banda1")), c.bands) << c.game;
+      EXPECT_EQ(cmtest::isVisible(node(after, "banda2")), c.bands) << c.game;
+    } else {
+      // Asked for, but not built yet: the menu stays as it was.
+      EXPECT_TRUE(has(r.console, "scene missing: " + c.scene)) << c.game << " " << after["scene"] << "\n" << r.console;
+      EXPECT_EQ(after["scene"], "intro");
+      EXPECT_EQ(after["globals"]["nJuego"], 1) << c.game;
+      EXPECT_FALSE(cmtest::isVisible(node(after, "banda1"))) << c.game;
+      EXPECT_FALSE(cmtest::isVisible(node(after, "banda2"))) << c.game;
+    }
     EXPECT_TRUE(played(r.sounds[0], "mp3/pop1.mp3")) << c.game;
   }
-}
-
-TEST(MenuLaunch, TwoButtonsTouchedOneAfterTheOtherLaunchOnlyTheFirst) {
-  auto r = runApp({waitUntilMenu(700), tapGame(1), "wait 100", tapGame(5), "wait 1000", "dump", "sounds", "quit"});
-  ASSERT_EQ(r.exitCode, 0) << r.console;
-  const json& d = r.dumps[0];
-  EXPECT_EQ(d["globals"]["nJuego"], 1);
-  EXPECT_TRUE(d["scene"] == "tren4" || has(r.console, "scene missing: tren4")) << r.console;
-  EXPECT_FALSE(has(r.console, "scene missing: globos")) << r.console;
-  EXPECT_NE(d["scene"], "globos");
-  long pops = std::count_if(r.sounds[0].begin(), r.sounds[0].end(),
-                            [](const std::string& l) { return l.rfind("played mp3/pop1.mp3", 0) == 0; });
-  EXPECT_EQ(pops, 2);
 }
 
 TEST(MenuLaunch, ALockedGameDoesNothing) {
@@ -455,6 +449,11 @@ class MenuInProcess : public ::testing::Test {
       if (c->name == "scrollView") return static_cast<eng::Group*>(c.get());
     return nullptr;
   }
+  eng::Node* findButton(int game) {
+    for (auto& c : findScroll()->children())
+      if (c->name == "game" + std::to_string(game)) return c.get();
+    return nullptr;
+  }
   std::filesystem::path dir_;
 };
 
@@ -488,6 +487,51 @@ TEST_F(MenuInProcess, BoatGameEntersWithTheBandsAndTheMenuHidesThemOnReturnAndSl
   eng::engine().advance(900);
   EXPECT_EQ(eng::engine().scenes().currentName(), "tren4");
   EXPECT_EQ(cm::G().nJuego, 1);
+  EXPECT_EQ(eng::lateCallbacks(), 0);
+}
+
+TEST_F(MenuInProcess, TwoButtonsTouchedOneAfterTheOtherLaunchOnlyTheFirst) {
+  eng::audio().clearLog();
+  tap(1);
+  eng::engine().advance(100);
+  tap(3);  // its pop ends after the first one's
+  eng::engine().advance(1000);
+  EXPECT_EQ(eng::engine().scenes().currentName(), "tren4");
+  EXPECT_EQ(cm::G().nJuego, 1);
+  EXPECT_FALSE(cm::shell().banda1->isVisible) << "the boat game's launch showed the bands";
+  EXPECT_EQ(standIns().count("barco"), 0u);
+  long pops = std::count_if(eng::audio().playLog().begin(), eng::audio().playLog().end(),
+                            [](const std::string& l) { return l.rfind("played mp3/pop1.mp3", 0) == 0; });
+  EXPECT_EQ(pops, 2);
+}
+
+TEST_F(MenuInProcess, AGameWhoseSceneCannotBeEnteredLeavesEveryButtonWorking) {
+  // Game 6 has no scene here; game 3 (with bands) and game 1 have stand-ins.
+  tap(6);
+  eng::engine().advance(400);
+  EXPECT_EQ(eng::engine().scenes().currentName(), "intro");
+  EXPECT_FALSE(eng::engine().scenes().transitioning());
+  EXPECT_EQ(cm::G().nJuego, 1);
+  EXPECT_FALSE(cm::shell().banda1->isVisible);
+  EXPECT_FALSE(cm::shell().banda2->isVisible);
+  // The button breathes again and answers again; so does every other one.
+  auto* b6 = findButton(6);
+  ASSERT_NE(b6, nullptr);
+  float s0 = b6->xScale;
+  eng::engine().advance(1200);
+  EXPECT_NE(b6->xScale, s0);
+  EXPECT_GT(b6->xScale, 0.59f);
+  EXPECT_LT(b6->xScale, 0.66f);
+  eng::audio().clearLog();
+  tap(6);
+  eng::engine().advance(400);
+  EXPECT_EQ(eng::engine().scenes().currentName(), "intro");
+  EXPECT_FALSE(eng::audio().playLog().empty()) << "the second touch popped it again";
+  tap(3);
+  eng::engine().advance(300 + 500 + 50);
+  EXPECT_EQ(eng::engine().scenes().currentName(), "barco");
+  EXPECT_EQ(cm::G().nJuego, 3);
+  EXPECT_TRUE(cm::shell().banda1->isVisible);
   EXPECT_EQ(eng::lateCallbacks(), 0);
 }
 

@@ -214,7 +214,6 @@ TEST(Monkey, RandomPlayOverEverySceneCrashesNothingAndLeavesNothingRunning) {
       bool there = false;
       std::string where;
       for (int attempt = 0; attempt < 3 && !there; ++attempt) {
-        if (attempt == 2) monkey.launch();
         there = (attempt == 0 || child.goHome()) && child.reach(entry);
         if (!there)
           where += " [" + eng::engine().scenes().currentName() + "/" + eng::engine().scenes().overlayName() + "]";

@@ -1,0 +1,166 @@
+// Groups drawn as one picture: a figure that fades as a whole, and a scene view
+// that a transition zooms and fades as the screen shows it.
+#include <gtest/gtest.h>
+
+#include <SDL2/SDL.h>
+
+#include <cstdlib>
+#include <vector>
+
+#include "engine/anim/timer.h"
+#include "engine/core/assets.h"
+#include "engine/display/shapes.h"
+#include "engine/platform/engine.h"
+#include "engine/skeleton/skeleton.h"
+
+using namespace eng;
+
+namespace {
+
+struct Pixel {
+  int r = 0, g = 0, b = 0;
+};
+
+class Compose : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    setAssetRoot(CM_ASSET_DIR);
+    EngineConfig cfg;
+    cfg.headless = true;
+    cfg.screenW = 1280;
+    cfg.screenH = 720;
+    ASSERT_TRUE(engine().init(cfg));
+  }
+  void TearDown() override { engine().shutdown(); }
+  // The whole screen after drawing the stage.
+  std::vector<Uint32> screen() {
+    engine().render(false);
+    std::vector<Uint32> px(static_cast<size_t>(engine().screenW() * engine().screenH()));
+    SDL_RenderReadPixels(engine().renderer(), nullptr, SDL_PIXELFORMAT_ARGB8888, px.data(), engine().screenW() * 4);
+    return px;
+  }
+  Pixel at(const std::vector<Uint32>& px, float x, float y) {
+    int sx = static_cast<int>(x * engine().scale() + engine().offsetX());
+    int sy = static_cast<int>(y * engine().scale() + engine().offsetY());
+    Uint32 v = px[static_cast<size_t>(sy * engine().screenW() + sx)];
+    return {static_cast<int>((v >> 16) & 255), static_cast<int>((v >> 8) & 255), static_cast<int>(v & 255)};
+  }
+  Pixel at(float x, float y) { return at(screen(), x, y); }
+};
+
+::testing::AssertionResult near(Pixel c, int r, int g, int b, int tol = 6) {
+  if (std::abs(c.r - r) <= tol && std::abs(c.g - g) <= tol && std::abs(c.b - b) <= tol)
+    return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << "got " << c.r << "," << c.g << "," << c.b << " want " << r << "," << g << ","
+                                       << b;
+}
+
+std::shared_ptr<Rect> rect(float x, float y, float w, float h, float r, float g, float b) {
+  auto q = Rect::create(x, y, w, h);
+  q->setFillColor(r, g, b);
+  return q;
+}
+
+// A red square half covered by a white one, in a group at half alpha over black.
+TEST_F(Compose, AGroupThatFadesAsAWholeHidesWhatItsOwnPiecesCover) {
+  struct Case {
+    Group::Compose mode;
+    Pixel overlap;  // where white covers red
+  };
+  // One by one, the red shows through the half-faded white; as a whole, only the white.
+  for (const Case& c : {Case{Group::Compose::None, {191, 128, 128}}, Case{Group::Compose::Whole, {128, 128, 128}}}) {
+    auto g = Group::create();
+    g->compose = c.mode;
+    g->insert(rect(400, 360, 200, 200, 1, 0, 0));
+    g->insert(rect(500, 360, 200, 200, 1, 1, 1));
+    g->alpha = 0.5f;
+    engine().scenesLayer()->insert(g);
+    auto px = screen();
+    EXPECT_TRUE(near(at(px, 450, 360), c.overlap.r, c.overlap.g, c.overlap.b)) << static_cast<int>(c.mode);
+    EXPECT_TRUE(near(at(px, 350, 360), 128, 0, 0)) << "red alone";
+    EXPECT_TRUE(near(at(px, 580, 360), 128, 128, 128)) << "white alone";
+    // Opaque, the group draws as it always did.
+    g->alpha = 1;
+    EXPECT_TRUE(near(at(450, 360), 255, 255, 255));
+    g->removeSelf();
+  }
+}
+
+TEST_F(Compose, AFadingParentFadesAWholeGroupAsOnePictureToo) {
+  auto parent = Group::create();
+  auto g = parent->add(Group::create());
+  g->compose = Group::Compose::Whole;
+  g->insert(rect(400, 360, 200, 200, 0, 0, 1));
+  g->insert(rect(500, 360, 200, 200, 0, 1, 0));
+  parent->alpha = 0.25f;
+  engine().scenesLayer()->insert(parent);
+  EXPECT_TRUE(near(at(450, 360), 0, 64, 0));
+}
+
+TEST_F(Compose, ACharacterFadingOutShowsNoneOfItsJoints) {
+  auto data = readSkeletonData("koala/koala.json", 1.f);
+  if (!data) GTEST_SKIP() << "characters not built";
+  Skeleton sk(data);
+  sk.setToSetupPose();
+  sk.updateWorldTransform();
+  const GroupPtr& fig = sk.group();
+  fig->setPos(480, 600);
+  auto backdrop = rect(480, 360, 2000, 1000, 0, 0, 0);
+  engine().scenesLayer()->insert(backdrop);
+  engine().scenesLayer()->insert(fig);
+  Bounds b = fig->contentBounds();
+  ASSERT_GT(b.xMax - b.xMin, 50);
+  auto full = screen();
+  fig->alpha = 0.5f;
+  auto half = screen();
+  // Over black, a figure faded as one picture is its opaque look at half
+  // strength everywhere, the places where its parts overlap included.
+  int checked = 0, off = 0;
+  for (float y = b.yMin; y < b.yMax; y += 3)
+    for (float x = b.xMin; x < b.xMax; x += 3) {
+      Pixel f = at(full, x, y), h = at(half, x, y);
+      if (f.r + f.g + f.b < 60) continue;
+      ++checked;
+      if (std::abs(h.r - f.r / 2) > 4 || std::abs(h.g - f.g / 2) > 4 || std::abs(h.b - f.b / 2) > 4) ++off;
+    }
+  EXPECT_GT(checked, 500);
+  EXPECT_EQ(off, 0) << "of " << checked << " pixels of the figure";
+}
+
+// A scene whose view fills the visible area with blue and parks a green
+// square outside the screen, the way scenes park what comes in later.
+class ParkedScene : public Scene {
+ public:
+  void create(Group& view) override {
+    Bounds v = engine().visibleContent();
+    view.insert(rect((v.xMin + v.xMax) / 2, (v.yMin + v.yMax) / 2, v.xMax - v.xMin, v.yMax - v.yMin, 0, 0, 1));
+    view.insert(rect(1400, 360, 200, 200, 0, 1, 0));
+    view.insert(rect(-500, 360, 200, 200, 0, 1, 0));
+  }
+};
+
+TEST_F(Compose, AZoomTransitionShowsTheSceneAsTheScreenShowsItAndNothingParkedAroundIt) {
+  auto& m = engine().scenes();
+  m.registerScene("from", [] { return std::make_unique<ParkedScene>(); });
+  m.registerScene("to", [] { return std::make_unique<ParkedScene>(); });
+  ASSERT_TRUE(m.gotoScene("from"));
+  ASSERT_TRUE(m.gotoScene("to", Effect::ZoomInOutFade, 500));
+  // Three quarters through (22 ticks): the incoming view at about half size and alpha.
+  engine().advance(375);
+  ASSERT_TRUE(m.transitioning());
+  auto px = screen();
+  Pixel centre = at(px, 480, 360);
+  EXPECT_LT(centre.r + centre.g, 10);
+  EXPECT_GT(centre.b, 90);
+  EXPECT_LT(centre.b, 150);
+  // Where the parked squares land at that size: black, as all around the
+  // shrunk picture of the screen.
+  for (float x : {900.f, 940.f, 10.f, 40.f}) EXPECT_TRUE(near(at(px, x, 360), 0, 0, 0)) << x;
+  EXPECT_TRUE(near(at(px, 480, 100), 0, 0, 0)) << "above the picture";
+  engine().advance(200);
+  EXPECT_FALSE(m.transitioning());
+  // At rest the view is drawn directly and fills the screen.
+  EXPECT_TRUE(near(at(1100, 700), 0, 0, 255));
+}
+
+}  // namespace
