@@ -229,7 +229,10 @@ void SudokuScene::buildTile(eng::Group& field, size_t i, int cell) {
                         .homeEaseY = Ease::OutBounce,
                         .onBegin = [this, i](eng::Node& n) { grabbed(i, n); },
                         .onPlace = [this, i](eng::Node&, int cell) { place(i, cell); },
-                        .onMiss = [this](eng::Node&) { playNow(kWrong); }});
+                        .onMiss = [this, i](eng::Node&) {
+                          answered(false, kind(), std::atoi(tiles_[i].cifra.c_str()));
+                          playNow(kWrong);
+                        }});
 
   group->alpha = 0;
   group->setScale(kTileInScale);
@@ -289,6 +292,7 @@ void SudokuScene::place(size_t i, int cell) {
       eng::cancelTweensOf(k.get());
       k->isVisible = false;
     }
+  answered(true, kind(), std::atoi(t.cifra.c_str()));
   sparkleRing(t.node->x, t.node->y);
   const eng::Vec2 p = cellCentre(cell);
   t.node->setPos(p.x, p.y);

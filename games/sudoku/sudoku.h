@@ -50,6 +50,8 @@ class SudokuScene : public GameScene {
   int fittingCell(size_t i, const eng::Node& n) const;
   void place(size_t i, int cell);
   void sparkleRing(float x, float y);
+  // What the puzzle practises, for the progress journal.
+  SumKind kind() const { return puzzle_.op == sudoku::Op::Add ? SumKind::Addition : SumKind::Product; }
 
   // Visit state: the turn's puzzle, grid and tiles.
   sudoku::Puzzle puzzle_;

@@ -355,6 +355,7 @@ void Tren4Scene::nuevacosa() {
   drag.onMove = [](eng::Node& item) { item.setScale(1); };
   drag.onPlace = [this](eng::Node&, int) { placeItem(); };
   drag.onMiss = [this](eng::Node&) {
+    answered(false, SumKind::Addition, slots_[static_cast<size_t>(itemSlot_)].value);
     chars_.react(1, kError);
     playNow(kWrong);
   };
@@ -384,6 +385,7 @@ void Tren4Scene::leave() {
 void Tren4Scene::placeItem() {
   if (!item_) return;
   Slot& s = slots_[static_cast<size_t>(itemSlot_)];
+  answered(true, SumKind::Addition, s.value);
   playNow(kPlaced);
   eng::GroupPtr item = std::move(item_);
   item_.reset();

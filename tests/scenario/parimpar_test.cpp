@@ -302,6 +302,36 @@ TEST(ParImparAnswers, AWrongAnswerWarnsAndLocksTheArrowsFor3300MsAndTheItemStays
   EXPECT_EQ(count(log, "played mp3/boton1.mp3"), 5);
 }
 
+TEST(ParImparAnswers, EveryAnswerAndTheWonTurnAreKeptInTheProgressJournal) {
+  Session s;
+  s.add({"dump"});
+  AppRun r0 = s.run();
+  const json& d = r0.dumps.at(0);
+  Turn t = readTurn(d);
+  ASSERT_EQ(t.queue.size(), 13u);
+  const int right = Session::sideOf(t.queue.back().number);
+  s.add({s.tapSide(d, -right), "wait 3400"});
+  s.answerAll(d).add({"wait 7600", "dump"});
+  AppRun r1 = s.run();
+  auto home = cmtest::nodesNamed(r1.dumps.at(1), "home");
+  ASSERT_EQ(home.size(), 1u);
+  s.add({tapAt(cmtest::centreOf(home[0])), "wait 700", "dump"});
+  AppRun r = s.run();
+  EXPECT_EQ(r.dumps.at(2)["scene"], "intro");
+  std::ifstream jf(r.docs() / "TablaDiario.json");
+  ASSERT_TRUE(jf.good());
+  const json journal = json::parse(jf);
+  ASSERT_EQ(journal["days"].size(), 1u);
+  const json& e = journal["days"].begin().value()["10"];
+  EXPECT_EQ(e["right"], 13);
+  EXPECT_EQ(e["wrong"], 1);
+  EXPECT_EQ(e["won"], 1);
+  EXPECT_EQ(e["kinds"]["parity 1-10"], (json{{"right", 13}, {"wrong", 1}}));
+  // Time played: the visit from the tile to home, about 15 s of the clock.
+  EXPECT_GT(e["seconds"].get<double>(), 10.0);
+  EXPECT_LT(e["seconds"].get<double>(), 25.0);
+}
+
 TEST(ParImparAnswers, APressDuringTheFlightCountsForNothingAndTheQueueStepsForward) {
   Session s;
   s.add({"dump"});

@@ -322,6 +322,18 @@ TEST_P(SudokuScreens, TheGridIsLaidOutItsTilesSolveItAndFourPlacedWin) {
   EXPECT_EQ(next.tiles.size(), 4u);
   EXPECT_EQ(r.dumps[6]["scene"], "sudoku");
   EXPECT_EQ(r.dumps[7]["scene"], "intro");
+
+  // The progress journal holds the visit: four tiles placed, two missed, one turn won.
+  std::ifstream jf(r.docs() / "TablaDiario.json");
+  ASSERT_TRUE(jf.good());
+  const json journal = json::parse(jf);
+  ASSERT_EQ(journal["days"].size(), 1u);
+  const json& e = journal["days"].begin().value()["8"];
+  EXPECT_EQ(e["right"], 4);
+  EXPECT_EQ(e["wrong"], 2);
+  EXPECT_EQ(e["won"], 1);
+  EXPECT_GT(e["seconds"].get<double>(), 5.0);
+  EXPECT_EQ(e["kinds"].size(), 1u) << e["kinds"].dump();
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, SudokuScreens, ::testing::Values("1280x720", "960x720", "2340x1080"),
