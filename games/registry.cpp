@@ -9,6 +9,7 @@
 #include "games/parimpar/parimpar.h"
 #include "games/sudoku/sudoku.h"
 #include "games/tren4/tren4.h"
+#include "games/whack/whack.h"
 
 namespace cm {
 namespace {
@@ -24,6 +25,7 @@ const std::map<std::string, SceneFactory>& factories() {
       {"tren4", make<Tren4Scene>()},
       {"parimpar", make<ParImparScene>()},
       {"sudoku", make<SudokuScene>()},
+      {"whack", make<WhackScene>()},
   };
   return f;
 }

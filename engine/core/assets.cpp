@@ -69,6 +69,8 @@ fs::path assetRelativePath(std::string_view logical) {
   }
   fs::path p = fs::path(std::string(logical)).lexically_normal();
   if (endsWith(logical, ".mp3") || endsWith(logical, ".wav")) p.replace_extension(".ogg");
+  // Pictures are all built as PNG, whatever format their logical name says.
+  if (endsWith(logical, ".jpg") || endsWith(logical, ".jpeg")) p.replace_extension(".png");
   return p;
 }
 

@@ -97,7 +97,7 @@ std::vector<Literal> stringLiterals(std::string_view src) {
 // assets/names.txt lists instead.
 bool isAssetName(const std::string& s) {
   if (s == "fredoka" || s == "bradbunr") return true;
-  static const std::regex file(R"(([A-Za-z0-9_\-]+/)*[A-Za-z0-9_\-]+\.(png|mp3|wav))");
+  static const std::regex file(R"(([A-Za-z0-9_\-]+/)*[A-Za-z0-9_\-]+\.(png|jpg|mp3|wav))");
   static const std::regex skeleton(R"(([A-Za-z0-9_\-]+)/\1\.json)");
   return std::regex_match(s, file) || std::regex_match(s, skeleton);
 }

@@ -1,0 +1,408 @@
+#include "games/whack/whack.h"
+
+#include <algorithm>
+#include <string>
+
+#include "app/globals.h"
+#include "engine/anim/timer.h"
+#include "engine/anim/tween.h"
+#include "engine/audio/audio.h"
+#include "engine/core/log.h"
+#include "engine/core/random.h"
+#include "engine/input/touch.h"
+#include "kit/calc_text.h"
+#include "kit/emitters.h"
+
+namespace cm {
+
+using eng::Ease;
+using eng::Prop;
+
+namespace {
+
+// ---- the game's values ----
+constexpr int kGame = 2;
+constexpr double kSignUpMs = 4000;      // D: how long a sign stays up
+constexpr double kFirstPopMs = 4000;    // from the level's start to its first sign
+constexpr double kGoalToWinMs = 1500;   // from the ninth star to the level won
+constexpr double kUpperDifference = 2;  // a difference x-y = v draws x from v to 2v
+
+struct HoleSpot {
+  float dx, dy;      // from (ANCHO/2, ALTO)
+  float leftShare;   // times LEFT, added to x (the outer holes follow the screen's edge)
+  float sx, sy;      // figure scale; a negative x mirrors it
+};
+// Back row, middle row, front row.
+constexpr HoleSpot kHoleSpots[whack::kHoles] = {
+    {0, -470, 0, 0.6f, 0.6f},         {-300, -460, 0, 0.6f, 0.6f},    {300, -460, 0, 0.6f, 0.6f},
+    {-160, -320, 0, -0.8f, 0.8f},     {160, -320, 0, -0.8f, 0.8f},    {0, -140, 0, 0.85f, 0.9f},
+    {-320, -150, 0.5f, 0.9f, 0.9f},   {320, -150, -0.5f, 0.9f, 0.9f},
+};
+
+// The rabbits: two sheets of 10 frames, one pop of 900 ms.
+constexpr float kFrameW = 384, kFrameH = 286;
+constexpr int kFrames = 10;
+constexpr double kPopMs = 900;
+const char* const kRabbitSheets[2] = {"whack/conejo01.png", "whack/conejo02.png"};
+const char* const kMask = "whack/mascara.png";
+
+// The sign: a board standing on its foot, folded down when idle, and its text.
+const char* const kBoard = "whack/cartel.png";
+constexpr float kSignBelowHole = 50;
+constexpr float kBoardScale = 0.6f, kBoardFolded = 0.1f;
+constexpr float kTextUp = 76, kTextSize = 50;
+constexpr float kTextMaxWidth = 140;  // the board's writing area at its scale
+const eng::Color kTextColor{0.3f, 0.9f, 0.2f, 1};
+constexpr double kRiseMs = 300, kFoldMs = 300;
+constexpr double kTapFoldMs = 400, kTapShrinkMs = 400, kTapFadeMs = 600;
+constexpr float kTapTextFrom = 2;
+
+// The sparkles of a right tap.
+constexpr int kSparkles = 10, kParticles = 20;
+
+// The butterflies: two yellow ones at 500 ms a wing beat, one at 400 ms.
+constexpr float kButterflyW = 79, kButterflyH = 74;
+constexpr int kButterflyFrames = 6;
+
+const char* const kApplause = "mp3/aplausos1.mp3";
+const char* const kWin = "mp3/win2.mp3";
+const char* const kWrong = "mp3/wrong5.mp3";
+const char* const kBounce = "mp3/positive1.mp3";
+const char* const kClick = "mp3/button.mp3";
+constexpr int kChimes = 4;  // "mp3/confirm1..4.mp3"
+constexpr int kBirdSongs = 3;
+constexpr int kBirdChannel = 9;
+
+GameValues makeValues() {
+  GameValues v;
+  v.scene = "whack";
+  v.game = kGame;
+  v.home.click = kClick;
+  v.home.alpha = 0.8f;
+  v.turn.jingle = false;  // a new track at each level, no jingle
+  v.turn.music = true;
+  v.stopAudio = StopAudioWhen::HideWill;
+  v.winJingle = kWin;
+  v.effects = {kApplause, kWin, kWrong, kBounce, kClick};
+  return v;
+}
+
+BadgeValues badgeValues() {
+  BadgeValues b;  // R1 110, R2 100, nine stars at 0.9 on a ring of 90 from c = 5
+  b.discFill = {1, 1, 1, 0.8f};
+  b.numberSize = 150;
+  b.numberColor = {1, 0.6f, 0, 1};
+  return b;
+}
+
+// The backdrop's stretch: to the visible width when the picture is narrower.
+void stretchToWidth(eng::Image& img, double visibleWidth) {
+  if (img.width() < visibleWidth) img.xScale = static_cast<float>(visibleWidth / img.width());
+}
+
+// Squeezes a text to the board's writing area.
+void fitText(eng::Text& t) {
+  const float w = t.width();
+  t.xScale = w > kTextMaxWidth ? kTextMaxWidth / w : 1.f;
+  t.yScale = 1;
+}
+
+}  // namespace
+
+WhackScene::WhackScene()
+    : GameScene(makeValues()),
+      target_(whack::kFirstTarget),
+      phase_(eng::random(1, 1000)),
+      timeOrigin_(eng::now()) {}
+
+int WhackScene::levelsWon() const { return const_cast<WhackScene*>(this)->wins().count; }
+
+bool WhackScene::popPending() const { return popTimer_ && eng::timerActive(popTimer_); }
+
+int WhackScene::signsUp() const {
+  return static_cast<int>(std::count_if(signs_.begin(), signs_.end(), [](const Sign& s) { return s.touchable; }));
+}
+
+// ---------------------------------------------------------------- the visit
+
+void WhackScene::buildBackdrop(eng::Group& view) {
+  const Globals& g = G();
+  score_ = 0;
+  metaAlcanzada_ = false;
+  startedInWill_ = false;
+  popTimer_ = {};
+  for (const char* name : {"whack/fondo.png", "whack/escenario.jpg"}) {
+    auto bg = eng::Image::create(name);
+    bg->setPos(static_cast<float>(g.ANCHO / 2), static_cast<float>(g.ALTO / 2));
+    stretchToWidth(*bg, g.ANCHOt);
+    bg->name = name == std::string("whack/fondo.png") ? "fondo" : "escenario";
+    view.insert(bg);
+  }
+}
+
+void WhackScene::buildFixed(eng::Group& view) {
+  const Globals& g = G();
+  field_ = eng::Group::create();
+  field_->name = "holes";
+  view.insert(field_);
+
+  // The signs, under the figures.
+  for (int h = 1; h <= whack::kHoles; ++h) {
+    const HoleSpot& spot = kHoleSpots[h - 1];
+    Sign& s = signs_[static_cast<size_t>(h - 1)];
+    s = {};
+    s.group = eng::Group::create();
+    s.group->name = "sign" + std::to_string(h);
+    s.group->setPos(static_cast<float>(g.ANCHO / 2 + spot.dx + spot.leftShare * g.LEFT),
+                    static_cast<float>(g.ALTO + spot.dy + kSignBelowHole));
+    s.board = eng::Image::create(kBoard);
+    s.board->name = "cartel";
+    s.board->setAnchor(0.5f, 1);
+    s.board->xScale = kBoardScale;
+    s.board->yScale = kBoardFolded;
+    s.board->onTouch = [this, h](const eng::TouchEvent& e) {
+      if (e.phase != eng::TouchPhase::Began) return false;
+      return tapSign(h);
+    };
+    s.group->insert(s.board);
+    s.text = eng::Text::create("", 0, -kTextUp, "fredoka", kTextSize);
+    s.text->name = "signText";
+    s.text->embossed = true;
+    s.text->color = kTextColor;
+    s.text->alpha = 0;
+    s.group->insert(s.text);
+    field_->insert(s.group);
+  }
+
+  // The figures: two rabbits in one masked group, hidden until the scene shows.
+  for (int h = 1; h <= whack::kHoles; ++h) {
+    const HoleSpot& spot = kHoleSpots[h - 1];
+    Figure& f = figures_[static_cast<size_t>(h - 1)];
+    f.group = eng::Group::create();
+    f.group->name = "figure" + std::to_string(h);
+    f.group->setPos(static_cast<float>(g.ANCHO / 2 + spot.dx + spot.leftShare * g.LEFT),
+                    static_cast<float>(g.ALTO + spot.dy));
+    f.group->xScale = spot.sx;
+    f.group->yScale = spot.sy;
+    f.group->maskImage = kMask;
+    f.group->isVisible = false;
+    for (int k = 0; k < 2; ++k) {
+      // The second rabbit of the nearer holes holds its top pose a little longer.
+      const bool longHold = k == 1 && h >= 4;
+      eng::Sequence pop;
+      pop.name = "pop";
+      pop.frames = whack::popFrames(longHold);
+      pop.timeMs = kPopMs;
+      pop.loopCount = 1;
+      auto r = eng::Sprite::create({kRabbitSheets[k], kFrameW, kFrameH, kFrames}, {pop});
+      r->name = k == 0 ? "rabbit1" : "rabbit2";
+      r->isVisible = k == 0;
+      f.group->insert(r);
+      f.rabbits[static_cast<size_t>(k)] = r;
+    }
+    field_->insert(f.group);
+  }
+
+  // Three butterflies wander over the scene, far outside it most of the time.
+  for (int k = 0; k < 3; ++k) {
+    eng::Sequence fly;
+    fly.name = "fly";
+    fly.start = 1;
+    fly.count = kButterflyFrames;
+    fly.timeMs = k < 2 ? 500 : 400;
+    auto b = eng::Sprite::create({k < 2 ? "images/mariposa1.png" : "images/mariposa2.png", kButterflyW, kButterflyH,
+                                  kButterflyFrames},
+                                 {fly});
+    b->name = "butterfly";
+    whack::Point p = whack::butterflyAt(k + 1, eng::now() - timeOrigin_, phase_);
+    b->setPos(static_cast<float>(p.x), static_cast<float>(p.y));
+    b->play();
+    field_->insert(b);
+    butterflies_[static_cast<size_t>(k)] = b;
+  }
+
+  // Sparkles fly above everything but the badge and the home button.
+  effects_ = eng::Group::create();
+  effects_->name = "effects";
+  view.insert(effects_);
+
+  badge_.emplace(view, static_cast<float>(g.LEFT + 100), 100, badgeValues());
+}
+
+void WhackScene::onShowWill() {
+  for (auto& f : figures_)
+    if (f.group) f.group->isVisible = true;
+  nuevoNivel();
+  // The frame starts a turn in show "did"; this game has started its level already.
+  startedInWill_ = true;
+}
+
+void WhackScene::onLeave() {
+  cancelPop();
+  for (auto& f : figures_) {
+    if (f.group) f.group->removeSelf();
+    f = {};
+  }
+  for (auto& s : signs_) s.touchable = false;
+}
+
+// ---------------------------------------------------------------- the level
+
+void WhackScene::newTurn() {
+  if (startedInWill_) {
+    startedInWill_ = false;
+    return;
+  }
+  nuevoNivel();
+}
+
+void WhackScene::nuevoNivel() {
+  Globals& g = G();
+  if (g.MusicOn) turnAudio();
+  score_ = 0;
+  metaAlcanzada_ = false;
+  target_ = whack::nextTarget(target_, g.nivel);
+  eng::log("nuevo nivel: objetivo ", target_);
+  if (badge_) {
+    badge_->setNumber(target_);
+    actualizaMarcador(true);
+  }
+  inPlay = true;
+  schedulePop(kFirstPopMs);
+  setFrameStep([this](double now) { moveButterflies(now); });
+}
+
+void WhackScene::schedulePop(double ms) {
+  cancelPop();
+  popTimer_ = later(ms, [this] { saleConejo(); });
+}
+
+void WhackScene::cancelPop() {
+  if (popTimer_) eng::cancelTimer(popTimer_);
+  popTimer_ = {};
+}
+
+void WhackScene::saleConejo() {
+  if (!popTimer_ || metaAlcanzada_) return;  // the level is over
+  popTimer_ = {};
+  Globals& g = G();
+  if (g.SoundOn) {
+    auto& a = eng::audio();
+    a.play(a.loadStream("mp3/pajaros" + std::to_string(eng::random(kBirdSongs)) + ".mp3"),
+           {.channel = kBirdChannel});
+  }
+
+  std::array<bool, whack::kHoles> up{};
+  for (size_t i = 0; i < up.size(); ++i) up[i] = signs_[i].touchable;
+  const int h = whack::freeHole(up);
+  if (h == 0) {  // every sign up: try again later
+    schedulePop(eng::random(static_cast<int>(kSignUpMs * 0.5), static_cast<int>(kSignUpMs)));
+    return;
+  }
+  const size_t i = static_cast<size_t>(h - 1);
+
+  // One of the two rabbits pops up.
+  Figure& f = figures_[i];
+  const int which = eng::random(100) < 50 ? 1 : 0;
+  for (int k = 0; k < 2; ++k) {
+    auto& r = f.rabbits[static_cast<size_t>(k)];
+    if (!r) continue;
+    r->isVisible = k == which;
+    if (k == which) {
+      r->setSequence("pop");
+      r->play();
+    }
+  }
+
+  // Its sign rises with a calculation of the value.
+  Sign& s = signs_[i];
+  s.resultado = whack::signValue(target_);
+  setSignText(s, operacionAlAzar(s.resultado, kUpperDifference));
+  s.touchable = true;
+  eng::cancelTweensOf(s.board.get());
+  eng::cancelTweensOf(s.text.get());
+  s.text->alpha = 0;
+  eng::tweenTo(s.board, {.time = kRiseMs, .props = {{Prop::YScale, kBoardScale}}});
+  eng::tweenTo(s.text, {.time = kRiseMs, .props = {{Prop::Alpha, 1}}});
+  // After its time it folds back; it can be tapped until its text has faded.
+  eng::tweenTo(s.board, {.time = kFoldMs, .delay = kSignUpMs, .props = {{Prop::YScale, kBoardFolded}}});
+  eng::tweenTo(s.text, {.time = kFoldMs,
+                        .delay = kSignUpMs,
+                        .props = {{Prop::Alpha, 0}},
+                        .onComplete = [this, i] { signs_[i].touchable = false; }});
+
+  schedulePop(eng::random(static_cast<int>(kSignUpMs * 0.5), static_cast<int>(kSignUpMs)));
+}
+
+void WhackScene::setSignText(Sign& s, const std::string& text) {
+  s.text->setText(text);
+  fitText(*s.text);
+}
+
+// ---------------------------------------------------------------- the touches
+
+bool WhackScene::tapSign(int hole) {
+  Sign& s = signs_[static_cast<size_t>(hole - 1)];
+  if (!s.touchable || metaAlcanzada_) return false;
+  s.touchable = false;
+  setSignText(s, std::to_string(s.resultado));
+  const float x = s.group->x, y = s.group->y - kTextUp;
+  const bool right = s.resultado == target_;
+  score_ = whack::scoreAfter(score_, right);
+  if (right) {
+    sparks(x, y);
+    if (G().SoundOn) playNow("mp3/confirm" + std::to_string(eng::random(kChimes)) + ".mp3");
+  } else {
+    playNow(kWrong);
+  }
+
+  // The sign folds away and its value shrinks into place as it fades.
+  eng::cancelTweensOf(s.board.get());
+  eng::cancelTweensOf(s.text.get());
+  s.text->alpha = 1;
+  eng::tweenTo(s.board, {.time = kTapFoldMs, .props = {{Prop::YScale, kBoardFolded}}});
+  eng::tweenFrom(s.text, {.time = kTapShrinkMs,
+                          .props = {{Prop::XScale, kTapTextFrom * s.text->xScale}, {Prop::YScale, kTapTextFrom}}});
+  eng::tweenTo(s.text, {.time = kTapFadeMs, .props = {{Prop::Alpha, 0}}});
+
+  actualizaMarcador(right);
+  return true;
+}
+
+void WhackScene::sparks(float x, float y) {
+  if (!effects_) return;
+  const Emitter e = emitter::createEmitter(150, 360, 0.1f, 0.7f, 1, 0, 1000);
+  for (int k = 0; k < kSparkles; ++k) emitter::emit(e, *effects_, x, y, "brillo" + std::to_string(eng::random(3)) + ".png");
+  for (int k = 0; k < kParticles; ++k)
+    emitter::emit(e, *effects_, x, y, "particle" + std::to_string(eng::random(0, 4)) + ".png");
+}
+
+void WhackScene::actualizaMarcador(bool bounce) {
+  if (!badge_) return;
+  const bool full = badge_->actualizaMarcador(score_, bounce);
+  if (!full || metaAlcanzada_) return;
+  // Nine stars: no more signs, taps are ignored, and the level is won shortly.
+  metaAlcanzada_ = true;
+  playNow(kApplause);
+  cancelPop();
+  later(kGoalToWinMs, [this] { levelWon(); });
+}
+
+void WhackScene::levelWon() {
+  cancelPop();
+  clearFrameStep();
+  const RecordOutcome out = victoria();
+  eng::log("victoria nivel ", wins().count);
+  eng::log(out.next == AfterWin::MainMenu ? "fin juego" : "pasa nivel");
+}
+
+void WhackScene::moveButterflies(double nowMs) {
+  for (int k = 0; k < 3; ++k) {
+    auto& b = butterflies_[static_cast<size_t>(k)];
+    if (!b) continue;
+    whack::Point p = whack::butterflyAt(k + 1, nowMs - timeOrigin_, phase_);
+    b->setPos(static_cast<float>(p.x), static_cast<float>(p.y));
+  }
+}
+
+}  // namespace cm

@@ -1,0 +1,83 @@
+#pragma once
+// Whack (game 2, scene "whack"). Eight rabbit holes in three rows on a meadow;
+// the target number stands in the badge in the top-left corner. Rabbits pop
+// out one after another and leave a sign with a little calculation in their
+// hole. The child taps the signs whose result is the target: a right tap
+// lights a star, a wrong one puts one out. Nine stars win the level, and the
+// next level has a larger target. After the seventh level won in the run the
+// game goes back to the main menu by itself.
+#include <array>
+#include <memory>
+#include <optional>
+
+#include "engine/display/shapes.h"
+#include "games/whack/whack_rules.h"
+#include "kit/badge.h"
+#include "kit/game_frame.h"
+
+namespace cm {
+
+class WhackScene : public GameScene {
+ public:
+  WhackScene();
+
+  // Run state and the level, for tests.
+  int target() const { return target_; }
+  int levelsWon() const;
+  int score() const { return score_; }
+  bool goalReached() const { return metaAlcanzada_; }
+  bool popPending() const;
+  // The sign of hole h (1..8): its value and whether it can be tapped.
+  int resultado(int h) const { return signs_[static_cast<size_t>(h - 1)].resultado; }
+  bool touchable(int h) const { return signs_[static_cast<size_t>(h - 1)].touchable; }
+  int signsUp() const;
+
+ protected:
+  void buildBackdrop(eng::Group& view) override;
+  void buildFixed(eng::Group& view) override;
+  void onShowWill() override;
+  void newTurn() override;
+  void onLeave() override;
+
+ private:
+  struct Sign {
+    eng::GroupPtr group;
+    std::shared_ptr<eng::Image> board;
+    std::shared_ptr<eng::Text> text;
+    int resultado = 0;
+    bool touchable = false;
+  };
+  struct Figure {
+    eng::GroupPtr group;
+    std::array<std::shared_ptr<eng::Sprite>, 2> rabbits;
+  };
+
+  void nuevoNivel();
+  void schedulePop(double ms);
+  void cancelPop();
+  void saleConejo();
+  void setSignText(Sign& s, const std::string& text);
+  bool tapSign(int hole);
+  void sparks(float x, float y);
+  void actualizaMarcador(bool bounce);
+  void levelWon();
+  void moveButterflies(double nowMs);
+
+  // Run state: set when the app first enters the game, kept for the whole run.
+  int target_;
+  double phase_;
+  double timeOrigin_;
+
+  // Visit and level state.
+  int score_ = 0;
+  bool metaAlcanzada_ = false;
+  bool startedInWill_ = false;
+  eng::TimerHandle popTimer_;
+  eng::GroupPtr field_, effects_;
+  std::array<Sign, whack::kHoles> signs_;
+  std::array<Figure, whack::kHoles> figures_;
+  std::array<std::shared_ptr<eng::Sprite>, 3> butterflies_;
+  std::optional<TargetBadge> badge_;
+};
+
+}  // namespace cm
