@@ -12,6 +12,7 @@
 #include "engine/input/touch.h"
 #include "kit/calc_text.h"
 #include "kit/emitters.h"
+#include "kit/pieces.h"
 
 namespace cm {
 
@@ -98,13 +99,6 @@ BadgeValues badgeValues() {
 // The backdrop's stretch: to the visible width when the picture is narrower.
 void stretchToWidth(eng::Image& img, double visibleWidth) {
   if (img.width() < visibleWidth) img.xScale = static_cast<float>(visibleWidth / img.width());
-}
-
-// Squeezes a text to the board's writing area.
-void fitText(eng::Text& t) {
-  const float w = t.width();
-  t.xScale = w > kTextMaxWidth ? kTextMaxWidth / w : 1.f;
-  t.yScale = 1;
 }
 
 }  // namespace
@@ -336,7 +330,8 @@ void WhackScene::saleConejo() {
 
 void WhackScene::setSignText(Sign& s, const std::string& text) {
   s.text->setText(text);
-  fitText(*s.text);
+  s.text->setScale(1);
+  fitWidth(*s.text, kTextMaxWidth);
 }
 
 // ---------------------------------------------------------------- the touches

@@ -321,8 +321,11 @@ TEST(WhackPlay, SevenLevelsFromTheMenuTileThenBackToTheMenuByItself) {
   p.wait(1600);
   EXPECT_EQ(g->levelsWon(), 7);
   EXPECT_EQ(p.consoleCount("fin juego"), 1);
-  // Leaving during the wait cancels the return.
-  p.wait(3000);
+  // Leaving during the wait cancels the return: the overlay has faded by 7300 ms,
+  // and the home button is pressed 1000 ms before the return was due.
+  p.wait(6400);
+  EXPECT_EQ(p.overlay(), "");
+  EXPECT_EQ(p.scene(), "whack");
   ASSERT_TRUE(c.tap("home", 0));
   ASSERT_TRUE(c.waitFor("intro"));
   bool changed = false;
