@@ -89,11 +89,19 @@ GameValues makeValues() {
 }
 
 BadgeValues badgeValues() {
-  BadgeValues b;  // R1 110, R2 100, nine stars at 0.9 on a ring of 90 from c = 5
-  b.discFill = {1, 1, 1, 0.8f};
-  b.numberSize = 150;
-  b.numberColor = {1, 0.6f, 0, 1};
-  return b;
+  return {.shadowRadius = 110,
+          .discRadius = 100,
+          .discFill = eng::Color{1, 1, 1, 0.8f},
+          .stars = whack::kStarsToWin,
+          .starScale = 0.9f,
+          .ringRadius = 90,
+          .startIndex = 5,
+          .numberSize = 150,
+          .numberColor = eng::Color{1, 0.6f, 0, 1},
+          // The target breathes gently after each bounce.
+          .pulseTo = 1.08f,
+          .pulseBack = 1.0f,
+          .pulseMs = 700.0};
 }
 
 // The backdrop's stretch: to the visible width when the picture is narrower.

@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Writes the pictures of the whack game into assets/art/whack/.
 
-  conejo01.svg, conejo02.svg  two rabbits, sheets of 10 frames of 384 x 286:
+  conejo01.svg, conejo02.svg  two rabbits, sheets of 10 frames of 384 x 286 in
+                              two rows of five (a texture stays under 4096 pixels):
                               1 the empty hole, 2-5 rising, 5 up with raised
                               paws, 6 up blinking, 7-10 ducking
   mascara.svg                 the figure's mask: the hole and the room above it
@@ -16,6 +17,7 @@ import os
 
 OUT = os.path.join("assets", "art", "whack")
 FW, FH = 384, 286           # frame size
+COLS = 5                    # frames per row of a sheet
 CX = FW / 2                 # the hole's centre line
 HOLE_Y = 232                # centre of the opening
 HOLE_RX, HOLE_RY = 104, 24  # the opening
@@ -141,12 +143,13 @@ def specks(dy, frame):
 def rabbit_sheet(name, c):
     clip = (f'<clipPath id="above"><path d="M0,0 H{FW} V{HOLE_Y} H{CX + HOLE_RX} '
             f'A{HOLE_RX},{HOLE_RY} 0 0 1 {CX - HOLE_RX},{HOLE_Y} H0 Z"/></clipPath>')
-    parts = [f'<svg xmlns="http://www.w3.org/2000/svg" width="{FW * 10}" height="{FH}" viewBox="0 0 {FW * 10} {FH}">',
+    parts = [f'<svg xmlns="http://www.w3.org/2000/svg" width="{FW * COLS}" height="{FH * 2}" '
+             f'viewBox="0 0 {FW * COLS} {FH * 2}">',
              f"<defs>{clip}</defs>"]
     for i, (dy, pose) in enumerate(FRAMES):
         frame = i + 1
         body = rabbit(c, pose)
-        parts.append(f'<g transform="translate({i * FW},0)">')
+        parts.append(f'<g transform="translate({(i % COLS) * FW},{(i // COLS) * FH})">')
         parts.append(hole_back())
         parts.append(f'<g clip-path="url(#above)"><g transform="translate(0 {dy})">{body}</g></g>')
         parts.append(hole_front())
