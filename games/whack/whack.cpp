@@ -105,8 +105,8 @@ BadgeValues badgeValues() {
 }
 
 // The backdrop's stretch: to the visible width when the picture is narrower.
-void stretchToWidth(eng::Image& img, double visibleWidth) {
-  if (img.width() < visibleWidth) img.xScale = static_cast<float>(visibleWidth / img.width());
+void stretchToWidth(eng::Image& img, float visibleWidth) {
+  if (img.width() < visibleWidth) img.xScale = visibleWidth / img.width();
 }
 
 }  // namespace
@@ -135,7 +135,7 @@ void WhackScene::buildBackdrop(eng::Group& view) {
   popTimer_ = {};
   for (const char* name : {"whack/fondo.png", "whack/escenario.jpg"}) {
     auto bg = eng::Image::create(name);
-    bg->setPos(static_cast<float>(g.ANCHO / 2), static_cast<float>(g.ALTO / 2));
+    bg->setPos(g.ANCHO / 2, g.ALTO / 2);
     stretchToWidth(*bg, g.ANCHOt);
     bg->name = name == std::string("whack/fondo.png") ? "fondo" : "escenario";
     view.insert(bg);
@@ -155,8 +155,7 @@ void WhackScene::buildFixed(eng::Group& view) {
     s = {};
     s.group = eng::Group::create();
     s.group->name = "sign" + std::to_string(h);
-    s.group->setPos(static_cast<float>(g.ANCHO / 2 + spot.dx + spot.leftShare * g.LEFT),
-                    static_cast<float>(g.ALTO + spot.dy + kSignBelowHole));
+    s.group->setPos(g.ANCHO / 2 + spot.dx + spot.leftShare * g.LEFT, g.ALTO + spot.dy + kSignBelowHole);
     s.board = eng::Image::create(kBoard);
     s.board->name = "cartel";
     s.board->setAnchor(0.5f, 1);
@@ -182,8 +181,7 @@ void WhackScene::buildFixed(eng::Group& view) {
     Figure& f = figures_[static_cast<size_t>(h - 1)];
     f.group = eng::Group::create();
     f.group->name = "figure" + std::to_string(h);
-    f.group->setPos(static_cast<float>(g.ANCHO / 2 + spot.dx + spot.leftShare * g.LEFT),
-                    static_cast<float>(g.ALTO + spot.dy));
+    f.group->setPos(g.ANCHO / 2 + spot.dx + spot.leftShare * g.LEFT, g.ALTO + spot.dy);
     f.group->xScale = spot.sx;
     f.group->yScale = spot.sy;
     f.group->maskImage = kMask;
@@ -228,7 +226,7 @@ void WhackScene::buildFixed(eng::Group& view) {
   effects_->name = "effects";
   view.insert(effects_);
 
-  badge_.emplace(view, static_cast<float>(g.LEFT + 100), 100, badgeValues());
+  badge_.emplace(view, g.LEFT + 100, 100, badgeValues());
 }
 
 void WhackScene::onShowWill() {

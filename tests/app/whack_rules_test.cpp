@@ -77,7 +77,9 @@ TEST(WhackRules, EveryCalculationTextEvaluatesToItsValue) {
     }
     EXPECT_GT(forms['+'], 0) << v;
     EXPECT_GT(forms['-'], 0) << v;
-    if (v <= 30) EXPECT_GT(forms['x'], 0) << v << ": 1xv is always a product";
+    if (v <= 30) {
+      EXPECT_GT(forms['x'], 0) << v << ": 1xv is always a product";
+    }
     for (int k = 0; k < 100; ++k) ASSERT_EQ(evaluate(cm::sumaOResta(v, 2)), v);
   }
 }
