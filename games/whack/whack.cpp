@@ -317,7 +317,8 @@ void WhackScene::saleConejo() {
   // Its sign rises with a calculation of the value.
   Sign& s = signs_[i];
   s.resultado = whack::signValue(target_);
-  setSignText(s, operacionAlAzar(s.resultado, kUpperDifference));
+  s.calc = drawAnyOperation(s.resultado, kUpperDifference);
+  setSignText(s, s.calc.text());
   s.touchable = true;
   eng::cancelTweensOf(s.board.get());
   eng::cancelTweensOf(s.text.get());
@@ -350,6 +351,8 @@ bool WhackScene::tapSign(int hole) {
   const float x = s.group->x, y = s.group->y - kTextUp;
   const bool right = s.resultado == target_;
   score_ = whack::scoreAfter(score_, right);
+  const SumKind kind = s.calc.op == '+' ? SumKind::Addition : s.calc.op == '-' ? SumKind::Subtraction : SumKind::Product;
+  answered(right, kind, std::max({s.calc.a, s.calc.b, s.resultado}));
   if (right) {
     sparks(x, y);
     if (G().SoundOn) playNow("mp3/confirm" + std::to_string(eng::random(kChimes)) + ".mp3");

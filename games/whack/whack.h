@@ -12,6 +12,7 @@
 
 #include "engine/display/shapes.h"
 #include "games/whack/whack_rules.h"
+#include "kit/calc_text.h"
 #include "kit/badge.h"
 #include "kit/game_frame.h"
 
@@ -45,6 +46,7 @@ class WhackScene : public GameScene {
     std::shared_ptr<eng::Image> board;
     std::shared_ptr<eng::Text> text;
     int resultado = 0;
+    Calc calc;  // the calculation it shows
     bool touchable = false;
   };
   struct Figure {
