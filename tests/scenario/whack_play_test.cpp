@@ -9,6 +9,7 @@
 #include <string>
 
 #include "app/globals.h"
+#include "app/journal.h"
 #include "app/saved.h"
 #include "app/shell.h"
 #include "bench/scene_list.h"
@@ -368,6 +369,9 @@ TEST(WhackPlay, TheSoundSettingsDecideWhatPlays) {
     ASSERT_NE(h, 0);
     p.tapSign(h);
     EXPECT_EQ(g->score(), 1);
+    // The grown-ups' journal counts both answers.
+    EXPECT_EQ(cm::figuresFor(2).rightAll, 1);
+    EXPECT_EQ(cm::figuresFor(2).wrongAll, 1);
     EXPECT_EQ(p.count("played mp3/musica") > 0, k.music) << "sound " << k.sound;
     for (const char* e : {"played mp3/pajaros", "played mp3/confirm", "played mp3/wrong5", "played mp3/positive1"})
       EXPECT_EQ(p.count(e) > 0, k.sound) << e << ", sound " << k.sound;
