@@ -6,6 +6,7 @@
 
 #include "app/game_table.h"
 #include "games/barcas/barcas.h"
+#include "games/globos/globos.h"
 #include "games/parimpar/parimpar.h"
 #include "games/sudoku/sudoku.h"
 #include "games/tren4/tren4.h"
@@ -23,6 +24,7 @@ const std::map<std::string, SceneFactory>& factories() {
   static const std::map<std::string, SceneFactory> f = {
       {"barcas", make<BarcasScene>()},
       {"tren4", make<Tren4Scene>()},
+      {"globos", make<GlobosScene>()},
       {"parimpar", make<ParImparScene>()},
       {"sudoku", make<SudokuScene>()},
       {"whack", make<WhackScene>()},

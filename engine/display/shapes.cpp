@@ -498,6 +498,21 @@ void Text::draw(DrawContext& ctx, const Affine& parentXf, float parentAlpha) {
     box.xMin += shift;
     box.xMax += shift;
   }
+  if (outline > 0) {
+    // Copies of the letters in a ring (two rings when thick), so the edge stays round.
+    const Color oc = mul(outlineColor, tint, a);
+    const int rings = outline > 3 ? 2 : 1;
+    for (int r = 1; r <= rings; ++r) {
+      const float rad = outline * static_cast<float>(r) / static_cast<float>(rings);
+      const int n = 8 * r + 4;
+      for (int k = 0; k < n; ++k) {
+        const float ang = 6.2831853f * static_cast<float>(k) / static_cast<float>(n);
+        const float dx = rad * std::cos(ang), dy = rad * std::sin(ang);
+        Bounds ob{box.xMin + dx, box.yMin + dy, box.xMax + dx, box.yMax + dy};
+        ctx.quad(t, xf, ob, 0, 0, 1, 1, oc, blend);
+      }
+    }
+  }
   if (embossed) {
     float o = std::max(0.5f, size_ / 40.f);
     Bounds up{box.xMin - o, box.yMin - o, box.xMax - o, box.yMax - o};

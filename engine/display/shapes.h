@@ -180,6 +180,10 @@ class Text : public Node {
   bool embossed = false;
   Color highlight{1, 1, 1, 0.8f};
   Color shadow{0, 0, 0, 0.5f};
+  // An outline behind the letters (and their relief): the text drawn in
+  // outlineColor all round, `outline` units out. 0: none.
+  float outline = 0;
+  Color outlineColor{0, 0, 0, 1};
   TextAlign align = TextAlign::Center;
   // Wrap width in content units (0: one line).
   float wrapWidth = 0;

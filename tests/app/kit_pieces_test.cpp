@@ -225,6 +225,36 @@ TEST_F(KitParts, AMissSendsTheItemHomeAndItCanBeDraggedAgain) {
   EXPECT_EQ(missed, 1);
 }
 
+TEST_F(KitParts, ASecondFingerOnAHeldItemChangesNothingAndAFixedHomeHoldsWhenCaughtOnTheWayBack) {
+  auto it = item(100, 100);
+  int missed = 0;
+  makeDraggable(it, {.drop = dropWithin(400, 100, 90),
+                     .click = "mp3/click10.mp3",
+                     .home = eng::Vec2{100, 100},
+                     .onMiss = [&](eng::Node&) { ++missed; }});
+  touch(eng::TouchPhase::Began, 100, 100, 1);
+  touch(eng::TouchPhase::Moved, 250, 250, 1);
+  // A second finger lands on the item where it now is, and lifts far away.
+  touch(eng::TouchPhase::Began, 250, 250, 2);
+  touch(eng::TouchPhase::Ended, 600, 600, 2);
+  EXPECT_EQ(played("mp3/click10.mp3"), 1);
+  EXPECT_EQ(missed, 0);
+  touch(eng::TouchPhase::Moved, 260, 250, 1);
+  EXPECT_FLOAT_EQ(it->x, 260) << "the first finger still leads";
+  touch(eng::TouchPhase::Ended, 260, 250, 1);
+  EXPECT_EQ(missed, 1);
+  // Caught half-way home and let go again: it still goes all the way home.
+  eng::engine().advance(100);
+  const float cx = it->x, cy = it->y;
+  EXPECT_GT(std::hypot(cx - 100, cy - 100), 5.f);
+  touch(eng::TouchPhase::Began, cx, cy, 3);
+  touch(eng::TouchPhase::Moved, cx + 5, cy, 3);
+  touch(eng::TouchPhase::Ended, cx + 5, cy, 3);
+  eng::engine().advance(600);
+  EXPECT_FLOAT_EQ(it->x, 100);
+  EXPECT_FLOAT_EQ(it->y, 100);
+}
+
 TEST_F(KitParts, ClickIsSilentWhileSoundIsOff) {
   G().SoundOn = false;
   auto it = item(100, 100);

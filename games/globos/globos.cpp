@@ -1,0 +1,355 @@
+#include "games/globos/globos.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "app/globals.h"
+#include "engine/anim/sequence.h"
+#include "engine/audio/audio.h"
+#include "engine/core/log.h"
+#include "engine/display/shapes.h"
+#include "kit/calc_text.h"
+#include "kit/drag.h"
+#include "kit/pieces.h"
+#include "kit/scenery.h"
+#include "kit/star_burst.h"
+
+namespace cm {
+
+using eng::Ease;
+using eng::Prop;
+
+namespace {
+
+// ---- the game's values ----
+constexpr int kGame = 5;
+
+// Sky, answer ring and cloud scenery.
+const char* const kSky = "barcas/cielo2.png";
+constexpr float kRingRadius = 100, kRingUp = 100;  // the ring's centre: ALTO - kRingUp
+const eng::Color kRingFill{1, 1, 1, 0.85f};
+const eng::Color kRingStroke = eng::Color::rgb(0x9fd8f5);
+constexpr float kRingStrokeWidth = 6;
+
+const char* const kBand = "barcas/nubes0.png";
+constexpr float kBandY = 600, kBandGap = -1279, kBandMove = 1280;
+constexpr double kBandMs = 90000;
+constexpr int kClouds = 5;
+constexpr float kCloudStepX = -200, kCloudStepY = 70, kCloudTo = 2080, kCloudAlpha = 0.8f;
+constexpr double kCrossMs = 20000;  // + random(50000) for each crossing
+constexpr int kCrossExtraMs = 50000;
+const char* const kDove = "images/paloma.png";
+constexpr float kDoveW = 97, kDoveH = 73, kDoveX = 2920, kDoveY = 98, kDoveTo = -1080;
+constexpr int kDoveFrames = 5;
+constexpr double kDoveFrameMs = 500;  // one pass of the five frames
+
+// Balloons.
+const char* const kBasket = "barcas/cesta.png";
+constexpr float kBasketDown = 213;
+constexpr float kRiderDown = 230;
+constexpr float kRiderScale = 0.5f, kRiderSpeed = 0.7f;
+constexpr float kNumberUp = 30, kNumberSize = 110, kNumberMaxWidth = 200;
+constexpr float kStartY = -500;
+constexpr double kDescentMs = 2800, kDescentStepMs = 500;
+constexpr double kBobFromMs = 4000, kBobMs = 3000, kBobStepMs = 1000;  // cycle 3000 + 1000 i
+constexpr float kBob = 10;
+// The numbers: dark on a white outline, so that they read on every envelope.
+const eng::Color kNumberColor = eng::Color::rgb(0x1f2a5c);
+const eng::Color kNumberOutline = eng::Color::rgb(0xffffff);
+constexpr float kNumberOutlineWidth = 6;
+
+// The sum to place.
+constexpr float kSumSize = 90;
+const eng::Color kSumColor{1, 1, 0, 1};
+const eng::Color kSumOutline = eng::Color::rgb(0x7a4300);
+constexpr float kSumOutlineWidth = 5;
+constexpr float kGrowFrom = 2;
+constexpr double kGrowMs = 1800;
+constexpr float kWobble = 1.03f;
+constexpr double kWobbleWideMs = 400, kWobbleHighMs = 600;
+constexpr double kHomeMs = 500;
+// A placed sum: above the number, shrunk, and never wider than the envelope there.
+constexpr float kPlacedUp = 100, kPlacedScale = 0.7f, kPlacedMaxWidth = 230;
+constexpr double kPlaceMs = 500;
+
+constexpr double kNextSumMs = 1400, kWinMs = 1000;
+
+const char* const kPop = "mp3/pop2.mp3";
+const char* const kNewSum = "mp3/positive1.mp3";
+const char* const kClick = "mp3/click10.mp3";
+const char* const kPlaced = "mp3/click6.mp3";
+const char* const kRight = "mp3/confirm2.mp3";
+const char* const kWrong = "mp3/wrong5.mp3";
+
+StarBurstValues burstValues() {
+  return {.form = StarBurstValues::Ring,
+          .radiusRange = 10.f,
+          .initScale = 0.1f,
+          .endScale = 0.9f,
+          .initAlpha = 1.f,
+          .endAlpha = 0.f,
+          .durationBase = 10.f,
+          .imagePrefix = std::string("brillo"),
+          .count = 30,
+          .distance = 50,
+          .step = 7.2f,
+          .durationPerIndex = 30};
+}
+
+GameValues makeValues() {
+  GameValues v;
+  v.scene = "globos";
+  v.game = kGame;
+  v.home.alpha = 0.8f;
+  v.turn.jingle = true;
+  v.turn.music = true;
+  v.stopAudio = StopAudioWhen::HideDid;
+  v.winJingle = "mp3/win4.mp3";
+  v.effects = {kPop, kNewSum, kClick, kPlaced, kRight, kWrong, "mp3/aplausos1.mp3", "mp3/win4.mp3", "mp3/button.mp3"};
+  return v;
+}
+
+std::shared_ptr<eng::Text> outlinedText(const std::string& s, float x, float y, float size, eng::Color fill,
+                                        eng::Color outline, float width) {
+  auto t = eng::Text::create(s, x, y, "fredoka", size);
+  t->embossed = true;
+  t->color = fill;
+  t->outline = width;
+  t->outlineColor = outline;
+  return t;
+}
+
+}  // namespace
+
+GlobosScene::GlobosScene() : GameScene(makeValues()), riders_(kRiderScale, kRiderSpeed, true) {}
+
+void GlobosScene::buildBackdrop(eng::Group& view) {
+  const Globals& g = G();
+  auto sky = eng::Image::create(kSky);
+  sky->name = "cielo";
+  sky->setPos(static_cast<float>(g.ANCHO / 2), static_cast<float>(g.ALTO / 2));
+  stretchToVisible(*sky);
+  view.insert(sky);
+}
+
+void GlobosScene::buildFixed(eng::Group& view) {
+  const Globals& g = G();
+  ring_ = answerRing(view, {.x = static_cast<float>(g.ANCHO / 2),
+                            .y = static_cast<float>(g.ALTO) - kRingUp,
+                            .radius = kRingRadius,
+                            .fill = kRingFill,
+                            .stroke = kRingStroke,
+                            .strokeWidth = kRingStrokeWidth});
+  iconos_.reset();
+  asked_ = 0;
+  for (auto& b : balloons_) b = {};
+}
+
+void GlobosScene::fillPools() {
+  // The range starts from nivel as it is at the first entry of the run.
+  if (!started_) {
+    started_ = true;
+    range_ = globos::firstRange(G().nivel);
+  }
+}
+
+void GlobosScene::newTurn() { nuevoturno(); }
+
+void GlobosScene::nuevoturno() {
+  Globals& g = G();
+  riders_.stop();
+  riders_.clear();
+  range_ = globos::nextRange(range_, g.nivel);
+  pool_ = globos::numberPool(range_);
+
+  eng::Group& field = newPlayfield();
+  if (ring_) ring_->toFront();
+  buildScenery(field);
+
+  turnAudio();
+  eng::log("nuevoturno");
+
+  iconos_ = newItemLayer(view());
+  buildBalloons(field);
+
+  asked_ = 0;
+  order_ = {1, 2, 3};
+  shuffleTable(&order_);
+  for (const auto& kid : view().children())
+    if (kid->name == "home") kid->toFront();
+  riders_.start();
+  inPlay = true;
+}
+
+void GlobosScene::buildScenery(eng::Group& field) {
+  const Globals& g = G();
+  // The cloud band: two copies that scroll right and wrap. On screens wider than
+  // 16:9 both are widened alike, so that the band never shows a gap.
+  const float f = wideStretch();
+  auto a = eng::Image::create(kBand);
+  auto b = eng::Image::create(kBand);
+  a->name = b->name = "nubes0";
+  a->setPos(static_cast<float>(g.ANCHO / 2), kBandY);
+  b->setPos(a->x + kBandGap * f, kBandY);
+  a->xScale = b->xScale = f;
+  field.insert(a);
+  field.insert(b);
+  scrollBand(a, b, kBandMove * f, kBandMs);
+
+  auto crossing = [] { return kCrossMs + eng::random(kCrossExtraMs); };
+  for (int i = 1; i <= kClouds; ++i) {
+    auto c = eng::Image::create("barcas/nube" + std::to_string(i) + ".png");
+    c->name = "nube";
+    c->alpha = kCloudAlpha;
+    c->setPos(kCloudStepX * i, kCloudStepY * i);
+    field.insert(c);
+    drift(c, {.toX = kCloudTo, .ms = crossing});
+  }
+
+  auto dove = eng::Sprite::create({kDove, kDoveW, kDoveH, kDoveFrames},
+                                  {{.name = "vuela", .start = 1, .count = kDoveFrames, .timeMs = kDoveFrameMs}});
+  dove->name = "paloma";
+  dove->setPos(kDoveX, kDoveY);
+  dove->play();
+  field.insert(dove);
+  drift(dove, {.toX = kDoveTo, .ms = crossing});
+}
+
+void GlobosScene::buildBalloons(eng::Group& field) {
+  const Globals& g = G();
+  const int offset = globos::drawRiderOffset();
+  for (int i = 1; i <= 3; ++i) {
+    Balloon& b = balloons_[static_cast<size_t>(i - 1)];
+    const globos::Point rest = globos::restOf(i, g.ANCHO, g.LEFT);
+    b.number = pool_[static_cast<size_t>(i - 1)];
+    b.node = eng::Group::create();
+    b.node->name = "globo" + std::to_string(i);
+    b.node->setPos(rest.x, kStartY);
+
+    auto pic = eng::Image::create(globos::drawBalloonPicture(i));
+    pic->name = "picture";
+    b.node->insert(pic);
+    riders_.load(*b.node, globos::riderOf(i, offset), 0, kRiderDown)->name = "rider";
+    auto basket = eng::Image::create(kBasket);
+    basket->name = "cesta";
+    basket->setPos(0, kBasketDown);
+    b.node->insert(basket);
+    auto number = outlinedText(std::to_string(b.number), 0, -kNumberUp, kNumberSize, kNumberColor, kNumberOutline,
+                               kNumberOutlineWidth);
+    number->name = "number";
+    fitWidth(*number, kNumberMaxWidth);
+    b.node->insert(number);
+    field.insert(b.node);
+
+    // Down one after another, each with its pop; the third's arrival offers the first sum.
+    const bool last = i == 3;
+    eng::tweenTo(b.node, {.time = kDescentMs,
+                          .delay = kDescentStepMs * (i - 1),
+                          .transition = Ease::OutQuad,
+                          .props = {{Prop::Y, rest.y}},
+                          .onStart = [this] { playNow(kPop); },
+                          .onComplete =
+                              [this, last] {
+                                if (last) nuevacosa();
+                              }});
+    // From 4000 ms on it bobs down and back, for ever.
+    eng::tweenTo(b.node, {.time = kBobMs + kBobStepMs * i,
+                          .delay = kBobFromMs,
+                          .iterations = 0,
+                          .transition = Ease::ContinuousLoop,
+                          .props = {{Prop::Y, kBob}},
+                          .delta = true});
+  }
+}
+
+void GlobosScene::nuevacosa() {
+  ++asked_;
+  if (asked_ < 4) {
+    playNow(kNewSum);
+    offerSum(order_[static_cast<size_t>(asked_ - 1)]);
+    return;
+  }
+  // All three placed: the riders stand still, and the win follows.
+  riders_.stop();
+  later(kWinMs, [this] { win(); });
+}
+
+void GlobosScene::offerSum(int balloon) {
+  if (!iconos_) return;
+  const Globals& g = G();
+  const float x = static_cast<float>(g.ANCHO / 2), y = static_cast<float>(g.ALTO) - kRingUp;
+  const int number = balloons_[static_cast<size_t>(balloon - 1)].number;
+  auto item = outlinedText(textoSuma(number), x, y, kSumSize, kSumColor, kSumOutline, kSumOutlineWidth);
+  item->name = "item";
+  item->setScale(kGrowFrom);
+  iconos_->insert(item);
+  eng::Anim(item)
+      .then({.time = kGrowMs, .transition = Ease::OutBounce, .props = {{Prop::Scale, 1}}})
+      .loop()
+      .then({.time = kWobbleWideMs, .props = {{Prop::XScale, kWobble}, {Prop::YScale, 1}}})
+      .then({.time = kWobbleHighMs, .props = {{Prop::XScale, 1}, {Prop::YScale, kWobble}}})
+      .start();
+
+  DragSpec d;
+  d.click = kClick;
+  d.homeMs = kHomeMs;
+  d.home = eng::Vec2{x, y};
+  d.drop = [this, balloon](const eng::Node& it) {
+    const eng::GroupPtr& b = balloons_[static_cast<size_t>(balloon - 1)].node;
+    return b && globos::dropHits(it.x, it.y, b->x, b->y) ? 1 : 0;
+  };
+  d.onPlace = [this, balloon](eng::Node& it, int) { rightDrop(it, balloon); };
+  d.onMiss = [this, balloon](eng::Node& it) { wrongDrop(it, balloon); };
+  makeDraggable(item, std::move(d));
+}
+
+void GlobosScene::rightDrop(eng::Node& item, int balloon) {
+  const eng::GroupPtr b = balloons_[static_cast<size_t>(balloon - 1)].node;
+  if (iconos_) CirculoEstrellas(*iconos_, item.x, item.y, burstValues());
+  auto keep = item.shared_from_this();
+  eng::cancelTweensOf(keep.get());
+  if (b) {
+    keep->removeSelf();
+    keep->setPos(0, -kPlacedUp);
+    b->insert(keep);
+  }
+  auto* text = dynamic_cast<eng::Text*>(keep.get());
+  float sx = kPlacedScale;
+  if (text) {
+    text->setText(text->text() + "=");
+    const float w = text->width();
+    if (w * sx > kPlacedMaxWidth) sx = kPlacedMaxWidth / w;
+  }
+  eng::tweenTo(keep, {.time = kPlaceMs,
+                      .transition = Ease::OutElastic,
+                      .props = {{Prop::XScale, sx}, {Prop::YScale, kPlacedScale}}});
+  playNow(kPlaced);
+  playNow(kRight);
+  riders_.react(balloon, kAlegria);
+  later(kNextSumMs, [this] { nuevacosa(); });
+}
+
+void GlobosScene::wrongDrop(eng::Node& item, int balloon) {
+  // The sum's own balloon's rider shakes its head; the sum goes back to the ring
+  // at its own size (a drag that began during the grow-in stopped it half-way).
+  riders_.react(balloon, kError);
+  playNow(kWrong);
+  eng::tweenTo(item.shared_from_this(),
+               {.time = kHomeMs, .transition = Ease::OutElastic, .props = {{Prop::XScale, 1}, {Prop::YScale, 1}}});
+}
+
+void GlobosScene::win() {
+  eng::audio().stopAll();
+  victoria();
+}
+
+void GlobosScene::onLeave() {
+  riders_.stop();
+  riders_.clear();
+  iconos_.reset();
+  ring_.reset();
+  for (auto& b : balloons_) b = {};
+  inPlay = false;
+}
+
+}  // namespace cm

@@ -1,0 +1,62 @@
+#pragma once
+// Balloons (game 5, scene "globos"). Three hot-air balloons float down into a
+// sky of drifting clouds; each shows a number and carries an animal in its
+// basket. A sum appears in the ring at the bottom and the child drags it onto
+// the balloon whose number it makes; there it stays as "a+b=". When the three
+// are done the game is won, and seven seconds later three new balloons come
+// with larger numbers.
+#include <array>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "games/globos/globos_logic.h"
+#include "kit/characters.h"
+#include "kit/game_frame.h"
+
+namespace cm {
+
+class GlobosScene : public GameScene {
+ public:
+  GlobosScene();
+
+  // Run state, for tests: the range R of the last turn drawn (0 before the first).
+  int range() const { return range_; }
+
+ protected:
+  void buildBackdrop(eng::Group& view) override;
+  void buildFixed(eng::Group& view) override;
+  void fillPools() override;
+  void newTurn() override;
+  void onLeave() override;
+
+ private:
+  struct Balloon {
+    eng::GroupPtr node;
+    int number = 0;
+  };
+
+  void nuevoturno();
+  void buildScenery(eng::Group& field);
+  void buildBalloons(eng::Group& field);
+  void nuevacosa();
+  void offerSum(int balloon);
+  void rightDrop(eng::Node& item, int balloon);
+  void wrongDrop(eng::Node& item, int balloon);
+  void win();
+
+  // Run state: set when the app first enters the game, kept for the whole run.
+  bool started_ = false;
+  int range_ = 0;
+  CharacterSet riders_;
+
+  // Visit state.
+  std::shared_ptr<eng::Node> ring_;
+  std::shared_ptr<eng::Group> iconos_;
+  std::array<Balloon, 3> balloons_;
+  std::vector<int> pool_;
+  std::vector<int> order_{1, 2, 3};  // the asking order of the balloons
+  int asked_ = 0;                    // sums offered this turn; 4 once the turn is over
+};
+
+}  // namespace cm
