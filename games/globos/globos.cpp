@@ -229,7 +229,7 @@ void GlobosScene::buildBalloons(eng::Group& field) {
     auto pic = eng::Image::create(globos::drawBalloonPicture(i));
     pic->name = "picture";
     b.node->insert(pic);
-    riders_.load(*b.node, globos::riderOf(i, offset), 0, kRiderDown)->name = "rider";
+    riders_.load(*b.node, globos::riderOf(i, offset), 0, kRiderDown);
     auto basket = eng::Image::create(kBasket);
     basket->name = "cesta";
     basket->setPos(0, kBasketDown);
