@@ -294,6 +294,10 @@ void GlobosScene::offerSum(int balloon) {
   d.click = kClick;
   d.homeMs = kHomeMs;
   d.home = eng::Vec2{x, y};
+  // A sum caught during its grow-in is dragged at its own size.
+  d.onMove = [](eng::Node& it) {
+    if (it.yScale > kWobble + 0.01f) it.setScale(1);
+  };
   d.drop = [this, balloon](const eng::Node& it) {
     const eng::GroupPtr& b = balloons_[static_cast<size_t>(balloon - 1)].node;
     return b && globos::dropHits(it.x, it.y, b->x, b->y) ? 1 : 0;
