@@ -22,8 +22,6 @@ using eng::Prop;
 namespace {
 
 // ---- the game's values ----
-constexpr int kGame = 5;
-
 // Sky, answer ring and cloud scenery.
 const char* const kSky = "barcas/cielo2.png";
 constexpr float kRingRadius = 100, kRingUp = 100;  // the ring's centre: ALTO - kRingUp
@@ -98,8 +96,7 @@ StarBurstValues burstValues() {
 
 GameValues makeValues() {
   GameValues v;
-  v.scene = "globos";
-  v.game = kGame;
+  v.scene = "globos";  // its number (5) comes from its row of the game table
   v.home.alpha = 0.8f;
   v.turn.jingle = true;
   v.turn.music = true;
@@ -327,6 +324,7 @@ void GlobosScene::rightDrop(eng::Node& item, int balloon) {
   eng::tweenTo(keep, {.time = kPlaceMs,
                       .transition = Ease::OutElastic,
                       .props = {{Prop::XScale, sx}, {Prop::YScale, kPlacedScale}}});
+  answered(true, SumKind::Addition, balloons_[static_cast<size_t>(balloon - 1)].number);
   playNow(kPlaced);
   playNow(kRight);
   riders_.react(balloon, kAlegria);
@@ -336,6 +334,7 @@ void GlobosScene::rightDrop(eng::Node& item, int balloon) {
 void GlobosScene::wrongDrop(eng::Node& item, int balloon) {
   // The sum's own balloon's rider shakes its head; the sum goes back to the ring
   // at its own size (a drag that began during the grow-in stopped it half-way).
+  answered(false, SumKind::Addition, balloons_[static_cast<size_t>(balloon - 1)].number);
   riders_.react(balloon, kError);
   playNow(kWrong);
   eng::tweenTo(item.shared_from_this(),

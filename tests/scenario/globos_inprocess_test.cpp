@@ -8,6 +8,7 @@
 #include <string>
 
 #include "app/globals.h"
+#include "app/journal.h"
 #include "app/saved.h"
 #include "app/shell.h"
 #include "bench/scene_list.h"
@@ -142,6 +143,8 @@ TEST_F(GlobosInProcess, ASecondFingerOnTheSumChangesNothingAndLeavingAfterTheWin
   e.touch(eng::TouchPhase::Moved, b->x, b->y - 40, 1);
   e.touch(eng::TouchPhase::Ended, b->x, b->y - 40, 1);
   EXPECT_EQ(played("mp3/confirm2.mp3"), 1) << "the first finger places it";
+  EXPECT_EQ(cm::figuresFor(5).rightAll, 1) << "the grown-ups' journal counts the right drop";
+  EXPECT_EQ(cm::figuresFor(5).wrongAll, 0) << "and nothing for the second finger";
   EXPECT_EQ(played("mp3/click10.mp3"), 1);
   child.wait(1500);
   ASSERT_TRUE(placeNext());
@@ -150,6 +153,8 @@ TEST_F(GlobosInProcess, ASecondFingerOnTheSumChangesNothingAndLeavingAfterTheWin
   child.wait(1000);
   ASSERT_EQ(e.scenes().overlayName(), "celebration");
   EXPECT_EQ(cm::G().TablaLEADER["LEVELS"][4], 1);
+  EXPECT_EQ(cm::figuresFor(5).rightAll, 3);
+  EXPECT_EQ(cm::figuresFor(5).wonAll, 1);
   // The overlay holds every touch until it has faded out, just after the next
   // turn has started at 7000 ms; then a finger holds the new sum while another
   // one presses home.
