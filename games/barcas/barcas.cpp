@@ -29,7 +29,9 @@ constexpr float kHomeX = 62, kHomeY = 720 - 42, kHomeScale = 1.1f;
 constexpr float kCloudsY = 150, kStillCloudsY = 80, kStillCloudsScale = 0.8f, kStillCloudsAlpha = 0.6f;
 constexpr double kCloudsMs = 80000;
 constexpr float kLandY = 266;        // the landscape's band, from the hills' tops down to the bank
-constexpr float kStillRiverY = 520;  // the far water, its crest on the bank
+// The far water: the first strip squeezed in height (far waves look flatter),
+// its crest on the bank at y 355, reaching down under the first moving strip.
+constexpr float kStillRiverTop = 352, kStillRiverScale = 0.3f;
 constexpr float kWideSkyExtra = 1.06f;  // the sky's stretch beyond 16:9: ANCHOt / 1280 x this
 
 // The disc where the calculations appear, in the visible bottom-right corner.
@@ -158,7 +160,8 @@ void BarcasScene::buildBackdrop(eng::Group& view) {
 
   auto water = eng::Image::create("barcas/rio1.png");
   water->name = "rio";
-  water->setPos(midX, kStillRiverY);
+  water->yScale = kStillRiverScale;
+  water->setPos(midX, kStillRiverTop + water->height() * kStillRiverScale / 2);
   view.insert(water);
 }
 
