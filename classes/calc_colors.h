@@ -15,8 +15,9 @@ inline constexpr eng::Color kCalcPanel{0.2f, 0.2f, 0.2f, 1};
 inline constexpr eng::Color kCalcPanelText{1, 1, 1, 1};
 inline constexpr eng::Color kCalcKeyOutline{1, 1, 1, 1};
 
-// "÷", "×", "–", "+", "=".
-inline constexpr CalcKeyColors kCalcOperatorKey{{0.5276f, 0.635f, 0.7961f, 1}, {1, 1, 1, 1}};
+// "÷", "×", "–", "+", "=": a deep navy sign on the light blue key, about 5.5:1
+// (white on it would be about 2.6:1, too faint for a child to read).
+inline constexpr CalcKeyColors kCalcOperatorKey{{0.5276f, 0.635f, 0.7961f, 1}, {0.06f, 0.165f, 0.29f, 1}};
 // "MC", "M+", "M-", "MR": half the square root of each component of the
 // operator colour, a darker, greyer blue.
 inline constexpr CalcKeyColors kCalcMemoryKey{{0.3632f, 0.3984f, 0.4461f, 1}, {1, 1, 1, 1}};

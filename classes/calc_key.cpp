@@ -1,5 +1,7 @@
 #include "classes/calc_key.h"
 
+#include <algorithm>
+
 #include "engine/platform/engine.h"
 
 namespace cm {
@@ -8,6 +10,49 @@ namespace {
 constexpr float kCornerRadius = 6;
 constexpr float kOutlineWidth = 2;
 constexpr float kLabelSize = 52;
+
+// The operator signs are drawn, not set in the font: the font's signs are about
+// half the height of its digits and thin. Drawn as round-ended bars they stand
+// as tall and as bold as the digits beside them (digits at 52 are about 38
+// units tall with strokes about 7 wide).
+constexpr float kSignBar = 7;
+constexpr float kSignLength = 36;
+
+std::shared_ptr<eng::RoundedRect> bar(float x, float y, float w, float h, eng::Color c, float rotation = 0) {
+  auto b = eng::RoundedRect::create(x, y, w, h, std::min(w, h) / 2);
+  b->fill = c;
+  b->rotation = rotation;
+  return b;
+}
+
+// The drawn sign for a label, or null for a label set in the font.
+eng::GroupPtr drawnSign(const std::string& label, eng::Color c) {
+  auto g = eng::Group::create();
+  g->name = "keysign";
+  const float L = kSignLength, t = kSignBar;
+  if (label == "+") {
+    g->insert(bar(0, 0, L, t, c));
+    g->insert(bar(0, 0, t, L, c));
+  } else if (label == "\u00D7") {  // ×
+    g->insert(bar(0, 0, L * 1.15f, t, c, 45));
+    g->insert(bar(0, 0, L * 1.15f, t, c, -45));
+  } else if (label == "\u2013") {  // –
+    g->insert(bar(0, 0, L, t, c));
+  } else if (label == "\u00F7") {  // ÷
+    g->insert(bar(0, 0, L, t, c));
+    for (float y : {-12.f, 12.f}) {
+      auto dot = eng::Circle::create(0, y, t * 0.68f);
+      dot->fill = c;
+      g->insert(dot);
+    }
+  } else if (label == "=") {
+    g->insert(bar(0, -8, L, t, c));
+    g->insert(bar(0, 8, L, t, c));
+  } else {
+    return nullptr;
+  }
+  return g;
+}
 
 }  // namespace
 
@@ -31,6 +76,11 @@ std::shared_ptr<CalcKey> CalcKey::create(const std::string& label, CalcAction ac
   k->text_->name = "keylabel";
   k->text_->color = colors.label;
   k->insert(k->text_);
+  if (auto sign = drawnSign(label, colors.label)) {
+    k->text_->isVisible = false;  // kept: the key's label, as the display tree reports it
+    sign->x = labelDx;
+    k->insert(sign);
+  }
 
   std::weak_ptr<CalcKey> weak = k;
   k->onTouch = [weak](const eng::TouchEvent& ev) {

@@ -1,5 +1,7 @@
 #include "classes/calc_screen.h"
 
+#include <algorithm>
+
 #include "classes/calc_colors.h"
 #include "engine/core/device.h"
 
@@ -27,12 +29,12 @@ std::shared_ptr<CalcScreen> CalcScreen::create(const CalcScreenLayout& layout) {
   s->panel_->fill = kCalcPanel;
   s->insert(s->panel_);
 
-  s->text_ = eng::Text::create("0", layout.left + kRightEdge * layout.width, layout.top + layout.height, "fredoka",
-                               kMaxFontSize);
+  s->text_ = eng::Text::create("0", layout.left + kRightEdge * layout.width,
+                               layout.top + layout.height - layout.bottomMargin, "fredoka", kMaxFontSize);
   s->text_->name = "displaytext";
   s->text_->color = kCalcPanelText;
   s->text_->align = eng::TextAlign::Right;
-  s->text_->setAnchor(1, 1);  // bottom-right corner at the panel's bottom, right of centre
+  s->text_->setAnchor(1, 1);  // bottom-right corner just above the panel's bottom, right of centre
   s->insert(s->text_);
   s->setLabel("0");
   return s;
@@ -40,8 +42,9 @@ std::shared_ptr<CalcScreen> CalcScreen::create(const CalcScreenLayout& layout) {
 
 void CalcScreen::setLabel(const std::string& text) {
   text_->setText(text);
-  const float maxW = kRightEdge * layout_.width;
-  const float maxH = layout_.height - layout_.statusBar;
+  const float right = layout_.left + kRightEdge * layout_.width;
+  const float maxW = right - std::max(layout_.left, layout_.clearLeft);
+  const float maxH = layout_.height - layout_.bottomMargin - layout_.statusBar;
   float size = kMaxFontSize;
   text_->setFontSize(size);
   while ((text_->width() > maxW || text_->height() > maxH) && size > kMinFontSize) {

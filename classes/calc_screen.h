@@ -1,7 +1,8 @@
 #pragma once
 // The calculator's display: a dark panel across the top of the visible
 // screen and the number on it, white, right-aligned, in the largest size (in
-// steps of 4 from 96 down to 4) at which the text fits the panel.
+// steps of 4 from 96 down to 4) at which the text fits the panel: clear of
+// the home button on its left and a little above the keys.
 #include <memory>
 #include <string>
 
@@ -16,6 +17,10 @@ struct CalcScreenLayout {
   float height = 180;       // the panel's height
   // The part of the panel's height that the device's status bar covers.
   float statusBar = 0;
+  // The text stays right of this x (the home button stands left of it).
+  float clearLeft = 0;
+  // The text's bottom stands this far above the panel's bottom (the keys).
+  float bottomMargin = 0;
 };
 
 // The height of the device's top status bar in content units: none while it

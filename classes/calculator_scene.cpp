@@ -52,6 +52,12 @@ const KeyDef kKeys[] = {
 // The gap between neighbouring keys.
 constexpr float kKeyGap = 3;
 
+// The home button, from the visible top-left corner.
+constexpr const char* kHomeImage = "home.png";
+constexpr float kHomeX = 150, kHomeY = 80;
+// Room the display's number keeps from the home button (and half of it above the keys).
+constexpr float kDisplayGap = 24;
+
 CalcOp toOp(CalcAction a) {
   switch (a) {
     case CalcAction::divide: return CalcOp::divide;
@@ -80,8 +86,11 @@ void CalculatorScene::create(eng::Group& view) {
   view.insert(back);
 
   const float h = visH / 8;
+  // The number keeps clear of the home button, and a little above the keys.
+  const float homeRight = left + kHomeX + std::max(eng::imageSize(kHomeImage).x, 72.f) / 2;
   screen_ = CalcScreen::create({.left = left, .top = top, .width = visW, .height = 2 * h,
-                                .statusBar = calcStatusBarHeight()});
+                                .statusBar = calcStatusBarHeight(), .clearLeft = homeRight + kDisplayGap,
+                                .bottomMargin = kDisplayGap / 2});
   view.insert(screen_);
   // The number being entered is kept between visits, so show it.
   showCurrent();
@@ -118,7 +127,7 @@ void CalculatorScene::show(eng::Phase phase) {
 
 void CalculatorScene::placeHome() {
   eng::ButtonSpec desc;
-  desc.defaultFile = "home.png";
+  desc.defaultFile = kHomeImage;
   desc.overFile = "homep.png";
   desc.id = "home";
   desc.onRelease = [](const std::string&) {
@@ -128,8 +137,8 @@ void CalculatorScene::placeHome() {
   home_ = eng::ImageButton::create(desc);
   home_->name = "home";
   home_->alpha = 0.8f;
-  home_->x = G().LEFT + 150;
-  home_->y = 80;
+  home_->x = G().LEFT + kHomeX;
+  home_->y = kHomeY;
   if (view()) view()->insert(home_);
 }
 

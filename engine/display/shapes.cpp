@@ -281,17 +281,37 @@ void drawOutline(DrawContext& ctx, const Affine& xf, const std::vector<Vec2>& ou
     pts.clear();
     cols.clear();
     idx.clear();
-    float cx = (box.xMin + box.xMax) / 2, cy = (box.yMin + box.yMax) / 2;
     float hw = s.strokeWidth / 2;
     Color c = mul(s.stroke, s.tint, a);
-    for (auto& p : outline) {
-      float dx = p.x - cx, dy = p.y - cy;
-      float len = std::sqrt(dx * dx + dy * dy);
-      if (len < 1e-4f) len = 1e-4f;
-      // Offset along the direction from the centre: good enough for convex shapes.
-      float ox = dx / len, oy = dy / len;
-      pts.push_back({p.x + ox * hw, p.y + oy * hw});
-      pts.push_back({p.x - ox * hw, p.y - oy * hw});
+    // A band centred on the edge, of the same width everywhere: each point moves
+    // along the bisector of its two edges' outward normals, by the miter length.
+    // (Moving along the direction from the centre would thin the long sides of
+    // a wide shape to nothing.)
+    float area = 0;
+    for (size_t i = 0; i < n; ++i) {
+      const Vec2 &p = outline[i], &q = outline[(i + 1) % n];
+      area += p.x * q.y - q.x * p.y;
+    }
+    const float turn = area >= 0 ? 1.f : -1.f;  // which side is outside
+    auto normal = [&](const Vec2& p, const Vec2& q) {
+      float dx = q.x - p.x, dy = q.y - p.y, len = std::sqrt(dx * dx + dy * dy);
+      if (len < 1e-6f) return Vec2{0, 0};
+      return Vec2{turn * dy / len, -turn * dx / len};
+    };
+    for (size_t i = 0; i < n; ++i) {
+      const Vec2& prev = outline[(i + n - 1) % n];
+      const Vec2& p = outline[i];
+      const Vec2& next = outline[(i + 1) % n];
+      Vec2 n0 = normal(prev, p), n1 = normal(p, next);
+      Vec2 m{n0.x + n1.x, n0.y + n1.y};
+      float ml = std::sqrt(m.x * m.x + m.y * m.y);
+      if (ml < 1e-4f) m = n1.x != 0 || n1.y != 0 ? n1 : n0, ml = 1;
+      m = {m.x / ml, m.y / ml};
+      // Miter length: hw / cos(half the turn), limited for very sharp corners.
+      float cosHalf = m.x * n1.x + m.y * n1.y;
+      float len = hw / std::max(cosHalf, 0.25f);
+      pts.push_back({p.x + m.x * len, p.y + m.y * len});
+      pts.push_back({p.x - m.x * len, p.y - m.y * len});
       cols.push_back(c);
       cols.push_back(c);
     }
@@ -304,7 +324,7 @@ void drawOutline(DrawContext& ctx, const Affine& xf, const std::vector<Vec2>& ou
   }
 }
 
-void roundedOutline(std::vector<Vec2>& out, const Bounds& b, float r) {
+void roundedOutline(std::vector<Vec2>& out, const Bounds& b, float r, float pixelsPerUnit) {
   out.clear();
   float w = b.xMax - b.xMin, h = b.yMax - b.yMin;
   r = std::clamp(r, 0.f, std::min(w, h) / 2);
@@ -312,7 +332,8 @@ void roundedOutline(std::vector<Vec2>& out, const Bounds& b, float r) {
     out = {{b.xMin, b.yMin}, {b.xMax, b.yMin}, {b.xMax, b.yMax}, {b.xMin, b.yMax}};
     return;
   }
-  int seg = std::clamp(static_cast<int>(r / 2), 4, 16);
+  // About one segment per 2 pixels of arc length on screen: smooth at any size.
+  int seg = std::clamp(static_cast<int>(r * pixelsPerUnit * 0.8f), 4, 32);
   const Vec2 centres[4] = {{b.xMax - r, b.yMin + r}, {b.xMax - r, b.yMax - r}, {b.xMin + r, b.yMax - r}, {b.xMin + r, b.yMin + r}};
   for (int k = 0; k < 4; ++k) {
     float start = -90.f + 90.f * k;
@@ -359,8 +380,10 @@ void RoundedRect::draw(DrawContext& ctx, const Affine& parentXf, float parentAlp
   if (a <= 0) return;
   Bounds b = localBox();
   static thread_local std::vector<Vec2> o;
-  roundedOutline(o, b, radius);
-  drawOutline(ctx, parentXf * localTransform(), o, *this, b, a);
+  Affine xf = parentXf * localTransform();
+  float ppu = std::sqrt(std::fabs(ctx.contentToPixels.a * xf.a * ctx.contentToPixels.d * xf.d) + 1e-6f);
+  roundedOutline(o, b, radius, ppu);
+  drawOutline(ctx, xf, o, *this, b, a);
 }
 
 std::shared_ptr<Circle> Circle::create(float x, float y, float radius) {

@@ -105,6 +105,33 @@ TEST_F(RenderFixture, RotationTurnsAboutTheAnchor) {
   EXPECT_TRUE(near(at(480, 440), 255, 255, 0));
 }
 
+// A wide key's outline: all four sides the same width, round corners, nothing
+// inside. (Outlines used to be pushed out from the centre, which thinned the
+// long sides of a wide shape to nothing.)
+TEST_F(RenderFixture, RoundedRectOutlineRunsAllRoundAtOneWidthWithRoundCorners) {
+  auto r = RoundedRect::create(480, 360, 400, 100, 30);
+  r->hasFill = false;
+  r->strokeWidth = 8;
+  r->setStrokeColor(1, 0, 0);
+  layer().insert(r);
+  // The middle of each side, on the edge line and 3 units to either side of it.
+  struct Probe {
+    float x, y, dx, dy;
+  };
+  for (Probe p : {Probe{480, 310, 0, 1}, Probe{480, 410, 0, 1}, Probe{280, 360, 1, 0}, Probe{680, 360, 1, 0},
+                  Probe{360, 310, 0, 1}, Probe{600, 410, 0, 1}})
+    for (float d : {-3.f, 0.f, 3.f})
+      EXPECT_TRUE(near(at(p.x + p.dx * d, p.y + p.dy * d), 255, 0, 0, 40)) << p.x << "," << p.y << " " << d;
+  EXPECT_TRUE(near(at(480, 360), 0, 0, 0)) << "no fill";
+  EXPECT_TRUE(near(at(480, 300), 0, 0, 0)) << "nothing beyond the band";
+  // The corner is a quarter circle of radius 30 about (650, 340): on it at
+  // 45 degrees, and the box's own corner outside it stays empty.
+  float c = 0.7071f * 30;
+  EXPECT_TRUE(near(at(650 + c, 340 - c), 255, 0, 0, 60));
+  EXPECT_TRUE(near(at(678, 312), 0, 0, 0));
+  EXPECT_TRUE(near(at(650 + c - 8, 340 - c + 8), 0, 0, 0)) << "inside the corner";
+}
+
 TEST_F(RenderFixture, MaskLimitsAGroupToTheMaskImage) {
   if (!assetExists("particle3.png")) GTEST_SKIP() << "assets not built";
   auto g = Group::create();

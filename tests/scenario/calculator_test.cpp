@@ -196,11 +196,12 @@ TEST_P(CalculatorLayout, KeysFillTheVisibleScreenBelowTheDisplay) {
   EXPECT_NEAR(cmtest::centreOf(zeroLabel).first, left + w / 2, 2);
 
   // The display shows "0" with its right edge at 95% of the visible width
-  // and its bottom on the panel's bottom.
+  // and its bottom a little above the keys.
   json text = displayNode(l->dump);
   EXPECT_EQ(text["text"], "0");
   EXPECT_NEAR(bnd(text, "xMax"), left + 0.95 * (right - left), 0.5);
-  EXPECT_NEAR(bnd(text, "yMax"), top + 2 * h, 0.5);
+  EXPECT_LT(bnd(text, "yMax"), top + 2 * h - 8);
+  EXPECT_GT(bnd(text, "yMax"), top + 2 * h - 20);
 
   // The home button, placed from the visible left edge.
   json home = only(cmtest::nodesNamed(l->dump, "home"), "home button");
@@ -308,6 +309,59 @@ TEST(CalculatorColours, EachKindOfKeyHasItsColourAndDarkensWhilePressed) {
   }
   // The panel is dark grey.
   expectColour(keys.at(400, 20), 0.2, 0.2, 0.2, "panel");
+}
+
+double luminance(Rgb c) {
+  auto lin = [](int v) {
+    double x = v / 255.0;
+    return x <= 0.04045 ? x / 12.92 : std::pow((x + 0.055) / 1.055, 2.4);
+  };
+  return 0.2126 * lin(c.r) + 0.7152 * lin(c.g) + 0.0722 * lin(c.b);
+}
+double contrast(Rgb a, Rgb b) {
+  double la = luminance(a), lb = luminance(b);
+  return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+// The operator signs stand as tall and as bold as the digits and read at
+// 4.5:1 or more on their keys, at every screen size.
+TEST(CalculatorSigns, OperatorSignsAreAsLargeAsTheDigitsAndReadClearly) {
+  for (const char* size : {"960x720", "2340x1080"}) {
+    const Layout* l = layoutFor(size);
+    ASSERT_NE(l, nullptr);
+    AppRun r = runApp(l->open + Script{"shot keys.png", "quit"}, l->options());
+    ASSERT_EQ(r.exitCode, 0) << r.console;
+    Shot shot(r.dir / "keys.png");
+    ASSERT_TRUE(shot.ok());
+    // A digit's drawn height: its rows of dark pixels on the "7" key.
+    const json& seven = l->keys.at("7");
+    auto [sx, sy] = cmtest::centreOf(seven);
+    int inkRows = 0;
+    for (double y = bnd(seven, "yMin") + 4; y < bnd(seven, "yMax") - 4; y += 0.5)
+      for (double x = sx - 15; x <= sx + 15; x += 1)
+        if (luminance(shot.at(x, y)) < 0.1) {
+          ++inkRows;
+          break;
+        }
+    const double digitH = inkRows * 0.5;
+    EXPECT_GT(digitH, 30) << size;
+    for (const char* sign : {"\u00F7", "\u00D7", "\u2013", "+", "="}) {
+      const json& key = l->keys.at(sign);
+      json drawn = only(cmtest::nodesNamed(key, "keysign"), std::string(sign) + " sign");
+      EXPECT_TRUE(cmtest::isVisible(drawn)) << sign;
+      double h = bnd(drawn, "yMax") - bnd(drawn, "yMin"), w = bnd(drawn, "xMax") - bnd(drawn, "xMin");
+      // "–" and "=" are wide signs; the others as tall as a digit.
+      EXPECT_GT(std::max(w, h), 0.8 * digitH) << sign << " " << size;
+      // The darkest pixel of the sign against the key's face.
+      auto [cx, cy] = cmtest::centreOf(drawn);
+      Rgb ink{255, 255, 255};
+      for (double y = cy - h / 2; y <= cy + h / 2; y += 1)
+        for (double x = cx - w / 2; x <= cx + w / 2; x += 1)
+          if (luminance(shot.at(x, y)) < luminance(ink)) ink = shot.at(x, y);
+      auto [fx, fy] = facePoint(key);
+      EXPECT_GE(contrast(ink, shot.at(fx, fy)), 4.5) << sign << " " << size;
+    }
+  }
 }
 
 TEST(CalculatorColours, TheGapsBetweenKeysAreGreyToTheEdgesOfAWideScreen) {
@@ -490,7 +544,10 @@ TEST(CalculatorDisplay, FortyThreeDigitsShowTheFirstFortyTwoShrinkingInStepsOfFo
   ASSERT_EQ(r.exitCode, 0) << r.console;
   ASSERT_EQ(r.dumps.size(), 43u);
 
-  const double maxW = 0.95 * l->g("ANCHOt");
+  // The number keeps clear of the home button on its left.
+  const json home = only(cmtest::nodesNamed(l->dump, "home"), "home button");
+  const double right = l->g("LEFT") + 0.95 * l->g("ANCHOt");
+  const double maxW = right - bnd(home, "xMax") - 24;
   // A text's height is its size times the font's line height; the first
   // digit is shown at the largest size, 96.
   const double heightAt96 = boxH(displayNode(r.dumps[0]));
@@ -503,6 +560,8 @@ TEST(CalculatorDisplay, FortyThreeDigitsShowTheFirstFortyTwoShrinkingInStepsOfFo
     EXPECT_NEAR(size, step, 1.0) << "digit " << i + 1 << ": not a multiple of 4";
     EXPECT_LE(step, lastSize) << "digit " << i + 1;
     EXPECT_LE(boxW(t), maxW + 0.5) << "digit " << i + 1 << " too wide";
+    EXPECT_GT(bnd(t, "xMin"), bnd(home, "xMax") + 20) << "digit " << i + 1 << " runs under the home button";
+    EXPECT_LT(bnd(t, "yMax"), l->g("TOP") + l->g("ALTOt") / 4 - 8) << "digit " << i + 1 << " sits on the keys";
     // The largest size that fits: one step up would not.
     if (step < 96) {
       EXPECT_GT(boxW(t) * (step + 4) / step, maxW * 0.99) << "digit " << i + 1 << " smaller than needed";
