@@ -7,6 +7,7 @@
 #include "app/game_table.h"
 #include "games/barcas/barcas.h"
 #include "games/globos/globos.h"
+#include "games/barco/barco.h"
 #include "games/parimpar/parimpar.h"
 #include "games/sudoku/sudoku.h"
 #include "games/tren4/tren4.h"
@@ -23,6 +24,7 @@ SceneFactory make() {
 const std::map<std::string, SceneFactory>& factories() {
   static const std::map<std::string, SceneFactory> f = {
       {"barcas", make<BarcasScene>()},
+      {"barco", make<BarcoScene>()},
       {"tren4", make<Tren4Scene>()},
       {"globos", make<GlobosScene>()},
       {"parimpar", make<ParImparScene>()},

@@ -1,0 +1,677 @@
+#include "games/barco/barco.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+#include "app/globals.h"
+#include "engine/anim/sequence.h"
+#include "engine/anim/timer.h"
+#include "engine/audio/audio.h"
+#include "engine/core/random.h"
+#include "engine/input/touch.h"
+#include "games/barco/barco_logic.h"
+#include "kit/calc_text.h"
+#include "kit/humo.h"
+#include "kit/star_burst.h"
+
+namespace cm {
+
+using eng::Ease;
+using eng::Prop;
+
+namespace {
+
+// ---- the game's values ----
+constexpr int kGame = 3;
+
+// Backdrop: the sky hangs from the top edge, the forest stands behind the water.
+constexpr float kForestY = 222;
+constexpr float kWideSkyExtra = 1.06f;  // beyond 16:9 the sky is stretched by ANCHOt / 1280 x this
+constexpr float kWaveBottom = 830, kWaveAlpha = 0.8f;
+constexpr float kGroundAlpha = 0.8f;
+constexpr float kCrestY = 419, kCrestAlpha = 0.7f;
+constexpr float kClearY = 620, kClearAlpha = 0.6f;
+constexpr double kCrestScrollMs = 18000, kClearScrollMs = 15000;
+
+// The boat group and what it holds, in its own coordinates.
+constexpr float kBoatX = 200;
+constexpr float kChimneyX = 550, kChimneyBottom = 250;
+constexpr float kChimneyTopX = 550, kChimneyTopY = 120;  // where the smoke leaves
+constexpr float kDeckX = 545, kDeckY = 300;
+constexpr float kFlagX = 668, kFlagY = 282;
+constexpr float kHullX = 420, kHullY = 400;
+constexpr float kRodX = 272, kRodY = 345;  // the beaver's feet, the rod group's pivot
+constexpr float kBeaverAnchorY = 0.8f;
+constexpr float kFirstSegmentX = -44, kFirstSegmentY = -58;  // in the beaver's paws
+constexpr float kRest[4] = {30, 20, 10, 0};                  // rest angles of segments 2..5
+constexpr float kChainX = 54, kChainY = 62;                   // a segment's reach from its pivot
+constexpr float kTipX = 6, kTipSin = 12, kTipUp = 32;          // the tip within the last segment's box
+
+// The endless motions: there and back, repeated this many times.
+constexpr int kCycles = 1110;
+constexpr float kWaveRise = 1.02f;
+constexpr double kWaveMs = 6000;
+constexpr float kDrift = 200, kSink = 10, kRoll = -4;
+constexpr double kDriftMs = 23000, kSinkMs = 7000, kRollMs = 9000;
+constexpr float kGroundRise = 1.05f;
+constexpr double kGroundMs = 4000;
+constexpr float kCrestSquash = 0.95f, kClearSquash = 0.9f;
+constexpr double kCrestMs = 3000, kClearMs = 5500;
+constexpr float kChimneyPulse = 1.03f;
+constexpr double kChimneyMs = 600;
+constexpr double kBlinkAfterMs = 1000, kBlinkAfterRandomMs = 200, kBlinkRandomMs = 400;
+
+// The hook.
+constexpr float kHookRestX = 200, kHookRestY = 460;
+constexpr float kSwayX = 20, kSwayY = 10, kSwayAtY = 470;
+constexpr double kSwayMs = 6000;
+constexpr float kEyeAbove = 18;  // the line ties on this far above the hook's centre
+const eng::Color kLineColor{0.1f, 0.1f, 0.1f, 0.4f};
+constexpr float kLineWidth = 3;
+
+// The cast.
+constexpr float kWhipTo = 40, kWhipRod = 6, kRodBack = -6;
+constexpr double kWhipMs = 250, kSpringMs = 3000, kRodTurnMs = 300;
+constexpr float kWindUpX = -100, kWindUpY = -150;
+constexpr double kWindUpMs = 400, kFlightMs = 400;
+// Nothing caught: the hook drifts from where it landed.
+constexpr float kDriftToX = 300, kDriftToY = 470;
+constexpr double kDriftDownMs = 8000, kDriftAcrossMs = 10000;
+// A catch.
+constexpr float kBendTo = 50, kBendRod = 13;
+constexpr float kValueScale = 2;
+constexpr double kValueMs = 800;
+constexpr float kOnHookTurn = 90;
+constexpr float kHang = 100;  // a hooked fish's centre below the hook's
+constexpr double kOnHookTurnMs = 150;
+constexpr float kSinkTo = 1000;
+constexpr double kSinkAwayMs = 1400;
+constexpr float kPullX = 350, kPullY = -100;
+constexpr double kPullMs = 500, kFishGoneMs = 200, kReturnMs = 1200;
+
+// Fish.
+constexpr double kFishEveryMs = 2000;
+constexpr int kFishPictures = 10;
+constexpr float kFishScale = 1.2f, kFishFrom = 1000;
+constexpr int kDepthMin = 30, kDepthMax = 200;
+constexpr double kSwimMs = 10000;
+constexpr int kSwimRandomMs = 40000;
+constexpr double kDifferenceUpper = 2;  // x - y with x up to twice the value
+constexpr float kFishTextSize = 50, kFishTextAlpha = 0.9f, kFishTextWidth = 170;
+const eng::Color kFishTextColor{0.11f, 0.16f, 0.24f, 1};
+
+// The splash rings.
+constexpr float kSplashY = 420, kRingRadius = 30, kRingStep = 20, kRingFlat = 0.1f;
+const eng::Color kRingFill{1, 1, 1, 0.3f}, kRingOutline{0.65f, 0.88f, 1, 1};
+constexpr float kRingStroke = 3, kRingWiden = 3, kRingWidenFlat = 0.2f;
+constexpr double kRingInAfterMs = 200, kRingInMs = 100, kRingWidenAfterMs = 300, kRingOutMs = 1200,
+                 kRingOutStepMs = 100;
+
+// The goal.
+constexpr double kFishFadeMs = 500, kWinAfterMs = 1500;
+
+// The badge in the top-left corner.
+constexpr float kBadgeX = 100, kBadgeY = 100;
+const BadgeValues kBadge{.shadowRadius = 110.f,
+                         .discRadius = 100.f,
+                         .discFill = eng::Color{1, 1, 1, 0.9f},
+                         .stars = barco::kStarsToWin,
+                         .starScale = 0.8f,
+                         .ringRadius = 92.f,
+                         .startIndex = 5,
+                         .numberSize = 170.f,
+                         .numberColor = eng::Color{1, 0.6f, 0, 1},
+                         .pulseTo = 1.05f,
+                         .pulseBack = 1.f,
+                         .pulseMs = 800.0,
+                         .starTurns = true};
+const StarBurstValues kBurst{.form = StarBurstValues::Burst,
+                             .radiusRange = 60.f,
+                             .initScale = 0.2f,
+                             .endScale = 0.6f,
+                             .initAlpha = 0.8f,
+                             .endAlpha = 0.f,
+                             .durationBase = 1200.f,
+                             .imagePrefix = std::string("brillo")};
+
+// The funnel's smoke, made once for the run.
+const TrailEmitter& smokeTrail() {
+  static const TrailEmitter e = humo::createEmitter(270, 300, 200, 10, 1, 0.8f, 0.9f, 0.6f, 3000);
+  return e;
+}
+
+const char* const kWhoosh = "mp3/whoosh.mp3";
+const char* const kSplash = "mp3/watersplash.mp3";
+const char* const kRight = "mp3/pesca.mp3";
+const char* const kWrong = "mp3/wrong5.mp3";
+const char* const kApplause = "mp3/aplausos1.mp3";
+
+GameValues makeValues() {
+  GameValues v;
+  v.scene = "barco";
+  v.game = kGame;
+  v.home.at = eng::Vec2{62, 720 - 42};
+  v.home.scale = 1.1f;
+  v.home.alpha = 1;
+  v.turn.birds = true;
+  v.turn.jingle = true;
+  v.turn.music = true;
+  v.stopAudio = StopAudioWhen::Never;  // the main menu stops it
+  v.bands = true;
+  v.effects = {kWhoosh, kSplash, kRight, kWrong, "mp3/positive1.mp3", kApplause, "mp3/win4.mp3", "mp3/button.mp3"};
+  return v;
+}
+
+// A there-and-back loop of one property list, repeated kCycles times.
+void endless(const eng::NodePtr& n, eng::PropList props, double ms) {
+  eng::tweenTo(n, {.time = ms, .iterations = kCycles, .transition = Ease::ContinuousLoop, .props = std::move(props)});
+}
+
+float deg(float a) { return a * std::numbers::pi_v<float> / 180.f; }
+
+}  // namespace
+
+BarcoScene::BarcoScene() : GameScene(makeValues()), target_(barco::kFirstTarget) {}
+
+void BarcoScene::buildBackdrop(eng::Group& view) {
+  const Globals& g = G();
+  const float midX = g.ANCHO / 2;
+  fish_.clear();
+  fishGroup_.reset();
+  onHook_.reset();
+  busy_ = false;
+  motions_ = false;
+  lastTapX_.reset();
+  score_ = 0;
+
+  // The whole visible area takes the taps.
+  water_ = eng::Rect::create(midX, g.ALTO / 2, g.ANCHOt, g.ALTOt);
+  water_->name = "tapArea";
+  water_->setFillColor(1, 1, 1);
+  water_->onTouch = [this](const eng::TouchEvent& e) { return onWaterTouch(e); };
+  view.insert(water_);
+
+  auto sky = eng::Image::create("barco/cielo.png");
+  sky->name = "cielo";
+  sky->anchorY = 0;
+  sky->setPos(midX, g.TOP);
+  // Beyond 16:9 the bands frame the screen; the sky still reaches under them.
+  if (g.ANCHOt > kSceneryWidth) sky->xScale = g.ANCHOt / kSceneryWidth * kWideSkyExtra;
+  view.insert(sky);
+
+  auto forest = eng::Image::create("barco/bosque.png");
+  forest->name = "bosque";
+  forest->setPos(midX, kForestY);
+  view.insert(forest);
+
+  ola2_ = eng::Image::create("barco/ola2.png");
+  ola2_->name = "ola2";
+  ola2_->anchorY = 1;
+  ola2_->setPos(midX, kWaveBottom);
+  ola2_->alpha = kWaveAlpha;
+  view.insert(ola2_);
+
+  smoke_ = eng::Group::create();
+  smoke_->name = "humo";
+  view.insert(smoke_);
+
+  // The boat: chimney, deck, flag, the beaver with its rod, the hull in front.
+  boat_ = eng::Group::create();
+  boat_->name = "barco";
+  boat_->x = kBoatX;
+  view.insert(boat_);
+  chimney_ = eng::Image::create("barco/chimenea.png");
+  chimney_->name = "chimenea";
+  chimney_->anchorY = 1;
+  chimney_->setPos(kChimneyX, kChimneyBottom);
+  boat_->insert(chimney_);
+  auto deck = eng::Image::create("barco/barco2.png");
+  deck->name = "cubierta";
+  deck->setPos(kDeckX, kDeckY);
+  boat_->insert(deck);
+  auto flag = eng::Image::create("barco/bandera.png");
+  flag->name = "bandera";
+  flag->setPos(kFlagX, kFlagY);
+  boat_->insert(flag);
+
+  rod_ = eng::Group::create();
+  rod_->name = "cana";
+  rod_->setPos(kRodX, kRodY);
+  boat_->insert(rod_);
+  auto beaver = eng::Group::create();
+  beaver->name = "castor";
+  rod_->insert(beaver);
+  auto body = eng::Image::create("barco/castor.png");
+  body->anchorY = kBeaverAnchorY;
+  beaver->insert(body);
+  eyelids_ = eng::Image::create("barco/ojos.png");
+  eyelids_->name = "ojos";
+  eyelids_->anchorY = kBeaverAnchorY;
+  eyelids_->isVisible = false;
+  beaver->insert(eyelids_);
+  segments_.clear();
+  for (int i = 0; i < 4; ++i) {
+    auto s = eng::Image::create("barco/cana.png");
+    s->name = "segmento" + std::to_string(i + 2);
+    s->anchorX = 1;  // each turns about its right end
+    s->rotation = kRest[i];
+    rod_->insert(s);
+    segments_.push_back(s);
+  }
+  segments_[0]->setPos(kFirstSegmentX, kFirstSegmentY);
+
+  auto hull = eng::Image::create("barco/barco1.png");
+  hull->name = "casco";
+  hull->setPos(kHullX, kHullY);
+  boat_->insert(hull);
+
+  fondo_ = eng::Image::create("barco/fondo.png");
+  fondo_->name = "fondo";
+  fondo_->anchorY = 1;
+  fondo_->setPos(midX, g.BOTTOM);
+  fondo_->alpha = kGroundAlpha;
+  view.insert(fondo_);
+
+  // Two copies of each band 1280 apart, scrolled right by the frame step.
+  auto pair = [&](const char* image, const char* name, float y, float alpha) {
+    WrapPair p;
+    p.span = kSceneryWidth;
+    for (int k = 0; k < 2; ++k) {
+      auto n = eng::Image::create(image);
+      n->name = name;
+      n->setPos(midX - kSceneryWidth * k, y);
+      n->alpha = alpha;
+      view.insert(n);
+      (k == 0 ? p.a : p.b) = n;
+    }
+    return p;
+  };
+  crests_ = pair("barco/ola1.png", "ola1", kCrestY, kCrestAlpha);
+  clearWater_ = pair("barco/agua_trans.png", "agua_trans", kClearY, kClearAlpha);
+
+  splashes_ = eng::Group::create();
+  splashes_->name = "salpicaduras";
+  view.insert(splashes_);
+}
+
+void BarcoScene::buildFixed(eng::Group& view) {
+  const Globals& g = G();
+  line_ = eng::Line::create(0, 0, 0, 0);
+  line_->name = "sedal";
+  line_->color = kLineColor;
+  line_->strokeWidth = kLineWidth;
+  view.insert(line_);
+  hook_ = eng::Image::create("barco/anzuelo.png");
+  hook_->name = "anzuelo";
+  hook_->setPos(kHookRestX, kHookRestY);
+  view.insert(hook_);
+  badge_ = std::make_unique<TargetBadge>(view, g.LEFT + kBadgeX, kBadgeY, kBadge);
+  bursts_ = eng::Group::create();
+  bursts_->name = "brillos";
+  view.insert(bursts_);
+  setFrameStep([this](double) { frameStep(); });
+}
+
+// ---------------------------------------------------------------- the turn
+
+void BarcoScene::nuevaPartida() {
+  Globals& g = G();
+  // What the last turn left running: the hook, the rod, the splashes.
+  for (eng::Node* n : {static_cast<eng::Node*>(hook_.get()), static_cast<eng::Node*>(rod_.get())}) eng::cancelTweensOf(n);
+  for (auto& s : segments_) {
+    eng::cancelTweensOf(s.get());
+    s->rotation = kRest[&s - &segments_[0]];
+  }
+  if (busy_) {
+    // A hook stopped in mid-cast would never come free.
+    busy_ = false;
+    hook_->setPos(kHookRestX, kHookRestY);
+  }
+  onHook_.reset();
+  splashes_->clear();
+  badge_->actualizaMarcador(0, false);
+  fish_.clear();
+  if (fishGroup_) fishGroup_->removeSelf();
+  fishGroup_ = eng::Group::create();
+  fishGroup_->name = "peces";
+  view().insert(fishGroup_);
+  // The line, the hook, the badge and the home button stay above the fish.
+  for (eng::Node* n : std::initializer_list<eng::Node*>{line_.get(), hook_.get(), &badge_->group(), bursts_.get()}) n->toFront();
+  for (const auto& c : view().children())
+    if (c->name == "home") {
+      c->toFront();
+      break;
+    }
+
+  fishTimer_.start(kFishEveryMs, [this] { NuevoPEZ(); });
+  score_ = 0;
+
+  target_ = barco::nextTarget(target_, g.nivel);
+  badge_->setNumber(target_);
+  actualizaMarcador(true);
+  Jugando() = true;
+  inPlay = true;
+
+  startEndlessMotions();
+  swayHook();
+  turnAudio();
+}
+
+void BarcoScene::startEndlessMotions() {
+  // Started once a visit; the next turns keep them going where they are.
+  if (motions_) return;
+  motions_ = true;
+  endless(ola2_, {{Prop::YScale, kWaveRise}}, kWaveMs);
+  endless(boat_, {{Prop::X, boat_->x + kDrift}}, kDriftMs);
+  endless(boat_, {{Prop::Y, boat_->y + kSink}}, kSinkMs);
+  endless(boat_, {{Prop::Rotation, kRoll}}, kRollMs);
+  endless(fondo_, {{Prop::YScale, kGroundRise}}, kGroundMs);
+  for (auto& n : {crests_.a, crests_.b}) endless(n, {{Prop::YScale, kCrestSquash}}, kCrestMs);
+  for (auto& n : {clearWater_.a, clearWater_.b}) endless(n, {{Prop::YScale, kClearSquash}}, kClearMs);
+  eng::Anim(chimney_)
+      .loop(kCycles)
+      .then({.time = kChimneyMs, .transition = Ease::ContinuousLoop, .props = {{Prop::YScale, kChimneyPulse}}})
+      .call([this] { puff(); })
+      .start();
+  // The beaver blinks.
+  eng::Anim(eyelids_)
+      .loop()
+      .then([](eng::Node& n) {
+        n.isVisible = false;
+        return eng::TweenSpec{.time = kBlinkAfterMs + eng::random(static_cast<int>(kBlinkAfterRandomMs)),
+                              .props = {{Prop::Alpha, 1}}};
+      })
+      .then([](eng::Node& n) {
+        n.isVisible = true;
+        return eng::TweenSpec{.time = static_cast<double>(eng::random(static_cast<int>(kBlinkRandomMs))),
+                              .props = {{Prop::Alpha, 1}}};
+      })
+      .start();
+}
+
+void BarcoScene::swayHook() {
+  const float rx = lastTapX_ ? *lastTapX_ : kHookRestX, ry = lastTapX_ ? kSwayAtY : kHookRestY;
+  endless(hook_, {{Prop::X, rx + kSwayX}, {Prop::Y, ry + kSwayY}}, kSwayMs);
+}
+
+void BarcoScene::puff() {
+  if (!Jugando() || !smoke_ || !boat_) return;
+  const eng::Vec2 top = smoke_->contentToLocal(boat_->localToContent(kChimneyTopX, kChimneyTopY).x,
+                                               boat_->localToContent(kChimneyTopX, kChimneyTopY).y);
+  humo::emit(smokeTrail(), *smoke_, top.x, top.y, "barco/humo1.png");
+  humo::emit(smokeTrail(), *smoke_, top.x, top.y, "barco/humo2.png");
+}
+
+void BarcoScene::NuevoPEZ() {
+  if (!fishGroup_) return;
+  std::erase_if(fish_, [](const Fish& f) { return f.node.expired(); });
+  const Globals& g = G();
+  const float midX = g.ANCHO / 2;
+  Fish f;
+  f.value = barco::fishValue(target_);
+  const std::string picture = "barco/peces" + std::to_string(eng::random(kFishPictures)) + "_2.png";
+  f.leftwards = eng::random(2) == 1;
+  const float from = f.leftwards ? midX + kFishFrom : midX - kFishFrom;
+  const float to = f.leftwards ? midX - kFishFrom : midX + kFishFrom;
+  const float depth = g.ALTO - static_cast<float>(eng::random(kDepthMin, kDepthMax));
+  const double ms = kSwimMs + eng::random(kSwimRandomMs);
+
+  auto fish = eng::Group::create();
+  fish->name = "pez";
+  fish->setPos(from, depth);
+  auto pic = eng::Image::create(picture);
+  pic->name = "pezImagen";
+  pic->xScale = f.leftwards ? -kFishScale : kFishScale;
+  pic->yScale = kFishScale;
+  fish->insert(pic);
+  auto text = label(sumaOResta(f.value, kDifferenceUpper), 0, 0,
+                    {.size = kFishTextSize, .color = kFishTextColor, .maxWidth = kFishTextWidth});
+  text->name = "texto";
+  text->alpha = kFishTextAlpha;
+  fish->insert(text);
+  fishGroup_->insert(fish);
+  f.node = fish;
+  f.text = text;
+  fish_.push_back(f);
+  // Across to the mirror position on the other side, and gone there.
+  eng::Anim(fish).then({.time = ms, .props = {{Prop::X, to}}}).removeWhenDone().start();
+  hook_->toFront();
+}
+
+// ---------------------------------------------------------------- every frame
+
+void BarcoScene::frameStep() {
+  // Segments 3..5 hang on the end of the one before.
+  for (size_t i = 1; i < segments_.size(); ++i) {
+    const eng::Image& p = *segments_[i - 1];
+    const float a = deg(p.rotation);
+    segments_[i]->setPos(p.x - kChainX * std::cos(a), p.y - kChainY * std::sin(a));
+  }
+  // The fish on the hook goes where the hook goes, its mouth sliding onto the point.
+  if (auto f = onHook_.lock()) {
+    const float t = static_cast<float>(std::clamp((eng::now() - hangStart_) / kOnHookTurnMs, 0.0, 1.0));
+    f->setPos(hook_->x + hangFrom_.x * (1 - t), hook_->y + hangFrom_.y + (kHang - hangFrom_.y) * t);
+  }
+  const eng::Vec2 tip = rodTip();
+  const eng::Vec2 from = line_->contentToLocal(tip.x, tip.y);
+  const eng::Vec2 eye = hook_->localToContent(0, -kEyeAbove);
+  const eng::Vec2 to = line_->contentToLocal(eye.x, eye.y);
+  line_->setPoints({from, to});
+  // The wave crests and the clear water scroll right for ever.
+  const float midX = G().ANCHO / 2;
+  crests_.step(static_cast<float>(kSceneryWidth * eng::kTickMs / kCrestScrollMs), midX);
+  clearWater_.step(static_cast<float>(kSceneryWidth * eng::kTickMs / kClearScrollMs), midX);
+}
+
+eng::Vec2 BarcoScene::rodEnd() const { return segments_.back()->localToContent(0, 0); }
+
+eng::Vec2 BarcoScene::rodTip() const {
+  const eng::Image& last = *segments_.back();
+  const eng::Bounds b = last.contentBounds();
+  const float s = std::sin(deg(last.rotation));
+  return {b.xMin + kTipX + kTipSin * s, (b.yMin + b.yMax) / 2 - kTipUp * s};
+}
+
+// ---------------------------------------------------------------- the touches
+
+bool BarcoScene::onWaterTouch(const eng::TouchEvent& e) {
+  if (e.phase != eng::TouchPhase::Began) return true;
+  if (barco::castsAt(e.y, busy_)) cast(e.x, e.y);
+  return true;
+}
+
+void BarcoScene::bendRod(float segmentsTo, float rodTo) {
+  for (size_t i = 0; i < segments_.size(); ++i) {
+    eng::cancelTweensOf(segments_[i].get());
+    eng::Anim(segments_[i])
+        .then({.time = kWhipMs, .props = {{Prop::Rotation, segmentsTo}}})
+        .then({.time = kSpringMs, .transition = Ease::OutElastic, .props = {{Prop::Rotation, kRest[i]}}})
+        .start();
+  }
+  eng::cancelTweensOf(rod_.get());
+  eng::Anim(rod_)
+      .then({.time = kRodTurnMs, .transition = Ease::OutQuad, .props = {{Prop::Rotation, rodTo}}})
+      .then({.time = kRodTurnMs, .transition = Ease::OutQuad, .props = {{Prop::Rotation, kRodBack}}})
+      .start();
+}
+
+void BarcoScene::cast(float x, float y) {
+  const eng::Vec2 at = hook_->parent()->contentToLocal(x, y);
+  playNow(kWhoosh);
+  eng::cancelTweensOf(hook_.get());
+  bendRod(kWhipTo, kWhipRod);
+  busy_ = true;
+  lastTapX_ = at.x;
+  const eng::Vec2 p = hook_->parent()->contentToLocal(rodEnd().x, rodEnd().y);
+  eng::Anim(hook_)
+      .then({.time = kWindUpMs, .props = {{Prop::X, p.x + kWindUpX}, {Prop::Y, p.y + kWindUpY}}})
+      .then({.time = kFlightMs,
+             .transition = Ease::OutQuad,
+             .props = {{Prop::X, at.x}, {Prop::Y, at.y}},
+             .onStart =
+                 [this, p, at] {
+                   salpicadura((p.x + at.x) / 2);
+                   playNow(kSplash);
+                 }})
+      .onComplete([this, at] { checkCatch(at.x, at.y); })
+      .start();
+}
+
+void BarcoScene::checkCatch(float x, float y) {
+  std::vector<barco::FishSpot> spots;
+  std::vector<Fish*> live;
+  if (fishGroup_ && !fishGroup_->removed())
+    for (auto& f : fish_) {
+      auto n = f.node.lock();
+      if (!n || n->removed() || f.caught) continue;
+      spots.push_back({n->x, n->y});
+      live.push_back(&f);
+    }
+  const int i = barco::caughtFish(spots, x, y);
+  if (i < 0) {
+    hookDrifts();
+    return;
+  }
+  caught(*live[static_cast<size_t>(i)]);
+}
+
+void BarcoScene::hookDrifts() {
+  busy_ = false;
+  eng::tweenTo(hook_, {.time = kDriftDownMs, .transition = Ease::OutElastic, .props = {{Prop::Y, kDriftToY}}});
+  eng::tweenTo(hook_, {.time = kDriftAcrossMs, .transition = Ease::InOutBack, .props = {{Prop::X, kDriftToX}}});
+}
+
+void BarcoScene::caught(Fish& fish) {
+  fish.caught = true;
+  auto node = fish.node.lock();
+  auto text = fish.text.lock();
+  const bool right = fish.value == target_;
+  const int value = fish.value;
+  if (text) {
+    text->setText(std::to_string(value));
+    fitWidth(*text, kFishTextWidth);
+    eng::tweenTo(text, {.time = kValueMs, .props = {{Prop::XScale, text->xScale * kValueScale}, {Prop::YScale, kValueScale}}});
+  }
+  if (right) {
+    // Onto the hook: it stops swimming and hangs head up, its value upright.
+    eng::cancelTweensOf(node.get());
+    const float turn = fish.leftwards ? kOnHookTurn : -kOnHookTurn;
+    eng::tweenTo(node, {.time = kOnHookTurnMs, .props = {{Prop::Rotation, turn}}});
+    if (text) eng::tweenTo(text, {.time = kOnHookTurnMs, .props = {{Prop::Rotation, -turn}}});
+    onHook_ = node;
+    hangFrom_ = {node->x - hook_->x, node->y - hook_->y};
+    hangStart_ = eng::now();
+  } else {
+    eng::tweenTo(node, {.time = kSinkAwayMs, .props = {{Prop::Y, kSinkTo}, {Prop::Alpha, 0}}});
+    if (score_ > 0) {
+      score_ = barco::scoreAfter(score_, false);
+      actualizaMarcador(false);
+    }
+  }
+  eng::cancelTweensOf(hook_.get());
+  bendRod(kBendTo, kBendRod);
+  const eng::Vec2 p = hook_->parent()->contentToLocal(rodEnd().x, rodEnd().y);
+  playNow(right ? kRight : kWrong);
+
+  std::weak_ptr<eng::Group> weak = node;
+  eng::Anim(hook_)
+      .then({.time = kPullMs, .props = {{Prop::X, p.x + kPullX}, {Prop::Y, p.y + kPullY}}})
+      .call([this, weak, right] {
+        if (right) {
+          score_ = barco::scoreAfter(score_, true);
+          actualizaMarcador(true);
+          const eng::Group& b = badge_->group();
+          CirculoEstrellas(*bursts_, b.x, b.y, kBurst);
+          playNow("mp3/confirm" + std::to_string(eng::random(4)) + ".mp3");
+        }
+        if (auto f = weak.lock()) {
+          eng::cancelTweensOf(f.get());
+          eng::Anim(f).then({.time = kFishGoneMs, .props = {{Prop::Alpha, 0}}}).removeWhenDone().start();
+        }
+      })
+      .then({.time = kReturnMs,
+             .transition = Ease::OutBack,
+             .props = {{Prop::X, kHookRestX}, {Prop::Y, kHookRestY}},
+             .onStart =
+                 [this, p] {
+                   salpicadura((p.x + kHookRestX) / 2);
+                   playNow(kSplash);
+                 }})
+      .onComplete([this] { busy_ = false; })
+      .start();
+}
+
+void BarcoScene::salpicadura(float x) {
+  for (int i = 1; i <= 3; ++i) {
+    auto ring = eng::Circle::create(x, kSplashY, kRingRadius + kRingStep * static_cast<float>(i));
+    ring->name = "anillo";
+    ring->fill = kRingFill;
+    ring->stroke = kRingOutline;
+    ring->strokeWidth = kRingStroke;
+    ring->yScale = kRingFlat;
+    ring->alpha = 0;
+    splashes_->insert(ring);
+    eng::Anim(ring)
+        .then({.time = kRingInMs, .delay = kRingInAfterMs, .props = {{Prop::Alpha, 1}}})
+        .then({.time = kRingOutMs + kRingOutStepMs * i,
+               .delay = kRingWidenAfterMs,
+               .props = {{Prop::XScale, kRingWiden}, {Prop::YScale, kRingWidenFlat}, {Prop::Alpha, 0}}})
+        .removeWhenDone()
+        .start();
+  }
+}
+
+// ---------------------------------------------------------------- the score and the win
+
+void BarcoScene::actualizaMarcador(bool bounce) {
+  if (badge_->actualizaMarcador(score_, bounce) && Jugando()) goal();
+}
+
+void BarcoScene::goal() {
+  Jugando() = false;
+  inPlay = false;
+  playNow(kApplause);
+  fishTimer_.stop();
+  if (fishGroup_) {
+    auto group = fishGroup_;
+    fishGroup_.reset();
+    fish_.clear();
+    onHook_.reset();
+    eng::Anim(group).then({.time = kFishFadeMs, .props = {{Prop::Alpha, 0}}}).removeWhenDone().start();
+  }
+  later(kWinAfterMs, [this] { win(); });
+}
+
+void BarcoScene::win() {
+  eng::audio().stopAll();
+  victoria();
+}
+
+void BarcoScene::onLeave() {
+  fishTimer_.stop();
+  Jugando() = false;
+  inPlay = false;
+  busy_ = false;
+  onHook_.reset();
+  fish_.clear();
+  fishGroup_.reset();
+  badge_.reset();
+  segments_.clear();
+  crests_ = {};
+  clearWater_ = {};
+  for (auto* p : {&water_}) p->reset();
+  ola2_.reset();
+  fondo_.reset();
+  chimney_.reset();
+  eyelids_.reset();
+  hook_.reset();
+  boat_.reset();
+  rod_.reset();
+  smoke_.reset();
+  splashes_.reset();
+  bursts_.reset();
+  line_.reset();
+}
+
+}  // namespace cm

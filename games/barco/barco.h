@@ -1,0 +1,88 @@
+#pragma once
+// Fishing boat (game 3, scene "barco"). A beaver fishes from a small
+// steamboat; the target number stands in the badge in the top-left corner.
+// Fish swim slowly across the water, each carrying a sum or a difference. A
+// tap in the water casts the line there: a fish close to the hook when it
+// lands is caught. A fish whose value is the target lights a star; a wrong one
+// shows its value, sinks away and puts a star out. Nine stars win the turn,
+// and eight seconds later the next turn has a larger target.
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "engine/display/shapes.h"
+#include "kit/badge.h"
+#include "kit/game_frame.h"
+#include "kit/pieces.h"
+#include "kit/scenery.h"
+
+namespace cm {
+
+class BarcoScene : public GameScene {
+ public:
+  BarcoScene();
+
+  // For tests: the target of the current turn (4 before the first), the score
+  // of the turn and whether the hook is between a cast and its return.
+  int target() const { return target_; }
+  int score() const { return score_; }
+  bool hookBusy() const { return busy_; }
+
+ protected:
+  void buildBackdrop(eng::Group& view) override;
+  void buildFixed(eng::Group& view) override;
+  void newTurn() override { nuevaPartida(); }
+  void onLeave() override;
+
+ private:
+  struct Fish {
+    std::weak_ptr<eng::Group> node;
+    std::weak_ptr<eng::Text> text;
+    int value = 0;
+    bool leftwards = false;
+    bool caught = false;
+  };
+
+  void nuevaPartida();
+  void startEndlessMotions();
+  void swayHook();
+  void NuevoPEZ();
+  void frameStep();
+  bool onWaterTouch(const eng::TouchEvent& e);
+  void cast(float x, float y);
+  void checkCatch(float x, float y);
+  void hookDrifts();
+  void caught(Fish& fish);
+  void salpicadura(float x);
+  void puff();
+  void actualizaMarcador(bool bounce);
+  void goal();
+  void win();
+  eng::Vec2 rodEnd() const;
+  eng::Vec2 rodTip() const;
+  void bendRod(float segmentsTo, float rodTo);
+
+  // Run state: the target grows from turn to turn for the whole run.
+  int target_;
+
+  // Visit state.
+  std::shared_ptr<eng::Rect> water_;
+  std::shared_ptr<eng::Image> ola2_, fondo_, chimney_, eyelids_, hook_;
+  std::shared_ptr<eng::Group> boat_, rod_, smoke_, splashes_, bursts_;
+  std::vector<std::shared_ptr<eng::Image>> segments_;  // rod segments 2..5
+  WrapPair crests_, clearWater_;
+  std::shared_ptr<eng::Line> line_;
+  std::unique_ptr<TargetBadge> badge_;
+  std::shared_ptr<eng::Group> fishGroup_;
+  std::vector<Fish> fish_;
+  std::weak_ptr<eng::Group> onHook_;
+  eng::Vec2 hangFrom_;
+  double hangStart_ = 0;
+  SpawnTimer fishTimer_;
+  bool busy_ = false;
+  bool motions_ = false;
+  std::optional<float> lastTapX_;
+  int score_ = 0;
+};
+
+}  // namespace cm

@@ -1,0 +1,38 @@
+#pragma once
+// The number rules of the fishing-boat game, free of any display: the target
+// that grows with every turn, the value a new fish carries, which fish the
+// hook catches, which taps cast, and the score.
+#include <vector>
+
+namespace cm::barco {
+
+// The target before the first turn of a run.
+inline constexpr int kFirstTarget = 4;
+// Taps must land below this line to cast.
+inline constexpr float kCastBelowY = 450;
+// A fish is caught when its centre lies within this distance of the hook.
+inline constexpr float kCatchRadius = 100;
+// Right catches (less wrong ones) that win a turn.
+inline constexpr int kStarsToWin = 9;
+
+// The target of the next turn: T + 2 nivel + random(nivel).
+int nextTarget(int target, int nivel);
+// The value a new fish carries: random(2, T + 2), or T when random(3) is 1.
+int fishValue(int target);
+
+struct FishSpot {
+  float x = 0, y = 0;
+};
+// The index of the fish caught by a hook landing at (hx, hy): among the fish
+// whose centre lies within the catch radius, the one made last (the highest
+// index, fish being listed in the order they were made); -1 when none is.
+int caughtFish(const std::vector<FishSpot>& fish, float hx, float hy);
+
+// Whether a touch that begins at y casts the line.
+bool castsAt(float y, bool hookBusy);
+
+// The score after a catch: one up for a right one, one down for a wrong one,
+// never below 0 nor above the stars of a win.
+int scoreAfter(int score, bool right);
+
+}  // namespace cm::barco
