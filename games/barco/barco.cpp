@@ -218,7 +218,7 @@ void BarcoScene::buildBackdrop(eng::Group& view) {
 
   // The boat: chimney, deck, flag, the beaver with its rod, the hull in front.
   boat_ = eng::Group::create();
-  boat_->name = "barco";
+  boat_->name = "barcoGrupo";
   boat_->x = kBoatX;
   view.insert(boat_);
   chimney_ = eng::Image::create("barco/chimenea.png");
@@ -436,7 +436,7 @@ void BarcoScene::NuevoPEZ() {
   fish_.push_back(f);
   // Across to the mirror position on the other side, and gone there.
   eng::Anim(fish).then({.time = ms, .props = {{Prop::X, to}}}).removeWhenDone().start();
-  hook_->toFront();
+  // The hook stays in front of every fish: the fish group lies under it.
 }
 
 // ---------------------------------------------------------------- every frame

@@ -1,0 +1,107 @@
+// The fishing-boat game's number rules: the target of each turn, the values
+// the fish carry, which fish the hook catches, which taps cast, the score.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <set>
+
+#include "engine/core/random.h"
+#include "games/barco/barco_logic.h"
+#include "kit/calc_text.h"
+
+namespace {
+
+using cm::barco::FishSpot;
+
+struct StepCase {
+  int nivel, least, most;
+};
+
+class BarcoTarget : public ::testing::TestWithParam<StepCase> {};
+
+TEST_P(BarcoTarget, EachTurnAddsTwiceTheLevelAndAtMostTheLevelMore) {
+  const StepCase c = GetParam();
+  eng::seedRandom(11);
+  std::set<int> steps;
+  for (int k = 0; k < 400; ++k) steps.insert(cm::barco::nextTarget(20, c.nivel) - 20);
+  EXPECT_EQ(*steps.begin(), c.least);
+  EXPECT_EQ(*steps.rbegin(), c.most);
+  EXPECT_EQ(static_cast<int>(steps.size()), c.most - c.least + 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Levels, BarcoTarget,
+                         ::testing::Values(StepCase{1, 3, 3}, StepCase{2, 5, 6}, StepCase{3, 7, 9}));
+
+TEST(BarcoTarget, TheFirstTurnOfARunAtEasyHasSeven) {
+  EXPECT_EQ(cm::barco::nextTarget(cm::barco::kFirstTarget, 1), 7);
+}
+
+TEST(BarcoFish, ValuesRunFromTwoToTwoPastTheTargetAndAboutAThirdOrMoreAreTheTarget) {
+  eng::seedRandom(3);
+  const int target = 12, n = 6000;
+  std::map<int, int> seen;
+  for (int k = 0; k < n; ++k) ++seen[cm::barco::fishValue(target)];
+  EXPECT_EQ(seen.begin()->first, 2);
+  EXPECT_EQ(seen.rbegin()->first, target + 2);
+  EXPECT_EQ(static_cast<int>(seen.size()), target + 1);
+  // 1/3 + 2/3 * 1/13 of them: 0.385.
+  const double share = static_cast<double>(seen[target]) / n;
+  EXPECT_GT(share, 0.35);
+  EXPECT_LT(share, 0.42);
+}
+
+TEST(BarcoFish, EveryCalculationMakesItsValueWithWholeNumbersAndNoNegative) {
+  eng::seedRandom(5);
+  for (int v = 2; v <= 40; ++v)
+    for (int k = 0; k < 50; ++k) {
+      const cm::Calc c = cm::drawSumOrDifference(v, 2);
+      EXPECT_EQ(c.value(), v) << c.text();
+      EXPECT_GE(c.b, 0) << c.text();
+      if (c.op == '+') EXPECT_GE(c.a, 1) << c.text();
+      if (c.op == '-') EXPECT_LE(c.a, 2 * v) << c.text();
+    }
+}
+
+struct CatchCase {
+  const char* what;
+  std::vector<FishSpot> fish;
+  float hx, hy;
+  int caught;
+};
+
+class BarcoCatch : public ::testing::TestWithParam<CatchCase> {};
+
+TEST_P(BarcoCatch, TheLastMadeFishWithinAHundredUnitsIsCaught) {
+  const CatchCase& c = GetParam();
+  EXPECT_EQ(cm::barco::caughtFish(c.fish, c.hx, c.hy), c.caught) << c.what;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, BarcoCatch,
+    ::testing::Values(CatchCase{"no fish", {}, 300, 500, -1},
+                      CatchCase{"one fish on the hook", {{300, 500}}, 300, 500, 0},
+                      CatchCase{"exactly 100 away", {{400, 500}}, 300, 500, 0},
+                      CatchCase{"just beyond 100", {{370.8f, 570.8f}}, 300, 500, -1},
+                      CatchCase{"two within: the later", {{300, 520}, {380, 500}}, 320, 500, 1},
+                      CatchCase{"the nearer made first loses", {{321, 500}, {250, 560}}, 320, 500, 1},
+                      CatchCase{"a later one out of reach", {{330, 500}, {700, 500}}, 320, 500, 0},
+                      CatchCase{"three, middle within", {{100, 500}, {340, 540}, {900, 600}}, 320, 500, 1}),
+    [](const auto& info) { return "case" + std::to_string(info.index); });
+
+TEST(BarcoCast, OnlyATouchBelowTheLineWithTheHookFreeCasts) {
+  EXPECT_TRUE(cm::barco::castsAt(451, false));
+  EXPECT_TRUE(cm::barco::castsAt(700, false));
+  EXPECT_FALSE(cm::barco::castsAt(450, false));
+  EXPECT_FALSE(cm::barco::castsAt(200, false));
+  EXPECT_FALSE(cm::barco::castsAt(600, true));
+}
+
+TEST(BarcoScore, RightAddsWrongTakesAwayNeverBelowZeroNorPastNine) {
+  EXPECT_EQ(cm::barco::scoreAfter(0, false), 0);
+  EXPECT_EQ(cm::barco::scoreAfter(3, false), 2);
+  EXPECT_EQ(cm::barco::scoreAfter(0, true), 1);
+  EXPECT_EQ(cm::barco::scoreAfter(8, true), 9);
+  EXPECT_EQ(cm::barco::scoreAfter(9, true), 9);
+}
+
+}  // namespace

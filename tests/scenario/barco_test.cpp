@@ -1,0 +1,609 @@
+// The fishing-boat game, played as a child would: wait for the main menu, tap
+// game 3, read the target and the fish from the display tree, work out which
+// fish carries the target and tap the water where that fish will be when the
+// hook lands (the cast takes 800 ms: 400 to wind up, 400 in flight). The
+// driver's runs repeat to the frame for a seed and a script, so a stretch of
+// the turn is watched in one run (where each fish is, and how fast it swims)
+// and played in a longer run of the same script. The in-process tests at the
+// end play whole turns quickly and look at pending callbacks and run state.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <fstream>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/globals.h"
+#include "app/saved.h"
+#include "app/shell.h"
+#include "engine/core/assets.h"
+#include "engine/core/device.h"
+#include "engine/core/log.h"
+#include "engine/core/owner.h"
+#include "engine/core/random.h"
+#include "engine/display/shapes.h"
+#include "engine/platform/engine.h"
+#include "games/barco/barco.h"
+#include "tests/support/app_runner.h"
+
+using cmtest::AppOptions;
+using cmtest::AppRun;
+using nlohmann::json;
+
+namespace {
+
+// The menu is shown 6300 ms after launch; its first slide to the game buttons
+// starts 8000 ms later and takes 2000 ms.
+constexpr int kMenuReadyMs = 16500;
+// A tap on a menu button pops it for 300 ms, then the game fades in over 500 ms.
+constexpr int kEnterMs = 1000;
+// From the tap to the landing of the hook; the pull after a catch; the return.
+constexpr int kLandMs = 800, kPullMs = 500, kReturnMs = 1200;
+
+std::string at(const char* cmd, double x, double y) {
+  return std::string(cmd) + " " + std::to_string(x) + " " + std::to_string(y);
+}
+std::string wait(int ms) { return "wait " + std::to_string(ms); }
+
+// The value of "a+b", "a-b" or of a plain number.
+int valueOf(const std::string& t) {
+  const size_t op = t.find_first_of("+-", 1);
+  if (op == std::string::npos) return std::stoi(t);
+  const int a = std::stoi(t.substr(0, op)), b = std::stoi(t.substr(op + 1));
+  return t[op] == '+' ? a + b : a - b;
+}
+bool isCalculation(const std::string& t) { return t.find_first_of("+-", 1) != std::string::npos; }
+
+const json* findFirst(const json& n, const std::string& name) {
+  if (!n.is_object()) return nullptr;
+  if (n.value("name", "") == name) return &n;
+  auto kids = n.find("children");
+  if (kids == n.end()) return nullptr;
+  for (const auto& c : *kids)
+    if (const json* f = findFirst(c, name)) return f;
+  return nullptr;
+}
+
+struct FishView {
+  double x = 0, y = 0, alpha = 1;
+  std::string text;
+};
+
+struct TurnView {
+  int target = 0;
+  int stars = 0;
+  double hookX = 0, hookY = 0;
+  bool hasFishGroup = false;
+  std::vector<FishView> fish;  // in the order they were made
+};
+
+TurnView readTurn(const json& dump) {
+  TurnView t;
+  const json& tree = dump["tree"];
+  if (const json* n = findFirst(tree, "badgeNumber")) t.target = std::stoi((*n)["text"].get<std::string>());
+  for (int i = 1; i <= 9; ++i)
+    if (const json* s = findFirst(tree, "badgeStar" + std::to_string(i)))
+      t.stars += (*s)["alpha"].get<double>() > 0.5 ? 1 : 0;
+  if (const json* h = findFirst(tree, "anzuelo")) {
+    t.hookX = (*h)["x"].get<double>();
+    t.hookY = (*h)["y"].get<double>();
+  }
+  if (const json* g = findFirst(tree, "peces")) {
+    t.hasFishGroup = true;
+    for (const auto& c : (*g)["children"]) {
+      FishView f{c["x"].get<double>(), c["y"].get<double>(), c["alpha"].get<double>(), ""};
+      if (const json* tx = findFirst(c, "texto")) f.text = (*tx)["text"].get<std::string>();
+      t.fish.push_back(f);
+    }
+  }
+  return t;
+}
+
+// The fish that show a plain value: the ones on the hook or sinking away.
+std::vector<FishView> caughtFish(const TurnView& t) {
+  std::vector<FishView> out;
+  for (const auto& f : t.fish)
+    if (!f.text.empty() && !isCalculation(f.text)) out.push_back(f);
+  return out;
+}
+
+int count(const std::vector<std::string>& log, const std::string& line) {
+  return static_cast<int>(
+      std::count_if(log.begin(), log.end(), [&](const std::string& l) { return l.rfind(line, 0) == 0; }));
+}
+
+// Where game button 3 stands once the menu has slid, read from a dump of the menu.
+std::string tapGame3(const AppOptions& o) {
+  static std::map<std::string, std::string> cache;
+  auto it = cache.find(o.size);
+  if (it != cache.end()) return it->second;
+  auto r = cmtest::runApp({wait(kMenuReadyMs), "dump", "quit"}, o);
+  EXPECT_EQ(r.exitCode, 0) << r.console;
+  auto found = cmtest::nodesNamed(r.dumps.at(0), "game3");
+  EXPECT_EQ(found.size(), 1u);
+  if (found.empty()) return "tap 0 0";
+  auto c = cmtest::centreOf(found[0]);
+  return cache[o.size] = at("tap", c.first, c.second);
+}
+
+// A visit: the script so far, replayed from the launch at every run.
+class Session {
+ public:
+  explicit Session(AppOptions o = {}) : o_(std::move(o)) {
+    lines_ = {wait(kMenuReadyMs), tapGame3(o_), wait(kEnterMs)};
+  }
+  Session& add(const std::vector<std::string>& more) {
+    lines_.insert(lines_.end(), more.begin(), more.end());
+    return *this;
+  }
+  AppRun run() const {
+    auto s = lines_;
+    s.push_back("quit");
+    auto r = cmtest::runApp(s, o_);
+    EXPECT_EQ(r.exitCode, 0) << r.console;
+    return r;
+  }
+
+ private:
+  AppOptions o_;
+  std::vector<std::string> lines_;
+};
+
+// ---------------------------------------------------------------- watching the fish
+
+// One moment of the watch: every fish with where it will be when a cast made
+// now lands.
+struct Moment {
+  int t = 0;  // ms since the game came up
+  int target = 0;
+  struct Fish {
+    size_t index;
+    double landX, y;
+    std::string text;
+  };
+  std::vector<Fish> fish;
+};
+
+// Watches the first turn from `fromMs` to `toMs`, a look every second: two
+// dumps 100 ms apart give each fish's speed.
+std::vector<Moment> watch(int fromMs, int toMs) {
+  Session s;
+  s.add({wait(fromMs - 100)});
+  for (int t = fromMs; t <= toMs; t += 1000) s.add({"dump", wait(100), "dump", wait(900)});
+  AppRun r = s.run();
+  std::vector<Moment> out;
+  for (size_t k = 0; k + 1 < r.dumps.size(); k += 2) {
+    const TurnView a = readTurn(r.dumps[k]), b = readTurn(r.dumps[k + 1]);
+    Moment m;
+    m.t = fromMs + static_cast<int>(k / 2) * 1000;
+    m.target = b.target;
+    for (size_t i = 0; i < b.fish.size() && i < a.fish.size(); ++i) {
+      const double v = (b.fish[i].x - a.fish[i].x) / 100;
+      m.fish.push_back({i, b.fish[i].x + v * kLandMs, b.fish[i].y, b.fish[i].text});
+    }
+    out.push_back(m);
+  }
+  return out;
+}
+
+const std::vector<Moment>& firstTurn() {
+  static const std::vector<Moment> w = watch(3000, 40000);
+  return w;
+}
+
+// Whether the point is a fair place for a child's tap at 16:9: in the water,
+// on screen, clear of the home button.
+bool inReach(double x, double y) { return x > 0 && x < 1050 && y > 470; }
+
+struct Pick {
+  int t = 0;
+  double x = 0, y = 0;
+  size_t index = 0;
+  std::string text;
+};
+
+// The first moment from `fromMs` on with a lone fish in reach, right or wrong:
+// no other fish within 200 units of where it will be.
+std::optional<Pick> loneFish(int fromMs, bool right) {
+  for (const Moment& m : firstTurn()) {
+    if (m.t < fromMs) continue;
+    for (const auto& f : m.fish) {
+      if (!isCalculation(f.text) || (valueOf(f.text) == m.target) != right || !inReach(f.landX, f.y)) continue;
+      bool alone = true;
+      for (const auto& g : m.fish)
+        if (g.index != f.index && std::hypot(g.landX - f.landX, g.y - f.y) < 200) alone = false;
+      if (alone) return Pick{m.t, f.landX, f.y, f.index, f.text};
+    }
+  }
+  return std::nullopt;
+}
+
+// ---------------------------------------------------------------------------
+
+TEST(BarcoPlay, ATargetOfSevenAWrongCatchAtNoStarAndARightCatchThatLightsOne) {
+  const auto wrong = loneFish(3000, false);
+  ASSERT_TRUE(wrong.has_value()) << "no lone wrong fish in the first 40 s";
+  const auto right = loneFish(wrong->t + 3000, true);
+  ASSERT_TRUE(right.has_value()) << "no lone right fish after the wrong catch";
+
+  Session s;
+  // A tap on the sky with the hook free: nothing.
+  s.add({wait(2000), at("tap", 400, 300), wait(900), "dump", "sounds"});
+  // The wrong catch, with a second tap in the water while the hook is busy.
+  s.add({wait(wrong->t - 2900), at("tap", wrong->x, wrong->y), wait(300), at("tap", 600, 650),
+         wait(kLandMs - 300 + 100), "dump", "sounds"});
+  // The right catch: on the hook, then the star after the pull.
+  s.add({wait(right->t - wrong->t - kLandMs - 100), at("tap", right->x, right->y), wait(kLandMs + 200), "dump",
+         wait(kPullMs + 100), "dump", "sounds"});
+  AppRun r = s.run();
+  ASSERT_EQ(r.dumps.size(), 4u);
+  EXPECT_EQ(r.dumps[0]["scene"], "barco");
+  EXPECT_EQ(r.dumps[0]["globals"]["nJuego"], 3);
+
+  const TurnView calm = readTurn(r.dumps[0]);
+  EXPECT_EQ(calm.target, 7) << "the first turn of a run at easy";
+  EXPECT_EQ(calm.stars, 0);
+  EXPECT_NEAR(calm.hookX, 210, 12) << "the hook sways about its rest";
+  EXPECT_NEAR(calm.hookY, 465, 6);
+  EXPECT_EQ(count(r.sounds[0], "played mp3/whoosh.mp3"), 0) << "a tap above the water casts nothing";
+  EXPECT_EQ(count(r.sounds[0], "played mp3/pajaros"), 1);
+  for (const auto& l : r.sounds[0])
+    if (l.rfind("played mp3/pajaros", 0) == 0) EXPECT_NE(l.find("on channel 9"), std::string::npos) << l;
+  EXPECT_EQ(count(r.sounds[0], "played mp3/musica"), 1);
+
+  const TurnView afterWrong = readTurn(r.dumps[1]);
+  const auto w = caughtFish(afterWrong);
+  ASSERT_EQ(w.size(), 1u);
+  EXPECT_EQ(w[0].text, std::to_string(valueOf(wrong->text))) << "the wrong fish shows its value";
+  EXPECT_LT(w[0].alpha, 1) << "and fades as it sinks";
+  EXPECT_GT(w[0].y, wrong->y + 5);
+  EXPECT_EQ(afterWrong.stars, 0) << "a wrong catch at no star stays at none";
+  auto more = [&](size_t k, const std::string& line) { return count(r.sounds[k], line) - count(r.sounds[k - 1], line); };
+  EXPECT_EQ(more(1, "played mp3/whoosh.mp3"), 1) << "the tap while the hook was busy cast nothing";
+  EXPECT_EQ(more(1, "played mp3/wrong5.mp3"), 1);
+  EXPECT_EQ(more(1, "played mp3/watersplash.mp3"), 1);
+  EXPECT_EQ(more(1, "played mp3/positive1.mp3"), 0) << "no bounce for a star put out";
+
+  const TurnView onHook = readTurn(r.dumps[2]);
+  const auto f = caughtFish(onHook);
+  ASSERT_EQ(f.size(), 1u);
+  EXPECT_EQ(f[0].text, "7");
+  EXPECT_NEAR(f[0].x, onHook.hookX, 1) << "the fish hangs on the hook";
+  EXPECT_NEAR(f[0].y, onHook.hookY + 100, 1);
+  EXPECT_LT(onHook.hookY, right->y - 40) << "and goes up with it";
+  EXPECT_EQ(onHook.stars, 0) << "the star comes when the fish is pulled in";
+
+  const TurnView landed = readTurn(r.dumps[3]);
+  EXPECT_EQ(landed.stars, 1);
+  EXPECT_TRUE(caughtFish(landed).empty() || caughtFish(landed)[0].alpha < 1) << "the caught fish fades away";
+  EXPECT_EQ(more(2, "played mp3/whoosh.mp3"), 1);
+  EXPECT_EQ(more(2, "played mp3/pesca.mp3"), 1);
+  EXPECT_EQ(more(2, "played mp3/confirm"), 1);
+  EXPECT_EQ(more(2, "played mp3/positive1.mp3"), 1) << "the badge bounces for the star";
+}
+
+TEST(BarcoPlay, OfTwoFishWithinReachOfTheHookTheOneMadeLaterIsCaught) {
+  std::optional<Pick> pick;
+  std::string earlierText;
+  for (const Moment& m : firstTurn()) {
+    for (size_t a = 0; a < m.fish.size() && !pick; ++a)
+      for (size_t b = a + 1; b < m.fish.size() && !pick; ++b) {
+        const auto &fa = m.fish[a], &fb = m.fish[b];
+        const double mx = (fa.landX + fb.landX) / 2, my = (fa.y + fb.y) / 2;
+        if (std::hypot(fa.landX - fb.landX, fa.y - fb.y) > 120 || !inReach(mx, my)) continue;
+        if (!isCalculation(fa.text) || !isCalculation(fb.text) || valueOf(fa.text) == valueOf(fb.text)) continue;
+        bool third = false;
+        for (const auto& g : m.fish)
+          if (g.index != fa.index && g.index != fb.index && std::hypot(g.landX - mx, g.y - my) < 200) third = true;
+        if (third) continue;
+        pick = Pick{m.t, mx, my, fb.index, fb.text};
+        earlierText = fa.text;
+      }
+    if (pick) break;
+  }
+  ASSERT_TRUE(pick.has_value()) << "no two fish came close in the first 40 s";
+  Session s;
+  s.add({wait(pick->t), at("tap", pick->x, pick->y), wait(kLandMs + 100), "dump"});
+  AppRun r = s.run();
+  const auto caught = caughtFish(readTurn(r.dumps.at(0)));
+  ASSERT_EQ(caught.size(), 1u);
+  EXPECT_EQ(caught[0].text, std::to_string(valueOf(pick->text))) << "the later fish is caught, not " << earlierText;
+}
+
+// ---------------------------------------------------------------------------
+// The screen at the three sizes: the left edge held at -160 and restored, the
+// badge and the home button inside the bands, the sky stretched under them.
+
+struct ScreenCase {
+  std::string size;
+  double left;       // the visible left edge while the game is up
+  double leftAfter;  // and once it has been left
+  double skyScale;
+};
+
+class BarcoScreens : public ::testing::TestWithParam<ScreenCase> {};
+
+TEST_P(BarcoScreens, TheGameStaysInsideTheBandsAndTheLeftEdgeComesBackAfterwards) {
+  const ScreenCase& c = GetParam();
+  AppOptions o;
+  o.size = c.size;
+  Session s(o);
+  s.add({wait(3000), "dump", at("tap", c.left + 62, 678), wait(1500), "dump"});
+  AppRun r = s.run();
+  ASSERT_EQ(r.dumps.size(), 2u);
+  const json& d = r.dumps[0];
+  EXPECT_EQ(d["scene"], "barco");
+  EXPECT_EQ(d["globals"]["LEFT"], c.left);
+  auto badge = cmtest::nodesNamed(d, "badge");
+  ASSERT_EQ(badge.size(), 1u);
+  EXPECT_NEAR(badge[0]["x"].get<double>(), c.left + 100, 0.01);
+  EXPECT_NEAR(badge[0]["y"].get<double>(), 100, 0.01);
+  auto home = cmtest::nodesNamed(d, "home");
+  ASSERT_EQ(home.size(), 1u);
+  EXPECT_NEAR(home[0]["x"].get<double>(), c.left + 62, 0.01);
+  auto sky = cmtest::nodesNamed(d, "cielo");
+  ASSERT_EQ(sky.size(), 1u);
+  const double skyWidth = sky[0]["bounds"]["xMax"].get<double>() - sky[0]["bounds"]["xMin"].get<double>();
+  EXPECT_NEAR(skyWidth, 1280 * c.skyScale, 0.5);
+  EXPECT_NEAR(sky[0]["bounds"]["yMin"].get<double>(), 0, 0.01) << "the sky hangs from the top edge";
+  // The tap area covers the whole visible screen.
+  auto area = cmtest::nodesNamed(d, "tapArea");
+  ASSERT_EQ(area.size(), 1u);
+  EXPECT_LE(area[0]["bounds"]["xMin"].get<double>(), c.leftAfter + 0.01);
+  EXPECT_GE(area[0]["bounds"]["xMax"].get<double>(), 960 - c.leftAfter - 0.01);
+  // Bottom to top: the fish, the line, the hook, the badge, the home button.
+  const json* view = findFirst(d["tree"], "barco");
+  ASSERT_NE(view, nullptr);
+  std::vector<std::string> top;
+  for (const auto& k : (*view)["children"]) top.push_back(k.value("name", ""));
+  ASSERT_GE(top.size(), 6u);
+  EXPECT_EQ(std::vector<std::string>(top.end() - 6, top.end()),
+            (std::vector<std::string>{"peces", "sedal", "anzuelo", "badge", "brillos", "home"}));
+  const json& after = r.dumps[1];
+  EXPECT_EQ(after["scene"], "intro");
+  EXPECT_EQ(after["globals"]["LEFT"], c.leftAfter);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, BarcoScreens,
+                         ::testing::Values(ScreenCase{"1280x720", -160, -160, 1},
+                                           ScreenCase{"960x720", 0, 0, 1},
+                                           ScreenCase{"2340x1080", -160, -300, 1560.0 / 1280 * 1.06}),
+                         [](const auto& info) { return "s" + info.param.size; });
+
+TEST(BarcoSound, WithSoundOffNoEffectNoBirdsButTheMusicPlays) {
+  auto docs = cmtest::scratchDir("barco-soundoff");
+  std::ofstream(docs / "TablaSettings.json") << R"({"SoundOn":false,"MusicOn":true,"nivel":1})";
+  AppOptions o;
+  o.docs = docs;
+  Session s(o);
+  s.add({wait(3000), at("tap", 500, 600), wait(3000), "sounds"});
+  AppRun r = s.run();
+  const auto& log = r.sounds.at(0);
+  EXPECT_EQ(count(log, "played mp3/musica"), 1);
+  for (const auto& l : log)
+    for (const char* effect : {"pajaros", "positive", "whoosh", "watersplash", "pesca", "wrong5", "confirm"})
+      EXPECT_EQ(l.find(std::string("played mp3/") + effect), std::string::npos) << l;
+}
+
+// ---------------------------------------------------------------------------
+// In this process: the real app with a stand-in level-complete overlay, so
+// that whole turns play in moments and the home button is free afterwards.
+
+class QuietOverlay : public eng::Scene {};
+
+class BarcoInProcess : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = cmtest::scratchDir("barco-inproc");
+    eng::setLogQuiet(true);
+    eng::clearLog();
+    eng::seedRandom(7);
+    eng::setAssetRoot(CM_ASSET_DIR);
+    eng::device() = eng::Device{};
+    eng::EngineConfig cfg;
+    cfg.noRenderer = true;
+    cfg.screenW = 1280;
+    cfg.screenH = 720;
+    ASSERT_TRUE(eng::engine().init(cfg));
+    eng::resetLateCallbacks();
+    cm::resetGlobals();
+    cm::setStore(std::make_unique<eng::TableStore>(dir_));
+    cm::registerScenes();
+    eng::engine().scenes().registerScene("celebration", [] { return std::make_unique<QuietOverlay>(); });
+    cm::startUp({});
+    eng::engine().advance(kMenuReadyMs);
+    ASSERT_EQ(eng::engine().scenes().currentName(), "intro");
+  }
+  void TearDown() override {
+    eng::engine().shutdown();
+    cm::setStore(nullptr);
+    eng::setLogQuiet(false);
+  }
+  static eng::Node* find(eng::Node* n, const std::string& name) {
+    if (!n) return nullptr;
+    if (n->name == name) return n;
+    if (auto* g = dynamic_cast<eng::Group*>(n))
+      for (auto& c : g->children())
+        if (auto* f = find(c.get(), name)) return f;
+    return nullptr;
+  }
+  static eng::Node* inView(const std::string& name) {
+    auto* s = eng::engine().scenes().current();
+    return s ? find(s->view(), name) : nullptr;
+  }
+  static void tapAt(float x, float y, int finger = 0) {
+    eng::engine().touch(eng::TouchPhase::Began, x, y, finger);
+    eng::engine().touch(eng::TouchPhase::Ended, x, y, finger);
+  }
+  static void tap(const eng::Node* n) {
+    ASSERT_NE(n, nullptr);
+    eng::Bounds b = n->contentBounds();
+    tapAt((b.xMin + b.xMax) / 2, (b.yMin + b.yMax) / 2);
+  }
+  cm::BarcoScene* game() { return static_cast<cm::BarcoScene*>(eng::engine().scenes().find("barco")); }
+  void enterFromMenu() {
+    tap(inView("game3"));
+    eng::engine().advance(kEnterMs);
+    ASSERT_EQ(eng::engine().scenes().currentName(), "barco");
+  }
+  struct Now {
+    eng::Node* node;
+    float x, y;
+    std::string text;
+  };
+  static std::vector<Now> fishNow() {
+    std::vector<Now> out;
+    auto* g = dynamic_cast<eng::Group*>(inView("peces"));
+    if (!g) return out;
+    for (auto& c : g->children()) {
+      auto* t = find(c.get(), "texto");
+      out.push_back({c.get(), c->x, c->y, t ? t->textValue() : ""});
+    }
+    return out;
+  }
+  // Waits for a lone fish (right or wrong) that a cast made now will meet, and casts at it.
+  bool castAtFish(bool right, double patienceMs = 40000) {
+    const int target = game()->target();
+    for (double t = 0; t < patienceMs; t += 100) {
+      const auto a = fishNow();
+      eng::engine().advance(100);
+      const auto b = fishNow();
+      std::vector<std::pair<Now, float>> land;
+      for (const auto& f : b)
+        for (const auto& g : a)
+          if (g.node == f.node) land.push_back({f, f.x + (f.x - g.x) / 100 * kLandMs});
+      for (const auto& [f, x] : land) {
+        if (!isCalculation(f.text) || (valueOf(f.text) == target) != right || x < 0 || x > 1050 || f.y < 470) continue;
+        bool alone = true;
+        for (const auto& [g, gx] : land)
+          if (g.node != f.node && std::hypot(gx - x, g.y - f.y) < 150) alone = false;
+        if (!alone) continue;
+        tapAt(x, f.y);
+        return true;
+      }
+    }
+    return false;
+  }
+  std::filesystem::path dir_;
+};
+
+TEST_F(BarcoInProcess, NineRightCatchesWinTheFishFadeTheWinIsRecordedAndTheNextTurnComesEightSecondsLater) {
+  enterFromMenu();
+  EXPECT_EQ(game()->target(), 7);
+  // A wrong catch first: the score stays at 0.
+  ASSERT_TRUE(castAtFish(false));
+  eng::engine().advance(kLandMs + 50);
+  EXPECT_TRUE(game()->hookBusy());
+  EXPECT_EQ(game()->score(), 0);
+  eng::engine().advance(kPullMs + kReturnMs);
+  EXPECT_FALSE(game()->hookBusy()) << "free once it is back";
+  for (int k = 1; k <= 9; ++k) {
+    ASSERT_TRUE(castAtFish(true)) << "catch " << k;
+    eng::engine().advance(kLandMs + kPullMs + 50);
+    EXPECT_EQ(game()->score(), k);
+    if (k < 9) eng::engine().advance(kReturnMs);
+  }
+  // The goal (50 ms ago, at the end of the pull): the fish fade out over 500 ms and go.
+  EXPECT_FALSE(cm::Jugando());
+  auto* fish = inView("peces");
+  ASSERT_NE(fish, nullptr);
+  eng::engine().advance(250);
+  EXPECT_GT(fish->alpha, 0.2f);
+  EXPECT_LT(fish->alpha, 0.8f);
+  eng::engine().advance(300);
+  EXPECT_EQ(inView("peces"), nullptr);
+  // The hook comes back 1200 ms after the goal; a cast then catches nothing
+  // and frees the hook as soon as it lands.
+  eng::engine().advance(650);
+  ASSERT_FALSE(game()->hookBusy());
+  tapAt(500, 600);
+  eng::engine().advance(100);
+  EXPECT_TRUE(game()->hookBusy());
+  eng::engine().advance(kLandMs - 100 + 50);  // 2100 ms after the goal
+  EXPECT_FALSE(game()->hookBusy());
+  EXPECT_EQ(inView("peces"), nullptr) << "no fish after the goal";
+
+  // 1500 ms after the goal: the win, recorded; every win raises the level.
+  EXPECT_EQ(eng::engine().scenes().overlayName(), "celebration");
+  EXPECT_EQ(cm::levelEntry(3), 1);
+  EXPECT_EQ(cm::G().nivel, 2);
+  EXPECT_FALSE(cm::G().DesbloqueoNivel) << "the unlock needs more than easy when the game was won";
+  eng::engine().scenes().hideOverlay();
+  // The next turn 8000 ms after the win: a target 5 or 6 larger, no star.
+  eng::engine().advance(8000 - 600 - 100);
+  EXPECT_EQ(game()->target(), 7);
+  eng::engine().advance(200);
+  EXPECT_GE(game()->target(), 12);
+  EXPECT_LE(game()->target(), 13);
+  EXPECT_EQ(game()->score(), 0);
+  EXPECT_TRUE(cm::Jugando());
+  ASSERT_NE(inView("peces"), nullptr);
+  eng::engine().advance(2100);
+  EXPECT_EQ(fishNow().size(), 1u) << "the first fish 2000 ms into the turn";
+  EXPECT_EQ(eng::lateCallbacks(), 0);
+}
+
+TEST_F(BarcoInProcess, LeavingMidCastOrWhileTheNextTurnWaitsStopsEverythingAndTheTargetGoesOn) {
+  enterFromMenu();
+  EXPECT_EQ(game()->target(), 7);
+  eng::engine().advance(3000);
+  tapAt(500, 600);
+  eng::engine().advance(300);
+  ASSERT_TRUE(game()->hookBusy());
+  tap(inView("home"));
+  eng::engine().advance(600);
+  ASSERT_EQ(eng::engine().scenes().currentName(), "intro");
+  EXPECT_FALSE(cm::Jugando());
+  eng::engine().advance(10000);
+  EXPECT_EQ(eng::lateCallbacks(), 0);
+
+  // Back again: the target goes on from 7, the hook is free at its rest.
+  enterFromMenu();
+  EXPECT_EQ(game()->target(), 10);
+  EXPECT_FALSE(game()->hookBusy());
+  auto* hook = inView("anzuelo");
+  ASSERT_NE(hook, nullptr);
+  EXPECT_NEAR(hook->x, 200, 25);
+  EXPECT_NEAR(hook->y, 460, 12);
+  for (int k = 1; k <= 9; ++k) {
+    ASSERT_TRUE(castAtFish(true)) << "catch " << k;
+    eng::engine().advance(kLandMs + kPullMs + kReturnMs + 50);
+  }
+  eng::engine().advance(1500);
+  ASSERT_EQ(eng::engine().scenes().overlayName(), "celebration");
+  EXPECT_EQ(cm::levelEntry(3), 1);
+  eng::engine().scenes().hideOverlay();
+  eng::engine().advance(1000);
+  tap(inView("home"));
+  eng::engine().advance(600);
+  ASSERT_EQ(eng::engine().scenes().currentName(), "intro");
+  eng::engine().advance(12000);
+  EXPECT_EQ(eng::lateCallbacks(), 0);
+  EXPECT_EQ(game()->target(), 10) << "the pending turn was cancelled";
+  EXPECT_EQ(cm::levelEntry(3), 1) << "the win stays recorded";
+}
+
+TEST_F(BarcoInProcess, ACastStillInFlightWhenTheNextTurnStartsLeavesTheHookFree) {
+  enterFromMenu();
+  for (int k = 1; k <= 9; ++k) {
+    ASSERT_TRUE(castAtFish(true)) << "catch " << k;
+    eng::engine().advance(kLandMs + kPullMs + kReturnMs + 50);
+  }
+  // The goal came at the last pull; the win 1500 ms later, the next turn 8000 ms after it.
+  eng::engine().advance(1500 - kReturnMs + 50);
+  ASSERT_EQ(eng::engine().scenes().overlayName(), "celebration");
+  eng::engine().scenes().hideOverlay();
+  eng::engine().advance(8000 - 400);
+  tapAt(500, 600);
+  eng::engine().advance(600);
+  EXPECT_GE(game()->target(), 7 + 5) << "the next turn has begun";
+  EXPECT_FALSE(game()->hookBusy()) << "the new turn frees a hook caught mid-cast";
+  tapAt(500, 600);
+  eng::engine().advance(100);
+  EXPECT_TRUE(game()->hookBusy()) << "and the child can cast again";
+}
+
+}  // namespace
