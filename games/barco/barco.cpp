@@ -23,8 +23,6 @@ using eng::Prop;
 namespace {
 
 // ---- the game's values ----
-constexpr int kGame = 3;
-
 // Backdrop: the sky hangs from the top edge, the forest stands behind the water.
 constexpr float kForestY = 222;
 constexpr float kWideSkyExtra = 1.06f;  // beyond 16:9 the sky is stretched by ANCHOt / 1280 x this
@@ -149,8 +147,7 @@ const char* const kApplause = "mp3/aplausos1.mp3";
 
 GameValues makeValues() {
   GameValues v;
-  v.scene = "barco";
-  v.game = kGame;
+  v.scene = "barco";  // its number (3) and the bands come from its row of the game table
   v.home.at = eng::Vec2{62, 720 - 42};
   v.home.scale = 1.1f;
   v.home.alpha = 1;
@@ -158,7 +155,6 @@ GameValues makeValues() {
   v.turn.jingle = true;
   v.turn.music = true;
   v.stopAudio = StopAudioWhen::Never;  // the main menu stops it
-  v.bands = true;
   v.effects = {kWhoosh, kSplash, kRight, kWrong, "mp3/positive1.mp3", kApplause, "mp3/win4.mp3", "mp3/button.mp3"};
   return v;
 }
@@ -425,7 +421,8 @@ void BarcoScene::NuevoPEZ() {
   pic->xScale = f.leftwards ? -kFishScale : kFishScale;
   pic->yScale = kFishScale;
   fish->insert(pic);
-  auto text = label(sumaOResta(f.value, kDifferenceUpper), 0, 0,
+  f.calc = drawSumOrDifference(f.value, kDifferenceUpper);
+  auto text = label(f.calc.text(), 0, 0,
                     {.size = kFishTextSize, .color = kFishTextColor, .maxWidth = kFishTextWidth});
   text->name = "texto";
   text->alpha = kFishTextAlpha;
@@ -548,6 +545,7 @@ void BarcoScene::caught(Fish& fish) {
   auto text = fish.text.lock();
   const bool right = fish.value == target_;
   const int value = fish.value;
+  answered(right, fish.calc.op == '+' ? SumKind::Addition : SumKind::Subtraction, barco::largestOf(fish.calc));
   if (text) {
     text->setText(std::to_string(value));
     fitWidth(*text, kFishTextWidth);

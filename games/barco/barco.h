@@ -12,6 +12,7 @@
 
 #include "engine/display/shapes.h"
 #include "kit/badge.h"
+#include "kit/calc_text.h"
 #include "kit/game_frame.h"
 #include "kit/pieces.h"
 #include "kit/scenery.h"
@@ -38,6 +39,7 @@ class BarcoScene : public GameScene {
   struct Fish {
     std::weak_ptr<eng::Group> node;
     std::weak_ptr<eng::Text> text;
+    Calc calc;
     int value = 0;
     bool leftwards = false;
     bool caught = false;

@@ -22,6 +22,8 @@ int caughtFish(const std::vector<FishSpot>& fish, float hx, float hy) {
   return -1;
 }
 
+int largestOf(const Calc& c) { return c.op == '-' ? c.a : c.value(); }
+
 bool castsAt(float y, bool hookBusy) { return !hookBusy && y > kCastBelowY; }
 
 int scoreAfter(int score, bool right) { return std::clamp(score + (right ? 1 : -1), 0, kStarsToWin); }

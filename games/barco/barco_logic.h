@@ -4,6 +4,8 @@
 // hook catches, which taps cast, and the score.
 #include <vector>
 
+#include "kit/calc_text.h"
+
 namespace cm::barco {
 
 // The target before the first turn of a run.
@@ -27,6 +29,10 @@ struct FishSpot {
 // whose centre lies within the catch radius, the one made last (the highest
 // index, fish being listed in the order they were made); -1 when none is.
 int caughtFish(const std::vector<FishSpot>& fish, float hx, float hy);
+
+// The largest number of a fish's calculation: the sum of an addition, the
+// first number of a difference (what the progress journal files it under).
+int largestOf(const Calc& c);
 
 // Whether a touch that begins at y casts the line.
 bool castsAt(float y, bool hookBusy);

@@ -62,6 +62,12 @@ TEST(BarcoFish, EveryCalculationMakesItsValueWithWholeNumbersAndNoNegative) {
     }
 }
 
+TEST(BarcoFish, TheJournalFilesASumUnderItsTotalAndADifferenceUnderItsFirstNumber) {
+  EXPECT_EQ(cm::barco::largestOf({3, '+', 4}), 7);
+  EXPECT_EQ(cm::barco::largestOf({12, '-', 5}), 12);
+  EXPECT_EQ(cm::barco::largestOf({7, '-', 0}), 7);
+}
+
 struct CatchCase {
   const char* what;
   std::vector<FishSpot> fish;

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "app/globals.h"
+#include "app/journal.h"
 #include "app/saved.h"
 #include "app/shell.h"
 #include "engine/core/assets.h"
@@ -531,6 +532,11 @@ TEST_F(BarcoInProcess, NineRightCatchesWinTheFishFadeTheWinIsRecordedAndTheNextT
   EXPECT_EQ(cm::levelEntry(3), 1);
   EXPECT_EQ(cm::G().nivel, 2);
   EXPECT_FALSE(cm::G().DesbloqueoNivel) << "the unlock needs more than easy when the game was won";
+  // Every catch went to the progress journal: nine right, one wrong, and the won turn.
+  const cm::GameFigures fig = cm::figuresFor(3);
+  EXPECT_EQ(fig.rightAll, 9);
+  EXPECT_EQ(fig.wrongAll, 1);
+  EXPECT_EQ(fig.wonAll, 1);
   eng::engine().scenes().hideOverlay();
   // The next turn 8000 ms after the win: a target 5 or 6 larger, no star.
   eng::engine().advance(8000 - 600 - 100);
