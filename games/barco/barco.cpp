@@ -406,7 +406,7 @@ void BarcoScene::NuevoPEZ() {
   const float midX = g.ANCHO / 2;
   Fish f;
   f.value = barco::fishValue(target_);
-  const std::string picture = "barco/peces" + std::to_string(eng::random(kFishPictures)) + "_2.png";
+  const std::string picture = "barco/peces" + std::to_string(eng::random(kFishPictures)) + "_2" + ".png";
   f.leftwards = eng::random(2) == 1;
   const float from = f.leftwards ? midX + kFishFrom : midX - kFishFrom;
   const float to = f.leftwards ? midX - kFishFrom : midX + kFishFrom;
