@@ -6,8 +6,8 @@
 
 #include "app/game_table.h"
 #include "games/barcas/barcas.h"
-#include "games/globos/globos.h"
 #include "games/barco/barco.h"
+#include "games/globos/globos.h"
 #include "games/parimpar/parimpar.h"
 #include "games/sudoku/sudoku.h"
 #include "games/tren4/tren4.h"
