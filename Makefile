@@ -19,7 +19,7 @@ build: setup
 # The same code with AddressSanitizer, LeakSanitizer and UBSan; it uses the main
 # build's assets.
 build-asan: build
-	@cmake -S . -B $(ASAN) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCM_SANITIZE=ON -DCM_ASSETS=OFF \
+	@cmake -S . -B $(ASAN) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCM_SANITIZE=ON -DCM_ASSETS=OFF -DCM_BENCH=OFF \
 	  -DCM_ASSET_DIR=$(abspath $(BUILD))/assets >/dev/null
 	@cmake --build $(ASAN) -j $(JOBS)
 
