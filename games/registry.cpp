@@ -5,6 +5,7 @@
 #include <map>
 
 #include "app/game_table.h"
+#include "games/2048/scene2048.h"
 #include "games/barcas/barcas.h"
 #include "games/barco/barco.h"
 #include "games/globos/globos.h"
@@ -30,6 +31,7 @@ const std::map<std::string, SceneFactory>& factories() {
       {"parimpar", make<ParImparScene>()},
       {"sudoku", make<SudokuScene>()},
       {"whack", make<WhackScene>()},
+      {"2048", make<Scene2048>()},
   };
   return f;
 }

@@ -120,6 +120,7 @@ int Audio::play(const SoundPtr& s, PlayOptions opt) {
     return 0;
   }
   if (chans_[ch].active) finish(ch, false);
+  chans_[ch].paused = false;
   std::string line = "played " + s->name + " on channel " + std::to_string(ch);
   if (opt.loops != 0) line += " loops " + std::to_string(opt.loops);
   note(line);
@@ -141,6 +142,7 @@ void Audio::finish(int ch, bool completed) {
   Chan& c = chans_[ch];
   if (!c.active) return;
   c.active = false;
+  c.paused = false;
   c.sound.reset();
   auto cb = std::move(c.onComplete);
   c.onComplete = nullptr;
@@ -170,8 +172,28 @@ void Audio::pauseAll() {
 void Audio::resumeAll() {
   if (!paused_) return;
   paused_ = false;
-  if (device_) Mix_Resume(-1);
+  if (device_) {
+    Mix_Resume(-1);
+    for (int c = 1; c < kChannels; ++c)
+      if (chans_[c].active && chans_[c].paused) Mix_Pause(c);
+  }
 }
+
+void Audio::pause(int ch) {
+  if (!isActive(ch) || chans_[ch].paused) return;
+  note("pause channel " + std::to_string(ch));
+  chans_[ch].paused = true;
+  if (device_) Mix_Pause(ch);
+}
+
+void Audio::resume(int ch) {
+  if (!isActive(ch) || !chans_[ch].paused) return;
+  note("resume channel " + std::to_string(ch));
+  chans_[ch].paused = false;
+  if (device_ && !paused_) Mix_Resume(ch);
+}
+
+bool Audio::isPaused(int ch) const { return isActive(ch) && chans_[ch].paused; }
 
 bool Audio::isActive(int ch) const { return ch > 0 && ch < kChannels && chans_[ch].active; }
 
@@ -190,6 +212,9 @@ void Audio::update(double nowMs) {
     now_ = nowMs;
     return;
   }
+  // Time a channel spends paused does not count toward its simulated end.
+  for (auto& c : chans_)
+    if (c.active && c.paused && c.endMs >= 0) c.endMs += nowMs - now_;
   now_ = nowMs;
   if (device_) {
     uint32_t done = g_finished.exchange(0);

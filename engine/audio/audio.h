@@ -41,6 +41,10 @@ class Audio {
   void stopAll();
   void pauseAll();
   void resumeAll();
+  // One channel: a paused channel holds its place until resumed.
+  void pause(int channel);
+  void resume(int channel);
+  bool isPaused(int channel) const;
   bool isActive(int channel) const;
   void setVolume(float v, int channel = 0);
   // Called every tick by the engine with the current time.
@@ -58,6 +62,7 @@ class Audio {
     double startMs = 0, endMs = 0;  // simulated end (headless); <0 for ever
     std::function<void(bool)> onComplete;
     bool active = false;
+    bool paused = false;
   };
   int pickChannel() const;
   void finish(int channel, bool completed);

@@ -18,6 +18,7 @@ std::filesystem::path assetRoot();
 // The built file's path relative to the asset root:
 //   "X/Y.png"                 -> X/Y.png
 //   "mp3/X.mp3", "mp3/X.wav"  -> mp3/X.ogg   (sounds are built to Ogg Vorbis)
+//   "X/Y.jpg", "X/Y.jpeg"     -> X/Y.png     (pictures are built to PNG)
 //   "fredoka", "bradbunr"     -> fonts/NAME.ttf
 //   anything else             -> the same path
 // Returns an empty path for a name that could leave the asset root: empty,

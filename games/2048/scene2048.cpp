@@ -1,0 +1,453 @@
+#include "games/2048/scene2048.h"
+
+#include <cmath>
+#include <string>
+
+#include "app/globals.h"
+#include "engine/core/log.h"
+#include "engine/platform/engine.h"
+
+namespace cm {
+
+using eng::Ease;
+using eng::Prop;
+using g2048::Cell;
+using g2048::Dir;
+
+namespace {
+
+// ---- the game's values ----
+constexpr int kGame = 12;
+const char* const kScene = "2048";
+const char* const kClick = "mp3/button.mp3";
+const char* const kMergeSound = "mp3/junta2048.mp3";
+const char* const kWinSound = "mp3/positive3.mp3";
+
+// The board group is drawn at twice its size, moved by (+290, -245).
+constexpr float kBoardScale = 2, kBoardX = 290, kBoardY = -245;
+constexpr float kBoardLeft = 14, kBoardTop = 150, kBoardSize = 306, kCorner = 3;
+constexpr float kCellLeft = 24, kCellTop = 160, kCellStep = 74, kCellSize = 64;
+constexpr float kTileTextSize = 30;
+
+// The score panel: drawn at 1.4 times its size, x at LEFT - 286.
+constexpr float kPanelScale = 1.4f, kPanelX = -286;
+constexpr float kBoxRight = 363, kBoxW = 100, kBoxH = 60, kBoxCorner = 6;
+constexpr float kScoreBoxTop = 14, kBestBoxTop = 94, kLabelX = 313;
+constexpr float kScoreLabelY = 24, kScoreY = 50, kBestLabelY = 104, kBestY = 130;
+constexpr float kLabelSize = 14, kNumberSize = 25;
+
+// Buttons: x counted from LEFT.
+constexpr float kInfoX = 105, kInfoY = 340, kInfoAlpha = 0.6f, kInfoScale = 0.8f;
+constexpr float kHomeX = 157, kHomeUp = 62, kHomeScale = 0.8f;
+
+// A swipe is a move of more than this from where the touch began.
+constexpr float kSwipe = 100;
+
+constexpr double kSlideMs = 200, kSpawnMs = 200, kMergedGoneMs = 200;
+constexpr double kPulseMs = 100;
+constexpr float kPulseTo = 1.2f;
+constexpr double kInfoFadeMs = 300, kWinInMs = 300, kWinOutMs = 200, kNoMovesInMs = 300;
+
+// The win panel, in board-group units.
+constexpr float kWinW = 320, kWinH = 568, kWinMidX = 160;
+
+// Palette (free): a warm cream screen, a taupe board, soft cells.
+const eng::Color kBackground = dk::rgb255(250, 246, 236);
+const eng::Color kBoardFill = dk::rgb255(187, 173, 160);
+const eng::Color kCellFill = dk::rgb255(214, 203, 191);
+const eng::Color kPanelFill = dk::rgb255(176, 148, 122);
+const eng::Color kYellow{1, 1, 0, 1};
+const eng::Color kInfoBackground = dk::rgb255(253, 250, 243);
+const eng::Color kButtonFill = dk::rgb255(247, 165, 49);
+
+GameValues makeValues() {
+  GameValues v;
+  v.scene = kScene;
+  v.game = kGame;
+  v.home.image = "images/bhome2.png";
+  v.home.pressed = "";
+  v.home.click = kClick;
+  v.home.alpha = 1;
+  v.home.scale = kHomeScale;
+  v.home.at = eng::Vec2{kHomeX, static_cast<float>(G().ALTO) - kHomeUp};
+  v.turn.jingle = false;
+  v.turn.music = false;
+  v.stopAudio = StopAudioWhen::Never;
+  v.effects = {kClick, kMergeSound, kWinSound};
+  return v;
+}
+
+// Centre of a cell in board-group units.
+eng::Vec2 cellCentre(Cell c) {
+  return {kCellLeft + kCellSize / 2 + kCellStep * (c.col - 1), kCellTop + kCellSize / 2 + kCellStep * (c.row - 1)};
+}
+
+eng::Color colour(g2048::Rgb c) { return dk::rgb255(c.r, c.g, c.b); }
+
+}  // namespace
+
+Scene2048::Scene2048() : GameScene(makeValues()) { best_.load(); }
+
+// ------------------------------------------------------------ the screen
+
+void Scene2048::buildBackdrop(eng::Group& view) {
+  board_.clear();
+  tiles_ = {};
+  score_ = 0;
+  won_ = false;
+  touches_.clear();
+  const Globals& g = G();
+  // The light background over the whole visible area; the swipes that no
+  // button or panel claims land on it.
+  fondo_ = dk::newRect(&view, static_cast<float>(g.LEFT), static_cast<float>(g.TOP),
+                       static_cast<float>(g.RIGHT - g.LEFT), static_cast<float>(g.BOTTOM - g.TOP), kBackground,
+                       dk::topLeft);
+  fondo_->name = "fondo";
+  fondo_->onTouch = [this](const eng::TouchEvent& e) { return onSwipe(e); };
+}
+
+void Scene2048::buildFixed(eng::Group& view) {
+  boardGroup_ = dk::newGroup(&view);
+  boardGroup_->name = "board";
+  dk::scale(boardGroup_, kBoardScale);
+  boardGroup_->setPos(kBoardX, kBoardY);
+  auto frame = dk::newRoundedRect(boardGroup_.get(), kBoardLeft, kBoardTop, kBoardSize, kBoardSize, kCorner,
+                                  kBoardFill, dk::topLeft);
+  frame->name = "boardFrame";
+  for (int r = 1; r <= 4; ++r)
+    for (int c = 1; c <= 4; ++c) {
+      auto cell = dk::newRoundedRect(boardGroup_.get(), kCellLeft + kCellStep * (c - 1),
+                                     kCellTop + kCellStep * (r - 1), kCellSize, kCellSize, kCorner, kCellFill,
+                                     dk::topLeft);
+      cell->name = "cell";
+    }
+  buildWinPanel();
+  buildNoMovesPanel();
+  buildScorePanel(view);
+  buildInfo(view);
+  spawnTile();
+  spawnTile();
+}
+
+void Scene2048::buildScorePanel(eng::Group& view) {
+  auto panel = dk::newGroup(&view);
+  panel->name = "scorePanel";
+  dk::scale(panel, kPanelScale);
+  panel->x = static_cast<float>(G().LEFT) + kPanelX;
+  dk::newRoundedRect(panel.get(), kBoxRight, kScoreBoxTop, kBoxW, kBoxH, kBoxCorner, kPanelFill, dk::topRight);
+  dk::newRoundedRect(panel.get(), kBoxRight, kBestBoxTop, kBoxW, kBoxH, kBoxCorner, kPanelFill, dk::topRight);
+  dk::newText(panel.get(), "SCORE", kLabelX, kScoreLabelY, kLabelSize, dk::center, dk::white);
+  scoreText_ = dk::newTextBold(panel.get(), "0", kLabelX, kScoreY, kNumberSize, dk::center, dk::white);
+  scoreText_.copies()[2]->name = "score";
+  dk::newText(panel.get(), "RECORD", kLabelX, kBestLabelY, kLabelSize, dk::center, dk::white);
+  bestText_ = dk::newTextBold(panel.get(), std::to_string(best_.best()), kLabelX, kBestY, kNumberSize, dk::center,
+                              dk::white);
+  bestText_.copies()[2]->name = "record";
+}
+
+void Scene2048::buildInfo(eng::Group& view) {
+  const Globals& g = G();
+  eng::ButtonSpec spec;
+  spec.defaultFile = "images/info.png";
+  spec.id = "info";
+  spec.onRelease = [this](const std::string&) {
+    playNow(kClick);
+    info_->isVisible = true;
+    dk::fadeIn(info_, kInfoFadeMs);
+  };
+  auto button = eng::ImageButton::create(spec);
+  button->name = "info";
+  button->alpha = kInfoAlpha;
+  button->setScale(kInfoScale);
+  // Its bottom-left corner at (LEFT + 105, 340); a button group is placed by its centre.
+  button->x = static_cast<float>(g.LEFT) + kInfoX + button->width() * kInfoScale / 2;
+  button->y = kInfoY - button->height() * kInfoScale / 2;
+  view.insert(button);
+
+  // The info screen: invisible until the button fades it in. While shown it
+  // takes every touch, and one that begins on it fades it out.
+  info_ = dk::newGroup(&view);
+  info_->name = "infoScreen";
+  info_->alpha = 0;
+  info_->isVisible = false;
+  auto cover = dk::newRect(info_.get(), static_cast<float>(g.LEFT), static_cast<float>(g.TOP),
+                           static_cast<float>(g.RIGHT - g.LEFT), static_cast<float>(g.BOTTOM - g.TOP),
+                           kInfoBackground, dk::topLeft);
+  cover->onTouch = [this](const eng::TouchEvent& e) {
+    if (e.phase == eng::TouchPhase::Began && info_->alpha > 0) {
+      eng::cancelTweensOf(info_.get());
+      std::weak_ptr<eng::Group> weak = info_;
+      eng::tweenTo(info_, {.time = kInfoFadeMs * info_->alpha,
+                           .props = {{Prop::Alpha, 0}},
+                           .onComplete =
+                               [weak] {
+                                 if (auto i = weak.lock()) i->isVisible = false;
+                               }});
+    }
+    return true;
+  };
+  auto pic = dk::newImage(info_.get(), "images/2048.jpg", dk::center, eng::Engine::kContentW / 2,
+                          eng::Engine::kContentH / 2);
+  pic->name = "infoPicture";
+}
+
+void Scene2048::buildWinPanel() {
+  winPanel_ = dk::newGroup(boardGroup_.get());
+  winPanel_->name = "winPanel";
+  winPanel_->alpha = 0;
+  dk::newRect(winPanel_.get(), 0, 0, kWinW, kWinH, dk::hblack, dk::topLeft);
+  dk::newText(winPanel_.get(), "You Win!", kWinMidX, 200, 40, dk::center, kYellow);
+  dk::newText(winPanel_.get(), "Score", kWinMidX, 270, 20, dk::center, dk::white);
+  winScore_ = dk::newText(winPanel_.get(), "0", kWinMidX, 300, 40, dk::center, dk::white);
+  winScore_->name = "winScore";
+  dk::newText(winPanel_.get(), "Touch to continue", kWinMidX, 380, 20, dk::center, dk::white);
+}
+
+void Scene2048::buildNoMovesPanel() {
+  // Over the middle of the board: what happened, and a button for a new board.
+  noMoves_ = dk::newGroup(boardGroup_.get());
+  noMoves_->name = "noMovesPanel";
+  noMoves_->alpha = 0;
+  noMoves_->isVisible = false;
+  const float cx = kBoardLeft + kBoardSize / 2, cy = kBoardTop + kBoardSize / 2;
+  auto back = dk::newRoundedRect(noMoves_.get(), cx, cy, 230, 140, 8, eng::Color{0.25f, 0.2f, 0.16f, 0.85f});
+  // The panel keeps its touches from reaching the board behind it.
+  back->onTouch = [](const eng::TouchEvent&) { return true; };
+  dk::newText(noMoves_.get(), "No more moves", cx, cy - 34, 22, dk::center, dk::white);
+  auto button = dk::newGroup(noMoves_.get());
+  button->name = "newBoard";
+  button->setPos(cx, cy + 26);
+  auto face = dk::newRoundedRect(button.get(), 0, 0, 140, 44, 8, kButtonFill);
+  face->setStrokeColor(0.72f, 0.43f, 0.06f);
+  face->strokeWidth = 2;
+  dk::newTextBold(button.get(), "New board", 0, 0, 20, dk::center, dk::white);
+  face->onTouch = [this, weak = std::weak_ptr<eng::Group>(button)](const eng::TouchEvent& e) {
+    if (noMoves_->alpha <= 0) return false;
+    if (e.phase == eng::TouchPhase::Began) {
+      eng::engine().touches().setFocus(e.target, e.id);
+      if (auto b = weak.lock()) b->setScale(0.94f);
+    } else if (e.phase == eng::TouchPhase::Ended || e.phase == eng::TouchPhase::Cancelled) {
+      if (auto b = weak.lock()) b->setScale(1);
+      const bool inside = e.target && e.target->contentBounds().contains(e.x, e.y);
+      if (e.phase == eng::TouchPhase::Ended && inside) {
+        playNow(kClick);
+        newBoard();
+      }
+    }
+    return true;
+  };
+}
+
+void Scene2048::onShowWill() {
+  // The info screen lies over everything, the home button included.
+  if (info_) info_->toFront();
+}
+
+void Scene2048::onLeave() {
+  // The swipe listener goes with the visit.
+  if (fondo_) fondo_->onTouch = nullptr;
+  touches_.clear();
+}
+
+// ------------------------------------------------------------ tiles
+
+Scene2048::TilePtr Scene2048::makeTile(Cell at, int number) {
+  auto t = std::make_shared<Tile>();
+  t->number = number;
+  t->node = dk::newGroup(boardGroup_.get());
+  t->node->name = "tile";
+  const eng::Vec2 p = cellCentre(at);
+  t->node->setPos(p.x, p.y);
+  t->square = dk::newRoundedRect(t->node.get(), 0, 0, kCellSize, kCellSize, kCorner);
+  // A new tile's number is dark, whatever its level.
+  t->label = dk::newTextBold(t->node.get(), std::to_string(number), 0, 0, kTileTextSize, dk::center,
+                             colour(g2048::kDarkText));
+  t->label.copies()[2]->name = "tileNumber";
+  t->square->fill = colour(g2048::coloursOf(g2048::levelOf(number)).square);
+  // The panels stay above the tiles.
+  winPanel_->toFront();
+  noMoves_->toFront();
+  tileAt(at) = t;
+  return t;
+}
+
+void Scene2048::paint(Tile& t) {
+  const g2048::TileColours c = g2048::coloursOf(g2048::levelOf(t.number));
+  t.square->fill = colour(c.square);
+  t.label.text(std::to_string(t.number));
+  t.label.fill(colour(c.text));
+}
+
+void Scene2048::spawnTile() {
+  auto s = board_.spawnRandom();
+  if (!s) return;
+  TilePtr t = makeTile(s->at, s->number);
+  t->node->setScale(0.01f);
+  t->node->alpha = 0;
+  eng::tweenTo(t->node, {.time = kSpawnMs,
+                         .transition = Ease::InQuad,
+                         .props = {{Prop::XScale, 1}, {Prop::YScale, 1}, {Prop::Alpha, 1}}});
+  if (won_) showWinPanel();
+  else if (!board_.canMove()) showNoMovesPanel();
+}
+
+void Scene2048::showDoubling(const TilePtr& t) {
+  paint(*t);
+  eng::tweenTo(t->node, {.time = kPulseMs, .props = {{Prop::XScale, kPulseTo}, {Prop::YScale, kPulseTo}}});
+  eng::tweenTo(t->node, {.time = kPulseMs, .delay = kPulseMs, .props = {{Prop::XScale, 1}, {Prop::YScale, 1}}});
+}
+
+void Scene2048::clearTiles() {
+  for (auto& row : tiles_)
+    for (auto& t : row) {
+      if (t && t->node) t->node->removeSelf();
+      t.reset();
+    }
+}
+
+void Scene2048::setBoard(const g2048::Board& b) {
+  clearTiles();
+  board_ = b;
+  for (int r = 1; r <= 4; ++r)
+    for (int c = 1; c <= 4; ++c)
+      if (int n = board_.at({r, c})) {
+        TilePtr t = makeTile({r, c}, n);
+        paint(*t);
+      }
+}
+
+// ------------------------------------------------------------ moves
+
+bool Scene2048::swipe(Dir d) {
+  g2048::MoveResult r = board_.move(d);
+  if (!r.changed) return false;
+  afterMove(r);
+  return true;
+}
+
+void Scene2048::afterMove(const g2048::MoveResult& r) {
+  bool merged = false;
+  for (const g2048::TileMove& m : r.moves) {
+    TilePtr t = tileAt(m.from);
+    tileAt(m.from).reset();
+    if (!t) continue;
+    if (m.merged) {
+      merged = true;
+      // The tile goes behind the board's drawing at once and is deleted a moment later.
+      if (t->slide) eng::cancel(t->slide);
+      t->node->toBack();
+      std::weak_ptr<eng::Group> gone = t->node;
+      later(kMergedGoneMs, [gone] {
+        if (auto n = gone.lock()) n->removeSelf();
+      });
+      TilePtr into = tileAt(m.to);
+      if (!into) continue;
+      into->number = board_.at(m.to);
+      if (into->moving) into->toUpgrade = true;
+      else showDoubling(into);
+    } else {
+      tileAt(m.to) = t;
+      if (t->slide) eng::cancel(t->slide);
+      t->moving = true;
+      const eng::Vec2 p = cellCentre(m.to);
+      std::weak_ptr<Tile> weak = t;
+      t->slide = eng::tweenTo(t->node, {.time = kSlideMs,
+                                        .transition = Ease::InOutExpo,
+                                        .props = {{Prop::X, p.x}, {Prop::Y, p.y}},
+                                        .onComplete = [this, weak] {
+                                          auto tile = weak.lock();
+                                          if (!tile) return;
+                                          tile->moving = false;
+                                          if (tile->toUpgrade) {
+                                            tile->toUpgrade = false;
+                                            showDoubling(tile);
+                                          }
+                                        }});
+    }
+  }
+  if (merged) playNow(kMergeSound);
+  score_ += r.gained;
+  if (r.madeWin) won_ = true;
+  showScore();
+  // The best score follows the score as soon as it passes it: one save per swipe at most.
+  if (best_.offer(score_)) bestText_.text(std::to_string(best_.best()));
+  spawnTile();
+}
+
+void Scene2048::showScore() { scoreText_.text(std::to_string(score_)); }
+
+// ------------------------------------------------------------ panels
+
+void Scene2048::showWinPanel() {
+  winPanel_->toFront();
+  winScore_->setText(std::to_string(score_));
+  eng::cancelTweensOf(winPanel_.get());
+  eng::tweenTo(winPanel_, {.time = kWinInMs, .props = {{Prop::Alpha, 1}}});
+  playNow(kWinSound);
+}
+
+void Scene2048::hideWinPanel() {
+  won_ = false;
+  eng::cancelTweensOf(winPanel_.get());
+  eng::tweenTo(winPanel_, {.time = kWinOutMs, .props = {{Prop::Alpha, 0}}});
+  if (!board_.canMove()) showNoMovesPanel();
+}
+
+void Scene2048::showNoMovesPanel() {
+  noMoves_->toFront();
+  noMoves_->isVisible = true;
+  eng::cancelTweensOf(noMoves_.get());
+  eng::tweenTo(noMoves_, {.time = kNoMovesInMs, .delay = kSlideMs, .props = {{Prop::Alpha, 1}}});
+}
+
+void Scene2048::newBoard() {
+  eng::cancelTweensOf(noMoves_.get());
+  noMoves_->alpha = 0;
+  noMoves_->isVisible = false;
+  eng::cancelTweensOf(winPanel_.get());
+  winPanel_->alpha = 0;
+  clearTiles();
+  board_.clear();
+  score_ = 0;
+  won_ = false;
+  showScore();
+  spawnTile();
+  spawnTile();
+}
+
+// ------------------------------------------------------------ touches
+
+bool Scene2048::onSwipe(const eng::TouchEvent& e) {
+  switch (e.phase) {
+    case eng::TouchPhase::Began: {
+      eng::engine().touches().setFocus(e.target, e.id);
+      TouchState& s = touches_[e.id];
+      s = {e.x, e.y, false};
+      // The touch that hides the win panel makes no move.
+      if (won_) {
+        hideWinPanel();
+        s.moved = true;
+      }
+      break;
+    }
+    case eng::TouchPhase::Moved: {
+      auto it = touches_.find(e.id);
+      if (it == touches_.end() || it->second.moved) break;
+      const float dx = e.x - it->second.x, dy = e.y - it->second.y;
+      // The vertical test comes first: a diagonal past 100 units up or down is vertical.
+      if (std::fabs(dy) > kSwipe) {
+        it->second.moved = true;
+        swipe(dy > 0 ? Dir::Down : Dir::Up);
+      } else if (std::fabs(dx) > kSwipe) {
+        it->second.moved = true;
+        swipe(dx > 0 ? Dir::Right : Dir::Left);
+      }
+      break;
+    }
+    case eng::TouchPhase::Ended:
+    case eng::TouchPhase::Cancelled: touches_.erase(e.id); break;
+  }
+  return true;
+}
+
+}  // namespace cm

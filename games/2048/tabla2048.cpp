@@ -1,0 +1,154 @@
+#include "games/2048/tabla2048.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
+
+#include "app/saved.h"
+#include "engine/core/log.h"
+
+namespace cm::g2048 {
+using nlohmann::json;
+
+namespace {
+
+// A best score from a stored value: a finite number from 0 up to kMaxBest,
+// cut down to a whole number; nothing otherwise.
+std::optional<std::int64_t> scoreFrom(const json& v) {
+  if (!v.is_number()) return std::nullopt;
+  const double d = v.get<double>();
+  if (!std::isfinite(d) || d < 0 || d > static_cast<double>(kMaxBest)) return std::nullopt;
+  return static_cast<std::int64_t>(std::floor(d));
+}
+
+// The first number after "record" in text that does not parse as JSON.
+std::optional<std::int64_t> salvage(const std::string& text) {
+  size_t at = text.find("\"record\"");
+  if (at == std::string::npos) return std::nullopt;
+  size_t i = at + 8;
+  while (i < text.size() && (std::isspace(static_cast<unsigned char>(text[i])) || text[i] == ':' || text[i] == '['))
+    ++i;
+  if (i >= text.size() || !std::isdigit(static_cast<unsigned char>(text[i]))) return std::nullopt;
+  size_t j = i;
+  while (j < text.size() && j - i < 12 && std::isdigit(static_cast<unsigned char>(text[j]))) ++j;
+  return scoreFrom(json(std::strtod(text.substr(i, j - i).c_str(), nullptr)));
+}
+
+std::string joined(const std::vector<std::string>& parts) {
+  std::string s;
+  for (const auto& p : parts) s += (s.empty() ? "" : "; ") + p;
+  return s;
+}
+
+}  // namespace
+
+json defaultTable() { return {{"record", json::array({0})}}; }
+
+TableRepair repairTable(const json& loaded) {
+  TableRepair r;
+  if (!loaded.is_object()) {
+    r.table = defaultTable();
+    r.fixes.push_back("not an object");
+    return r;
+  }
+  r.table = loaded;
+  auto it = r.table.find("record");
+  if (it == r.table.end()) {
+    r.table["record"] = json::array({0});
+    r.fixes.push_back("record missing");
+    return r;
+  }
+  json& rec = *it;
+  if (!rec.is_array()) {
+    std::optional<std::int64_t> lone = scoreFrom(rec);
+    r.fixes.push_back("record not a list: " + rec.dump());
+    rec = json::array({lone.value_or(0)});
+    return r;
+  }
+  if (rec.empty()) {
+    rec.push_back(0);
+    r.fixes.push_back("record empty");
+    return r;
+  }
+  std::optional<std::int64_t> best = scoreFrom(rec[0]);
+  if (!best) {
+    r.fixes.push_back("record[1] not a score: " + rec[0].dump());
+    rec[0] = 0;
+  } else if (!rec[0].is_number_integer() || rec[0].get<std::int64_t>() != *best) {
+    r.fixes.push_back("record[1] " + rec[0].dump() + " -> " + std::to_string(*best));
+    rec[0] = *best;
+  }
+  return r;
+}
+
+std::int64_t bestOf(const json& table) {
+  if (!table.is_object()) return 0;
+  auto it = table.find("record");
+  if (it == table.end() || !it->is_array() || it->empty()) return 0;
+  return scoreFrom((*it)[0]).value_or(0);
+}
+
+void BestScore::load() {
+  const std::string file = std::string(kTable) + ".json";
+  held_ = false;
+  eng::LoadResult r = cm::loadTable(kTable);
+  switch (r.status) {
+    case eng::LoadResult::Status::Ok: {
+      TableRepair fixed = repairTable(r.value);
+      table_ = fixed.table;
+      if (!fixed.fixes.empty()) {
+        eng::log(file, " repaired: ", joined(fixed.fixes));
+        if (cm::saveTable(kTable, table_)) ++saves_;
+      }
+      break;
+    }
+    case eng::LoadResult::Status::Invalid: {
+      table_ = defaultTable();
+      std::optional<std::int64_t> kept;
+      if (auto* st = cm::tableStore()) {
+        // Read the refused bytes (at most the store's limit) to keep the score they hold.
+        std::error_code ec;
+        auto path = st->pathOf(kTable);
+        if (!path.empty() && std::filesystem::file_size(path, ec) <= eng::TableStore::kMaxFileBytes && !ec) {
+          std::FILE* f = std::fopen(path.c_str(), "rb");
+          if (f) {
+            std::string text(eng::TableStore::kMaxFileBytes, '\0');
+            text.resize(std::fread(text.data(), 1, text.size(), f));
+            std::fclose(f);
+            kept = salvage(text);
+          }
+        }
+      }
+      if (kept) table_["record"][0] = *kept;
+      eng::log(file, " repaired: ", r.error, kept ? "; best score salvaged" : "; best score 0");
+      if (cm::saveTable(kTable, table_)) ++saves_;
+      break;
+    }
+    case eng::LoadResult::Status::Unreadable:
+      eng::log(file, " cannot be read (", r.error, "); best score 0 in memory, file left alone");
+      table_ = defaultTable();
+      held_ = true;
+      break;
+    case eng::LoadResult::Status::Absent:
+    case eng::LoadResult::Status::BadName:
+      table_ = defaultTable();
+      eng::log(file, " not found; created");
+      if (cm::saveTable(kTable, table_)) ++saves_;
+      break;
+  }
+  best_ = bestOf(table_);
+}
+
+bool BestScore::offer(std::int64_t score) {
+  if (score <= best_) return false;
+  best_ = std::min(score, kMaxBest);
+  table_["record"][0] = best_;
+  if (!held_ && cm::saveTable(kTable, table_)) ++saves_;
+  return true;
+}
+
+}  // namespace cm::g2048
