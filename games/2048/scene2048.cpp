@@ -28,6 +28,8 @@ constexpr float kBoardScale = 2, kBoardX = 290, kBoardY = -245;
 constexpr float kBoardLeft = 14, kBoardTop = 150, kBoardSize = 306, kCorner = 3;
 constexpr float kCellLeft = 24, kCellTop = 160, kCellStep = 74, kCellSize = 64;
 constexpr float kTileTextSize = 30;
+// Longer numbers shrink so that they stay inside their 64-unit square.
+float tileTextSize(int number) { return number < 1000 ? kTileTextSize : number < 10000 ? 23 : number < 100000 ? 19 : 16; }
 
 // The score panel: drawn at 1.4 times its size, x at LEFT - 286.
 constexpr float kPanelScale = 1.4f, kPanelX = -286;
@@ -95,6 +97,7 @@ void Scene2048::buildBackdrop(eng::Group& view) {
   tiles_ = {};
   score_ = 0;
   won_ = false;
+  moves_ = 0;
   touches_.clear();
   const Globals& g = G();
   // The light background over the whole visible area; the swipes that no
@@ -260,7 +263,7 @@ Scene2048::TilePtr Scene2048::makeTile(Cell at, int number) {
   t->node->setPos(p.x, p.y);
   t->square = dk::newRoundedRect(t->node.get(), 0, 0, kCellSize, kCellSize, kCorner);
   // A new tile's number is dark, whatever its level.
-  t->label = dk::newTextBold(t->node.get(), std::to_string(number), 0, 0, kTileTextSize, dk::center,
+  t->label = dk::newTextBold(t->node.get(), std::to_string(number), 0, 0, tileTextSize(number), dk::center,
                              colour(g2048::kDarkText));
   t->label.copies()[2]->name = "tileNumber";
   t->square->fill = colour(g2048::coloursOf(g2048::levelOf(number)).square);
@@ -275,6 +278,7 @@ void Scene2048::paint(Tile& t) {
   const g2048::TileColours c = g2048::coloursOf(g2048::levelOf(t.number));
   t.square->fill = colour(c.square);
   t.label.text(std::to_string(t.number));
+  for (const auto& copy : t.label.copies()) copy->setFontSize(tileTextSize(t.number));
   t.label.fill(colour(c.text));
 }
 
@@ -321,6 +325,7 @@ void Scene2048::setBoard(const g2048::Board& b) {
 bool Scene2048::swipe(Dir d) {
   g2048::MoveResult r = board_.move(d);
   if (!r.changed) return false;
+  ++moves_;
   afterMove(r);
   return true;
 }

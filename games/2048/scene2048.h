@@ -26,6 +26,7 @@ class Scene2048 : public GameScene {
   std::int64_t score() const { return score_; }
   std::int64_t best() const { return best_.best(); }
   bool won() const { return won_; }
+  int moves() const { return moves_; }  // swipes that changed the board in this visit
   const g2048::BestScore& bestScore() const { return best_; }
   // For tests: lays out a prepared board in place of the current tiles.
   void setBoard(const g2048::Board& b);
@@ -77,6 +78,7 @@ class Scene2048 : public GameScene {
   std::array<std::array<TilePtr, 4>, 4> tiles_{};
   std::int64_t score_ = 0;
   bool won_ = false;
+  int moves_ = 0;
   struct TouchState {
     float x = 0, y = 0;
     bool moved = false;
