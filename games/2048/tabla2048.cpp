@@ -3,9 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
-#include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <optional>
 
 #include "app/saved.h"
@@ -107,24 +105,13 @@ void BestScore::load() {
       break;
     }
     case eng::LoadResult::Status::Invalid: {
+      // Keep what was refused beside the file, then save the best score it still shows.
+      if (auto* st = cm::tableStore()) st->keepRefused(kTable, r.raw);
       table_ = defaultTable();
-      std::optional<std::int64_t> kept;
-      if (auto* st = cm::tableStore()) {
-        // Read the refused bytes (at most the store's limit) to keep the score they hold.
-        std::error_code ec;
-        auto path = st->pathOf(kTable);
-        if (!path.empty() && std::filesystem::file_size(path, ec) <= eng::TableStore::kMaxFileBytes && !ec) {
-          std::FILE* f = std::fopen(path.c_str(), "rb");
-          if (f) {
-            std::string text(eng::TableStore::kMaxFileBytes, '\0');
-            text.resize(std::fread(text.data(), 1, text.size(), f));
-            std::fclose(f);
-            kept = salvage(text);
-          }
-        }
-      }
+      const std::optional<std::int64_t> kept = salvage(r.raw);
       if (kept) table_["record"][0] = *kept;
-      eng::log(file, " repaired: ", r.error, kept ? "; best score salvaged" : "; best score 0");
+      eng::log(file, " repaired: ", r.error, "; kept as ", file, ".bad; ",
+               kept ? "best score salvaged" : "best score 0");
       if (cm::saveTable(kTable, table_)) ++saves_;
       break;
     }

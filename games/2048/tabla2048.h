@@ -8,8 +8,9 @@
 //   list starting with a whole number from 0 up: repaired (a lone number is
 //   taken as the list, a fraction is cut down, anything else gives 0; other
 //   keys and later list entries are kept), logged and saved;
-// - a file that does not parse: the first number after "record" is salvaged
-//   when there is one, and the repaired table is saved;
+// - a file that does not parse: its bytes are kept beside it as
+//   "Tabla2048.json.bad", the first number after "record" is salvaged when
+//   there is one, and the repaired table is saved;
 // - a file that is present but cannot be read (an I/O error, a directory in
 //   its place): 0 is used in memory and the file is never saved over in this
 //   run, so what it holds is not lost.

@@ -76,6 +76,12 @@ TEST_F(Tabla2048, DamagedOrWrongTypedFilesAreRepairedKeepingAValidBestScore) {
     b.load();
     EXPECT_EQ(b.best(), c.best);
     EXPECT_EQ(onDisk(), json::parse(c.saved));
+    const bool parsed = json::accept(c.file);
+    EXPECT_EQ(std::filesystem::exists(dir_.path() / "Tabla2048.json.bad"), !parsed);
+    if (!parsed) {
+      EXPECT_EQ(cmtest::readFile(dir_.path() / "Tabla2048.json.bad"), c.file);
+    }
+    std::filesystem::remove(dir_.path() / "Tabla2048.json.bad");
     // What was repaired loads back as it is.
     g::BestScore again;
     again.load();
