@@ -267,3 +267,33 @@ TEST(DisplayKitSplit, DropsOnlyAnEmptyFirstPieceAndKeepsANonEmptyRest) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(DisplayKitLetterbox, FourBlackBandsCoverTheScreenOutsideTheContentArea) {
+  eng::EngineConfig cfg;
+  cfg.noRenderer = true;
+  cfg.screenW = 1280;
+  cfg.screenH = 720;
+  ASSERT_TRUE(eng::engine().init(cfg));
+  auto bands = cm::dk::drawLetterbox();
+  ASSERT_EQ(bands.size(), 4u);
+  const eng::Bounds v = eng::engine().visibleContent();
+  for (const auto& b : bands) {
+    EXPECT_EQ(b->parent(), eng::engine().topLayer().get());
+    EXPECT_EQ(b->fill, cm::dk::black);
+  }
+  // Left and right: from the screen's edges to the content area, the full height.
+  EXPECT_LE(bands[0]->contentBounds().xMin, v.xMin);
+  EXPECT_FLOAT_EQ(bands[0]->contentBounds().xMax, 0);
+  EXPECT_FLOAT_EQ(bands[1]->contentBounds().xMin, 960);
+  EXPECT_GE(bands[1]->contentBounds().xMax, v.xMax);
+  EXPECT_LE(bands[0]->contentBounds().yMin, v.yMin);
+  EXPECT_GE(bands[0]->contentBounds().yMax, v.yMax);
+  // On a 16:9 screen nothing shows above or below the content area.
+  EXPECT_FLOAT_EQ(bands[2]->contentBounds().yMax, 0);
+  EXPECT_FLOAT_EQ(bands[3]->contentBounds().yMin, 720);
+  eng::engine().shutdown();
+}
+
+}  // namespace
