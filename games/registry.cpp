@@ -6,6 +6,7 @@
 
 #include "app/game_table.h"
 #include "games/2048/scene2048.h"
+#include "games/aviones/aviones.h"
 #include "games/barcas/barcas.h"
 #include "games/barco/barco.h"
 #include "games/globos/globos.h"
@@ -24,6 +25,7 @@ SceneFactory make() {
 
 const std::map<std::string, SceneFactory>& factories() {
   static const std::map<std::string, SceneFactory> f = {
+      {"aviones", make<AvionesScene>()},
       {"barcas", make<BarcasScene>()},
       {"barco", make<BarcoScene>()},
       {"tren4", make<Tren4Scene>()},
