@@ -207,7 +207,14 @@ void AvionesScene::makePlayerDraggable() {
                         .keepListening = true,
                         .onBegin =
                             [this](eng::Node& n) {
+                              // Over the other planes, but never over the home button,
+                              // which stays touchable wherever the plane flies.
                               n.toFront();
+                              for (const auto& c : view().children())
+                                if (c->name == "home") {
+                                  c->toFront();
+                                  break;
+                                }
                               lastX_ = n.x;
                             },
                         .onMove =
