@@ -138,7 +138,7 @@ TEST_P(AvionesDriver, EnteredFromTheMenuItFliesItsCloudsAndThePlaneStaysOnScreen
   drag.insert(drag.end(), {"wait 100", "dump"});
   AppRun far = cmtest::runApp([&] { auto l = drag; l.push_back("quit"); return l; }(), o);
   ASSERT_EQ(far.exitCode, 0) << far.console;
-  auto moved = cmtest::nodesNamed(far.dumps.at(0), "avion3").at(0);
+  auto moved = cmtest::nodesNamed(far.dumps.at(1), "avion3").at(0);
   const double mx = moved["x"].get<double>();
   EXPECT_LT(mx, px - 100) << "the plane followed the finger";
   EXPECT_GE(mx, left) << "its centre stays on screen";
@@ -150,7 +150,7 @@ TEST_P(AvionesDriver, EnteredFromTheMenuItFliesItsCloudsAndThePlaneStaysOnScreen
   home.insert(home.end(), {at("tap", left + 60, 720 - 52), "wait 1500", "dump"});
   AppRun back = cmtest::runApp([&] { auto l = home; l.push_back("quit"); return l; }(), o);
   ASSERT_EQ(back.exitCode, 0) << back.console;
-  EXPECT_EQ(back.dumps.at(0)["scene"], "intro");
+  EXPECT_EQ(back.dumps.at(1)["scene"], "intro");
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, AvionesDriver, ::testing::Values("1280x720", "960x720", "2340x1080"),
