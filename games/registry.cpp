@@ -9,6 +9,7 @@
 #include "games/aviones/aviones.h"
 #include "games/barcas/barcas.h"
 #include "games/barco/barco.h"
+#include "games/ecuaciones/ecuaciones.h"
 #include "games/globos/globos.h"
 #include "games/parimpar/parimpar.h"
 #include "games/sudoku/sudoku.h"
@@ -34,6 +35,7 @@ const std::map<std::string, SceneFactory>& factories() {
       {"sudoku", make<SudokuScene>()},
       {"whack", make<WhackScene>()},
       {"2048", make<Scene2048>()},
+      {"ecuaciones", make<EcuacionesScene>()},
   };
   return f;
 }
