@@ -22,8 +22,6 @@ using eng::Prop;
 namespace {
 
 // ---- the game's values ----
-constexpr int kGame = 7;
-
 // The stage plane: 1280 units wide, centred on the content area.
 constexpr float kPlaneWidth = 1280, kPlaneHeight = 720;
 
@@ -114,6 +112,8 @@ constexpr float kDiscWide = 0.75f, kDiscBase = 0.7f;
 constexpr double kDiscBreatheMs = 900;
 constexpr double kHomeMs = 500;
 constexpr float kPlaceWithin = 50;
+// A wrong disc let go this near the placeholder is a wrong answer for the journal.
+constexpr float kOverPlaceholder = 100;
 constexpr float kPlacedFrom = 2;
 constexpr double kPlacedMs = 1200, kPlaceholderOutMs = 200, kWinDelayMs = 1300;
 
@@ -146,7 +146,6 @@ const char* const kRight = "mp3/confirm2.mp3";
 GameValues makeValues() {
   GameValues v;
   v.scene = "ecuaciones";
-  v.game = kGame;
   v.home.at = eng::Vec2{150, 720 - 42};
   v.home.scale = 1.1f;
   v.turn.birds = false;  // the pond plays its birds itself, after the jingle
@@ -572,11 +571,24 @@ void EcuacionesScene::placed(int i) {
   }
   playNow(kDrop);
   playNow(kRight);
+  answered(true, sumKind(), largest());
   characters_.playAll(kAlegria, true);
   later(kWinDelayMs, [this] { win(); });
 }
 
-void EcuacionesScene::missed(int) { playNow(kWrong); }
+void EcuacionesScene::missed(int i) {
+  playNow(kWrong);
+  const Disc& d = discs_[static_cast<size_t>(i - 1)];
+  if (!d.correcta && d.group && placeholder_ && !solved_ &&
+      std::hypot(d.group->x - placeholder_->x, d.group->y - placeholder_->y) < kOverPlaceholder)
+    answered(false, sumKind(), largest());
+}
+
+SumKind EcuacionesScene::sumKind() const {
+  return equation_.op == '+' ? SumKind::Addition : SumKind::Subtraction;
+}
+
+int EcuacionesScene::largest() const { return std::max({equation_.a, equation_.b, equation_.r}); }
 
 void EcuacionesScene::win() {
   // The characters hold their pose until the next turn.

@@ -62,6 +62,9 @@ class EcuacionesScene : public GameScene {
   void placed(int i);
   void missed(int i);
   void win();
+  // The kind of the equation and its largest number, for the journal.
+  SumKind sumKind() const;
+  int largest() const;
   // Grows the result count by 3 x nivel and rebuilds the shuffled list.
   void growResults();
 
