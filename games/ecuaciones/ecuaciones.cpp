@@ -143,10 +143,15 @@ const char* const kWrong = "mp3/wrong5.mp3";
 const char* const kDrop = "mp3/click6.mp3";
 const char* const kRight = "mp3/confirm2.mp3";
 
+// The home button: 150 units in from the visible left edge, but never further
+// right than 40 units into the content area, where on a 4:3 screen it would
+// cover the first frog's disc.
+constexpr float kHomeFromLeft = 150, kHomeMaxX = 40;
+
 GameValues makeValues() {
   GameValues v;
   v.scene = "ecuaciones";
-  v.home.at = eng::Vec2{150, 720 - 42};
+  v.home.at = eng::Vec2{kHomeFromLeft, 720 - 42};
   v.home.scale = 1.1f;
   v.turn.birds = false;  // the pond plays its birds itself, after the jingle
   v.turn.jingle = true;
@@ -192,6 +197,11 @@ void EcuacionesScene::buildFixed(eng::Group& view) {
   efectos_ = eng::Group::create();
   efectos_->name = "efectos";
   view.insert(efectos_);
+}
+
+void EcuacionesScene::onShowWill() {
+  for (const auto& c : view().children())
+    if (c->name == "home") c->x = std::min(G().LEFT + kHomeFromLeft, kHomeMaxX);
 }
 
 void EcuacionesScene::growResults() {

@@ -429,7 +429,9 @@ TEST_P(EcuacionesScreens, BothStagesFillTheScreenAndTheirPiecesStandWhereTheyBel
     }
     auto home = cmtest::nodesNamed(*d, "home");
     ASSERT_EQ(home.size(), 1u);
-    EXPECT_NEAR(home[0]["x"].get<double>(), c.left + 150, 0.01);
+    // 150 in from the left edge, but clear of the first disc on a 4:3 screen.
+    EXPECT_NEAR(home[0]["x"].get<double>(), std::min(c.left + 150, 40.0), 0.01);
+    EXPECT_LT(home[0]["bounds"]["xMax"].get<double>(), 110) << "left of the first disc";
     EXPECT_NEAR(home[0]["y"].get<double>(), 678, 0.01);
     const json& view = gameView(*d);
     ASSERT_FALSE(view["children"].empty());
