@@ -704,4 +704,57 @@ TEST_F(EcuacionesInProcess, TheFourthWinWidensTheResultsAndTheFifthIsRecordedAtT
   EXPECT_EQ(eng::lateCallbacks(), 0);
 }
 
+TEST_F(EcuacionesInProcess, DiscsTakenEarlyTwoFingersAndTheBackKeyLeaveTheTurnSound) {
+  enterFromMenu();
+  // Disc 1 starts to appear 2400 ms into the turn: taken just after, it is
+  // there at once, full size, and goes home to its place when let go.
+  eng::engine().advance(2400 + 150);
+  eng::Node* d1 = discNode(1);
+  ASSERT_NE(d1, nullptr);
+  ASSERT_GT(d1->alpha, 0.f);
+  dragDisc(1, {d1->x + 200, d1->y - 200});
+  EXPECT_FLOAT_EQ(d1->alpha, 1);
+  EXPECT_FLOAT_EQ(d1->xScale, 1);
+  eng::engine().advance(600);
+  EXPECT_NEAR(d1->x, 180, 0.5);
+  EXPECT_NEAR(d1->y, 630, 0.5);
+  // Dragged off the screen and let go there: home again.
+  eng::engine().advance(kReadyMs);
+  dragDisc(2, {-400, 900});
+  eng::engine().advance(600);
+  EXPECT_NEAR(discNode(2)->x, 490, 0.5);
+  EXPECT_NEAR(discNode(2)->y, 630, 0.5);
+  // The back key does nothing in a game.
+  eng::engine().key("back", "down");
+  eng::engine().key("back", "up");
+  eng::engine().advance(300);
+  EXPECT_EQ(eng::engine().scenes().currentName(), "ecuaciones");
+  EXPECT_EQ(eng::engine().scenes().overlayName(), "");
+
+  // One finger holds a wrong disc while another places the right one; the
+  // first still holds it when the next turn replaces the discs.
+  const int right = rightDisc(), wrong = right % 3 + 1;
+  eng::Node* w = discNode(wrong);
+  eng::engine().touch(eng::TouchPhase::Began, w->x, w->y, 1);
+  eng::engine().touch(eng::TouchPhase::Moved, w->x + 30, w->y - 30, 1);
+  eng::Node* c = cell(game()->hiddenCell());
+  const eng::Vec2 to{c->x, c->y};
+  dragDisc(right, to);
+  eng::engine().advance(kWinMs + kQuietNextMs + 100);
+  EXPECT_EQ(turnsLogged(), 2);
+  eng::engine().touch(eng::TouchPhase::Moved, 300, 300, 1);
+  eng::engine().touch(eng::TouchPhase::Ended, 300, 300, 1);
+  eng::engine().advance(kReadyMs);
+  // The new turn is whole and playable.
+  ASSERT_EQ(game()->stage(), cm::EcuacionesScene::Stage::Sea);
+  for (int i = 1; i <= 3; ++i) EXPECT_NEAR(discNode(i)->x, 480 + 200 * (i - 2), 0.5) << i;
+  solve();
+  eng::engine().advance(kWinMs + 100);
+  EXPECT_EQ(cm::levelEntry(7), 1);
+  tap(inView("home"));
+  eng::engine().advance(10000);
+  EXPECT_EQ(eng::engine().scenes().currentName(), "intro");
+  EXPECT_EQ(eng::lateCallbacks(), 0);
+}
+
 }  // namespace
