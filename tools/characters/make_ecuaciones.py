@@ -296,8 +296,11 @@ def frog_animations():
     }
     # alegria: a crouch, a leap with both hands thrown up and the legs kicked
     # out, a squashy landing; happy eyes and a wide open smile. 1.3 s.
-    arm_up = [(0, 0, EASE), (0.14, 10, OUT), (0.32, -120, EASE), (0.5, -140, EASE), (0.66, -120, EASE),
+    # The hands wave out and up beside the head, in front of it while they are up.
+    arm_up = [(0, 0, EASE), (0.14, 10, OUT), (0.32, -100, EASE), (0.5, -118, EASE), (0.66, -96, EASE),
               (0.85, -20, EASE), (1.05, 0), (1.3, 0)]
+    setup_order = [s[0] for s in FROG_SLOTS]
+    arms_front = [n for n in setup_order if n not in ("arm_l", "arm_r")] + ["arm_l", "arm_r"]
     alegria = {
         "bones": {
             "root": {"translate": keys("translate", (0, 0, 0), (0.14, 0, -8, OUT), (0.42, 0, 70, IN), (0.7, 0, 0),
@@ -320,6 +323,8 @@ def frog_animations():
             "eye_r": {"attachment": attach_keys((0, "eye_r"), (0.2, "eye_happy"), (1.1, "eye_r"))},
             "mouth": {"attachment": attach_keys((0, "mouth"), (0.16, "mouth_open"), (1.15, "mouth"))},
         },
+        "drawOrder": [{"time": 0, "order": setup_order}, {"time": 0.24, "order": arms_front},
+                      {"time": 0.8, "order": setup_order}],
     }
     # error: the head shakes, then sinks with sad eyes and a small frown, the
     # eyes drooping and the hands falling. 1.5 s.
