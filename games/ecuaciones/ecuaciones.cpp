@@ -271,7 +271,7 @@ void EcuacionesScene::buildPond(eng::Group& plane) {
   still->yScale = kStillCloudsScale;
   still->alpha = kStillCloudsAlpha;
   ScrollBand high =
-      scrollBand(plane, "barcas/nubes.png", midX, kHighCloudsY, -kPlaneWidth, kPlaneWidth, kCloudsMs * 1.5);
+      scrollBand(plane, "barcas/nubes.png", midX, kHighCloudsY, -kPlaneWidth, kPlaneWidth, kCloudsMs);
   for (auto* n : {high.a.get(), high.b.get()}) {
     n->name = "nubes";
     n->setScale(kHighCloudsScale);
