@@ -282,8 +282,11 @@ TEST(EcuacionesTurns, FourEquationsFromTheMenuFireworksThriceThenTheOverlayEvery
     EXPECT_EQ(count(log, "played mp3/pop3.mp3"), 3) << "one per disc, or per crab arriving";
     if (turn % 2) {
       EXPECT_EQ(count(log, "played mp3/pajaros"), 1);
-      for (const auto& l : log)
-        if (l.rfind("played mp3/pajaros", 0) == 0) EXPECT_NE(l.find("on channel 9"), std::string::npos) << l;
+      for (const auto& l : log) {
+        if (l.rfind("played mp3/pajaros", 0) == 0) {
+          EXPECT_NE(l.find("on channel 9"), std::string::npos) << l;
+        }
+      }
     } else {
       EXPECT_EQ(count(log, "played mp3/pompas.mp3"), 1);
     }
