@@ -8,6 +8,7 @@
 #include "scenes/brivelm.h"
 #include "scenes/celebration.h"
 #include "scenes/exitmenu.h"
+#include "scenes/grownups.h"
 #include "scenes/intro.h"
 #include "scenes/options.h"
 
@@ -21,6 +22,7 @@ void registerScenes() {
   m.registerScene("options", [] { return std::make_unique<OptionsScene>(); });
   m.registerScene("calculator", [] { return std::make_unique<CalculatorScene>(); });
   m.registerScene("celebration", [] { return std::make_unique<CelebrationScene>(); });
+  m.registerScene(GrownUpsScene::kName, [] { return std::make_unique<GrownUpsScene>(); });
   for (const GameRow& r : gameTable())
     if (auto f = gameSceneFactory(r.scene)) m.registerScene(r.scene, std::move(f));
 }

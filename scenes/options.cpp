@@ -18,6 +18,7 @@
 #include "engine/platform/engine.h"
 #include "engine/ui/button.h"
 #include "engine/ui/switch.h"
+#include "scenes/grownups.h"
 #include "scenes/parental_gate.h"
 
 namespace cm {
@@ -202,6 +203,8 @@ void OptionsScene::create(eng::Group& view) {
   };
   storeButton("button4.png", "button4p.png", text[Rate], cx - 250, "rateButton", &OptionsScene::rateReleased);
   storeButton("button2.png", "button2p.png", text[More], cx, "moreGamesButton", &OptionsScene::moreReleased);
+  storeButton("button3.png", "button3p.png", grownUpsText(deviceLanguageIndex(), GrownUpsText::Button).c_str(), cx + 250,
+              "grownUpsButton", &OptionsScene::grownUpsReleased);
 
   auto back = eng::ImageButton::create({.defaultFile = "backx.png",
                                         .overFile = "backx.png",
@@ -292,6 +295,15 @@ void OptionsScene::rateReleased() {
 
 void OptionsScene::moreReleased() {
   if (view()) throughParentalGate(*view(), [this] { moreGames(); });
+}
+
+// The grown-ups' page, behind the parental gate (whatever the build's store setting).
+void OptionsScene::grownUpsReleased() {
+  if (!view()) return;
+  ParentalGate::show(*view(), [] {
+    eng::audio().play(shell().soundButton);
+    eng::engine().scenes().showOverlay(GrownUpsScene::kName, true, eng::Effect::Fade, kFadeMs);
+  });
 }
 
 void OptionsScene::rate() {

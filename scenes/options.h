@@ -34,6 +34,7 @@ class OptionsScene : public eng::Scene {
   void musicSwitched(bool wasOn);
   void rateReleased();
   void moreReleased();
+  void grownUpsReleased();
   void rate();
   void moreGames();
   void close();

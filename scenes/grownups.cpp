@@ -1,0 +1,313 @@
+#include "scenes/grownups.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdio>
+
+#include "app/game_table.h"
+#include "app/globals.h"
+#include "app/journal.h"
+#include "app/saved.h"
+#include "app/shell.h"
+#include "engine/audio/audio.h"
+#include "engine/core/log.h"
+#include "engine/platform/engine.h"
+#include "engine/ui/button.h"
+#include "scenes/options.h"
+
+namespace cm {
+
+namespace {
+
+using T = GrownUpsText;
+constexpr size_t kTexts = static_cast<size_t>(T::Count);
+
+// In the options' language order: es, en, fr, it, pt, ru, de.
+const std::array<std::array<std::string, kTexts>, 7> kWords = {{
+    {"PARA LOS PADRES", "Turnos ganados", "Respuestas correctas", "Minutos al día", "Lo más difícil", "7 días",
+     "total", "Borrar progreso", "¿Borrar todas las estrellas y el diario?\nLos ajustes se mantienen.", "Sí, borrar",
+     "No", "PADRES"},
+    {"FOR GROWN-UPS", "Turns won", "Right answers", "Minutes a day", "Hardest sums", "7 days", "total",
+     "Reset progress", "Clear all stars and the journal?\nThe settings stay.", "Yes, clear", "No", "PARENTS"},
+    {"POUR LES PARENTS", "Manches gagnées", "Bonnes réponses", "Minutes par jour", "Le plus dur", "7 jours", "total",
+     "Effacer la progression", "Effacer toutes les étoiles et le journal ?\nLes réglages restent.", "Oui, effacer",
+     "Non", "PARENTS"},
+    {"PER I GENITORI", "Turni vinti", "Risposte giuste", "Minuti al giorno", "Più difficile", "7 giorni", "totale",
+     "Azzera i progressi", "Cancellare tutte le stelle e il diario?\nLe impostazioni restano.", "Sì, cancella", "No",
+     "GENITORI"},
+    {"PARA OS PAIS", "Rodadas ganhas", "Respostas certas", "Minutos por dia", "Mais difícil", "7 dias", "total",
+     "Apagar progresso", "Apagar todas as estrelas e o diário?\nAs definições ficam.", "Sim, apagar", "Não", "PAIS"},
+    {"ДЛЯ РОДИТЕЛЕЙ", "Пройдено раундов", "Правильные ответы", "Минут в день", "Сложнее всего", "7 дней", "всего",
+     "Сбросить прогресс", "Стереть все звёзды и дневник?\nНастройки сохранятся.", "Да, стереть", "Нет", "РОДИТЕЛЯМ"},
+    {"FÜR ELTERN", "Gewonnene Runden", "Richtige Antworten", "Minuten pro Tag", "Am schwersten", "7 Tage", "gesamt",
+     "Fortschritt löschen", "Alle Sterne und das Tagebuch löschen?\nDie Einstellungen bleiben.", "Ja, löschen", "Nein",
+     "ELTERN"},
+}};
+
+// Layout: twelve cards, four across and three down, inside the panel.
+constexpr float kCardW = 204, kCardH = 146;
+constexpr float kCardDx = 214, kCardTop = 172, kCardDy = 156;
+constexpr float kPanelW = 900;
+constexpr double kFadeMs = 200;
+
+const eng::Color kInk = eng::Color::rgb(0x1b3a57);
+const eng::Color kSoftInk = eng::Color::rgb(0x4a6680);
+const eng::Color kGood = eng::Color::rgb(0x4e9e3a);
+const eng::Color kHard = eng::Color::rgb(0xb5532e);
+const eng::Color kBar = eng::Color::rgb(0x3fb6e8);
+
+std::shared_ptr<eng::Text> text(eng::Group& parent, const std::string& s, float x, float y, float size,
+                                eng::Color colour, const std::string& name, float maxW = 0) {
+  auto t = eng::Text::create(s, x, y, "bradbunr", size);
+  t->color = colour;
+  t->name = name;
+  if (maxW > 0 && t->width() > maxW) t->xScale = maxW / t->width();
+  parent.insert(t);
+  return t;
+}
+
+std::string percent(int right, int wrong) {
+  if (right + wrong == 0) return "–";
+  return std::to_string(static_cast<int>(std::lround(100.0 * right / (right + wrong)))) + "%";
+}
+
+eng::GroupPtr starIcon(float x, float y, float scale) {
+  auto g = eng::Group::create();
+  auto star = eng::Image::create("barco/star.png");
+  star->setScale(scale);
+  g->insert(star);
+  g->setPos(x, y);
+  return g;
+}
+
+// Seven small bars, oldest day first, scaled to the largest (at least 10 minutes).
+void barChart(eng::Group& parent, float left, float bottom, const std::vector<double>& minutes, float maxH) {
+  const double top = std::max(10.0, *std::max_element(minutes.begin(), minutes.end()));
+  for (size_t i = 0; i < minutes.size(); ++i) {
+    const float h = std::max(2.f, static_cast<float>(minutes[i] / top) * maxH);
+    auto bar = eng::RoundedRect::create(left + 4 + static_cast<float>(i) * 8, bottom - h / 2, 6, h, 2);
+    bar->fill = minutes[i] > 0 ? kBar : eng::Color::rgb(0xd5e3ec);
+    bar->name = "bar";
+    parent.insert(bar);
+  }
+}
+
+}  // namespace
+
+const std::string& grownUpsText(int lang, GrownUpsText which) {
+  const size_t l = static_cast<size_t>(std::clamp(lang, 1, 7) - 1);
+  return kWords[l][static_cast<size_t>(which)];
+}
+
+std::string hardestLabel(const std::string& kindKey) {
+  const size_t space = kindKey.find(' ');
+  const std::string kind = kindKey.substr(0, space), range = space == std::string::npos ? "" : kindKey.substr(space + 1);
+  std::string sign = "#";
+  if (kind == "addition") sign = "+";
+  else if (kind == "subtraction") sign = "−";
+  else if (kind == "product") sign = "×";
+  else if (kind == "parity") sign = "÷2";
+  return range.empty() ? sign : sign + "  " + range;
+}
+
+void resetProgress() {
+  Globals& g = G();
+  g.TablaLEADER = defaultProgress();
+  g.lastlevelOpen = 4;
+  g.CompletaNivel = g.DesbloqueoNivel = false;
+  saveProgress();
+  clearJournal();
+  eng::log("progress reset by a grown-up");
+}
+
+void GrownUpsScene::create(eng::Group& view) {
+  view_ = &view;
+  confirm_.reset();
+  lang_ = deviceLanguageIndex();
+  const Globals& g = G();
+  const float cx = g.ANCHO / 2;
+
+  auto veil = eng::Rect::create(cx, g.ALTO / 2, g.ANCHOt + 40, g.ALTOt + 40);
+  veil->fill = eng::Color{1, 1, 1, 0.92f};
+  veil->name = "veil";
+  veil->onTouch = [](const eng::TouchEvent&) { return true; };
+  view.insert(veil);
+  auto panel = eng::RoundedRect::create(cx, g.ALTO / 2, kPanelW, 690, 40);
+  panel->fill = eng::Color::rgb(0xe8f7ff);
+  panel->stroke = eng::Color::rgb(0x8fd3ff);
+  panel->strokeWidth = 8;
+  panel->name = "panel";
+  view.insert(panel);
+
+  auto title = text(view, grownUpsText(lang_, T::Title), cx, 58, 46, kInk, "title", 640);
+  title->embossed = true;
+  auto back = eng::ImageButton::create({.defaultFile = "backx.png",
+                                        .overFile = "backx.png",
+                                        .onRelease = [this](const std::string&) { close(); }});
+  back->setPos(cx + kPanelW / 2 - 52, 58);
+  back->name = "buttonBack";
+  view.insert(back);
+
+  buildCards();
+
+  // The legend: what each figure of a card means, one item after another,
+  // centred, squeezed as a whole if a language's words run long.
+  auto legend = eng::Group::create();
+  legend->name = "legend";
+  view.insert(legend);
+  float at = 0;
+  auto item = [&](eng::NodePtr icon, float iconW, const std::string& words, const std::string& name) {
+    icon->x += at + iconW / 2;
+    legend->insert(icon);
+    auto t = text(*legend, words, at + iconW + 6, 0, 17, kSoftInk, name);
+    t->anchorX = 0;
+    at += iconW + 6 + t->width() + 22;
+  };
+  item(starIcon(0, 0, 0.32f), 20,
+       grownUpsText(lang_, T::Won) + " (" + grownUpsText(lang_, T::LastWeek) + " · " + grownUpsText(lang_, T::Total) + ")",
+       "legendWon");
+  auto dot = eng::Circle::create(0, 0, 8);
+  dot->fill = kGood;
+  item(dot, 16, grownUpsText(lang_, T::Right), "legendRight");
+  auto bars = eng::Group::create();
+  barChart(*bars, -30, 10, {2, 4, 3, 6, 5, 8, 7}, 20);
+  item(bars, 60, grownUpsText(lang_, T::Minutes), "legendMinutes");
+  auto mark = eng::Text::create("!", 0, 0, "bradbunr", 20);
+  mark->color = kHard;
+  item(mark, 8, grownUpsText(lang_, T::Hardest), "legendHardest");
+  const float total = at - 22, room = kPanelW - 60;
+  legend->xScale = total > room ? room / total : 1.f;
+  legend->setPos(cx - total * legend->xScale / 2, 608);
+
+  auto reset = eng::ImageButton::create({.defaultFile = "button2.png",
+                                         .overFile = "button2p.png",
+                                         .label = grownUpsText(lang_, T::Reset),
+                                         .font = "bradbunr",
+                                         .fontSize = 26,
+                                         .labelFit = 0.86f,
+                                         .onRelease = [this](const std::string&) { askReset(); }});
+  reset->setPos(cx, 664);
+  reset->setScale(0.8f);
+  reset->name = "resetButton";
+  view.insert(reset);
+}
+
+void GrownUpsScene::buildCards() {
+  if (cards_) cards_->removeSelf();
+  cards_ = eng::Group::create();
+  cards_->name = "cards";
+  // Under the legend and the buttons.
+  view_->insertAt(std::min<size_t>(3, view_->numChildren()), cards_);
+  const float cx = G().ANCHO / 2;
+  for (const GameRow& row : gameTable()) {
+    const int i = row.number - 1;
+    const float x = cx + kCardDx * (static_cast<float>(i % 4) - 1.5f);
+    const float y = kCardTop + kCardDy * static_cast<float>(i / 4);
+    auto card = eng::Group::create();
+    card->name = "card" + std::to_string(row.number);
+    card->setPos(x, y);
+    cards_->insert(card);
+    auto bg = eng::RoundedRect::create(0, 0, kCardW, kCardH, 18);
+    bg->fill = eng::Color{1, 1, 1, 0.95f};
+    bg->stroke = eng::Color::rgb(0xb9e2f7);
+    bg->strokeWidth = 3;
+    card->insert(bg);
+
+    // The game's picture as the menu shows it: locked, or with its stars.
+    const int level = levelEntry(row.number);
+    const float px = -kCardW / 2 + 44, py = -18;
+    auto pic = eng::Image::create(level < 0 ? "levels/lock" + std::to_string(row.number) + ".png"
+                                            : gamePicture(row.number));
+    pic->setScale(0.55f);
+    pic->setPos(px, py);
+    pic->name = "picture";
+    card->insert(pic);
+    if (level > 0) {
+      auto stars = eng::Image::create("levels/star" + std::to_string(std::min(level, 3)) + ".png");
+      stars->setScale(0.55f);
+      stars->setPos(px, py);
+      stars->name = "stars";
+      card->insert(stars);
+    }
+
+    const GameFigures f = figuresFor(row.number);
+    const float fx = 8;  // left edge of the figures column
+    card->insert(starIcon(fx + 8, -48, 0.26f));
+    text(*card, std::to_string(f.won7) + " · " + std::to_string(f.wonAll), fx + 20, -48, 20, kInk, "won", 70)->anchorX = 0;
+    auto dot = eng::Circle::create(fx + 8, -18, 7);
+    dot->fill = kGood;
+    card->insert(dot);
+    text(*card, percent(f.right7, f.wrong7) + " · " + percent(f.rightAll, f.wrongAll), fx + 20, -18, 20, kInk, "right",
+         72)->anchorX = 0;
+    barChart(*card, fx + 2, 24, f.minutes7, 26);
+    char mins[32];
+    double week = 0;
+    for (double m : f.minutes7) week += m;
+    std::snprintf(mins, sizeof mins, "%.0f'", week);
+    text(*card, mins, kCardW / 2 - 8, 14, 16, kSoftInk, "minutes")->anchorX = 1;
+    const std::string hard = f.hardest.empty() ? "" : "!  " + hardestLabel(f.hardest.front());
+    text(*card, hard, 0, 52, 19, kHard, "hardest", kCardW - 16);
+  }
+}
+
+void GrownUpsScene::askReset() {
+  if (confirm_) return;
+  if (G().SoundOn) eng::audio().play(shell().soundButton);
+  const Globals& g = G();
+  const float cx = g.ANCHO / 2, cy = g.ALTO / 2;
+  confirm_ = eng::Group::create();
+  confirm_->name = "confirmReset";
+  view_->insert(confirm_);
+  auto shade = eng::Rect::create(cx, cy, g.ANCHOt + 40, g.ALTOt + 40);
+  shade->fill = eng::Color{0, 0, 0, 0.35f};
+  shade->onTouch = [](const eng::TouchEvent&) { return true; };
+  confirm_->insert(shade);
+  auto box = eng::RoundedRect::create(cx, cy, 620, 300, 36);
+  box->fill = eng::Color{1, 1, 1, 1};
+  box->stroke = eng::Color::rgb(0xf7a531);
+  box->strokeWidth = 8;
+  confirm_->insert(box);
+  const std::string& q = grownUpsText(lang_, T::Question);
+  const size_t nl = q.find('\n');
+  text(*confirm_, q.substr(0, nl), cx, cy - 78, 28, kInk, "question", 560);
+  if (nl != std::string::npos) text(*confirm_, q.substr(nl + 1), cx, cy - 36, 24, kSoftInk, "question2", 560);
+  auto button = [&](const std::string& file, const std::string& pressed, T label, float x, const char* name,
+                    bool yes) {
+    auto b = eng::ImageButton::create({.defaultFile = file,
+                                       .overFile = pressed,
+                                       .label = grownUpsText(lang_, label),
+                                       .font = "bradbunr",
+                                       .fontSize = 30,
+                                       .labelFit = 0.86f,
+                                       .onRelease = [this, yes](const std::string&) {
+                                         if (G().SoundOn) eng::audio().play(shell().soundButton);
+                                         if (yes) {
+                                           resetProgress();
+                                           buildCards();
+                                         }
+                                         if (confirm_) confirm_->removeSelf();
+                                         confirm_.reset();
+                                       }});
+    b->setPos(x, cy + 70);
+    b->name = name;
+    confirm_->insert(b);
+  };
+  button("button2.png", "button2p.png", T::Yes, cx - 140, "resetYes", true);
+  button("button3.png", "button3p.png", T::No, cx + 140, "resetNo", false);
+}
+
+void GrownUpsScene::hide(eng::Phase phase) {
+  if (phase != eng::Phase::Will) return;
+  cards_.reset();
+  confirm_.reset();
+  view_ = nullptr;
+}
+
+void GrownUpsScene::close() {
+  if (G().SoundOn) eng::audio().play(shell().soundButton);
+  auto& m = eng::engine().scenes();
+  if (m.overlay() == this) m.hideOverlay(eng::Effect::Fade, kFadeMs);
+}
+
+}  // namespace cm

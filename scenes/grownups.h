@@ -1,0 +1,45 @@
+#pragma once
+// The grown-ups' page: what the child has practised, from the progress table
+// and the progress journal, reached from the options overlay through the
+// parental gate. Per game: its picture with its stars, turns won, the share of
+// right answers and the minutes played per day over the last seven days, and
+// the sums that were hardest. A reset, behind a second question, clears the
+// stars, the locks and the journal and keeps the settings.
+#include <memory>
+#include <string>
+
+#include "engine/display/shapes.h"
+#include "engine/scene/scene.h"
+
+namespace cm {
+
+// The page's words in the language index `lang` (1..7, the options' order).
+enum class GrownUpsText {
+  Title, Won, Right, Minutes, Hardest, LastWeek, Total, Reset, Question, Yes, No, Button, Count
+};
+const std::string& grownUpsText(int lang, GrownUpsText which);
+
+// A kind of sum from the journal ("subtraction 21-30") as the page shows it:
+// its sign and its range ("− 21-30").
+std::string hardestLabel(const std::string& kindKey);
+
+// Clears the stars and locks back to a fresh install and empties the journal;
+// the settings stay as they are.
+void resetProgress();
+
+class GrownUpsScene : public eng::Scene {
+ public:
+  static constexpr const char* kName = "grownups";
+  void create(eng::Group& view) override;
+  void hide(eng::Phase phase) override;
+
+ private:
+  void buildCards();
+  void askReset();
+  void close();
+  eng::Group* view_ = nullptr;
+  eng::GroupPtr cards_, confirm_;
+  int lang_ = 2;
+};
+
+}  // namespace cm
