@@ -5,7 +5,7 @@
 #
 #   tools/run_fuzz.sh [SECONDS] [TARGET...]
 #     SECONDS  time per target (default 30, or $FUZZ_TIME)
-#     TARGET   settings_fuzz, progress_fuzz, skeleton_fuzz, recipe_fuzz (default: all)
+#     TARGET   settings_fuzz, progress_fuzz, skeleton_fuzz, recipe_fuzz, tabla2048_fuzz (default: all)
 #   BUILD=dir  fuzz build folder (default: build-fuzz beside the sources)
 #   JOBS=n     parallel fuzzing jobs per target (default 1)
 #
@@ -19,7 +19,7 @@ BUILD="${BUILD:-$SRC/build-fuzz}"
 TIME="${1:-${FUZZ_TIME:-30}}"
 shift || true
 TARGETS=("$@")
-[ ${#TARGETS[@]} -gt 0 ] || TARGETS=(settings_fuzz progress_fuzz skeleton_fuzz recipe_fuzz)
+[ ${#TARGETS[@]} -gt 0 ] || TARGETS=(settings_fuzz progress_fuzz skeleton_fuzz recipe_fuzz tabla2048_fuzz)
 JOBS="${JOBS:-1}"
 
 case "$TIME" in
