@@ -45,6 +45,13 @@ constexpr float kSwitchScale = 1.5f;
 constexpr float kSwitchGap = 140;    // from a label's centre to its switch's centre
 
 const eng::Color kLabelColour = eng::Color::rgb(0x1f6fa6);
+// The title: a deep orange, about 5:1 on the pale panel.
+const eng::Color kTitleColour = eng::Color::rgb(0xa63f00);
+// Clear space every label keeps to its neighbours and to a switch beside it.
+constexpr float kLabelGap = 36;
+constexpr float kCaptionSize = 38;
+// The part of a store button's width its caption may take (the ends are round).
+constexpr float kCaptionRoom = 0.72f;
 
 bool isApple(const std::string& platform) { return platform == "iPhone OS"; }
 bool isAndroid(const std::string& platform) { return platform == "Android"; }
@@ -70,23 +77,32 @@ std::shared_ptr<eng::Text> label(eng::Group& view, const std::string& text, floa
   return t;
 }
 
-// Squeezes a label horizontally, about its centre, to at most maxW wide.
-void squeezeTo(eng::Text& t, float maxW) {
+// Shrinks a label about its centre, keeping its proportions, to at most maxW
+// wide (a squeezed word reads worse than a smaller one).
+void fitTo(eng::Text& t, float maxW) {
   float w = t.width();
-  t.xScale = w > maxW ? maxW / w : 1.f;
+  t.setScale(w > maxW ? maxW / w : 1.f);
 }
 
 // A label that would run into the switch on its right is moved left until it
 // ends a little before the switch, but not past minLeft; only what still does
 // not fit is squeezed. Labels that fit stay where they are.
 void besideSwitch(eng::Text& t, float switchLeft, float minLeft) {
-  const float gap = 14;
-  const float right = switchLeft - gap;
+  const float right = switchLeft - kLabelGap;
   float w = t.width();
   if (t.x + w / 2 <= right) return;
   float left = std::max(minLeft, right - w);
-  squeezeTo(t, right - left);
+  fitTo(t, right - left);
   t.x = (left + right) / 2;
+}
+
+// The caption's size on a store button: 38, or less for a long word, so that
+// it keeps clear of the button's round ends.
+float captionSize(const std::string& caption, const std::string& buttonImage) {
+  const float room = kCaptionRoom * eng::imageSize(buttonImage).x;
+  auto probe = eng::Text::create(caption, 0, 0, "bradbunr", kCaptionSize);
+  float w = probe->width();
+  return w > room && w > 0 ? std::floor(kCaptionSize * room / w) : kCaptionSize;
 }
 
 }  // namespace
@@ -138,8 +154,7 @@ void OptionsScene::create(eng::Group& view) {
   panel->name = "panel";
   view.insert(panel);
 
-  // Pale yellow on the pale panel: a deeper shadow keeps the relief readable.
-  label(view, text[Title], cx, 120, 62, eng::Color::rgb(0xfff1a6), "title")->shadow = eng::Color::rgb(0x11476e, 0.8f);
+  label(view, text[Title], cx, 120, 62, kTitleColour, "title");
 
   // Difficulty slider.
   const float sy = g.ALTO / 2.5;
@@ -153,9 +168,10 @@ void OptionsScene::create(eng::Group& view) {
     mark->name = "mark" + std::to_string(n);
     view.insert(mark);
   }
-  // Neighbouring labels are 260 apart; a longer word is squeezed so they never touch.
+  // Neighbouring labels are 260 apart; a longer word is made smaller so that
+  // they keep a clear gap.
   for (auto [which, dx, name] : {std::tuple{Easy, -260.f, "easy"}, {Medium, 0.f, "medium"}, {Hard, 260.f, "hard"}})
-    squeezeTo(*label(view, text[which], cx + dx, sy - 90, 52, kLabelColour, name), 240);
+    fitTo(*label(view, text[which], cx + dx, sy - 90, 52, kLabelColour, name), 260 - kLabelGap);
   knob_ = eng::Image::create("options/knob.png");
   knob_->setPos(static_cast<float>(markX(g.nivel)), sy);
   knob_->name = "knob";
@@ -168,7 +184,7 @@ void OptionsScene::create(eng::Group& view) {
   besideSwitch(*label(view, text[Sound], soundX, 425, 48, kLabelColour, "soundLabel"), soundX + kSwitchGap - switchHalfW,
                static_cast<float>(cx - 430 + 40));
   besideSwitch(*label(view, text[Music], musicX, 425, 48, kLabelColour, "musicLabel"), musicX + kSwitchGap - switchHalfW,
-               soundX + kSwitchGap + switchHalfW + 16);
+               soundX + kSwitchGap + switchHalfW + kLabelGap);
   const bool soundOn = g.TablaSettings.value("SoundOn", g.SoundOn);
   const bool musicOn = g.TablaSettings.value("MusicOn", g.MusicOn);
   auto soundSwitch = eng::OnOffSwitch::create({.id = "soundOnOffSwitch",
@@ -191,7 +207,7 @@ void OptionsScene::create(eng::Group& view) {
                                        .overFile = pressed,
                                        .label = caption,
                                        .font = "bradbunr",
-                                       .fontSize = 38,
+                                       .fontSize = captionSize(caption, file),
                                        .labelDefault = eng::Color{1, 1, 1, 1},
                                        .labelOver = eng::Color{0, 0, 0, 0.5f},
                                        .labelFit = 0.9f,

@@ -176,6 +176,47 @@ INSTANTIATE_TEST_SUITE_P(
       return n;
     });
 
+// Every label keeps a clear gap to its neighbours, to a switch beside it and to
+// its button's round ends, in each of the seven languages.
+TEST(OptionsLayout, EveryLabelKeepsAClearGapInEveryLanguage) {
+  for (const char* lang : {"es-ES", "en-US", "fr-FR", "it-IT", "pt-PT", "ru-RU", "de-DE"}) {
+    SCOPED_TRACE(lang);
+    AppOptions o;
+    o.lang = lang;
+    auto r = runApp(openOptions() + std::vector<std::string>{"dump", "quit"}, o);
+    ASSERT_EQ(r.exitCode, 0) << r.console;
+    auto views = cmtest::nodesNamed(r.dumps.at(0), "options");
+    ASSERT_EQ(views.size(), 1u);
+    const json& v = views[0];
+    auto box = [&](const char* name) {
+      auto n = cmtest::nodesNamed(v, name);
+      EXPECT_EQ(n.size(), 1u) << name;
+      return n.empty() ? json::object() : n[0]["bounds"];
+    };
+    auto x0 = [](const json& b) { return b.value("xMin", 0.0); };
+    auto x1 = [](const json& b) { return b.value("xMax", 0.0); };
+    const double gap = 30;
+    json easy = box("easy"), medium = box("medium"), hard = box("hard");
+    EXPECT_GE(x0(medium) - x1(easy), gap) << "easy and medium";
+    EXPECT_GE(x0(hard) - x1(medium), gap) << "medium and hard";
+    json sound = box("soundLabel"), soundSw = box("soundOnOffSwitch"), music = box("musicLabel"),
+         musicSw = box("musicOnOffSwitch");
+    EXPECT_GE(x0(soundSw) - x1(sound), gap) << "sound label and its switch";
+    EXPECT_GE(x0(music) - x1(soundSw), gap) << "sound switch and music label";
+    EXPECT_GE(x0(musicSw) - x1(music), gap) << "music label and its switch";
+    for (const char* b : {"rateButton", "moreGamesButton"}) {
+      json button = box(b);
+      auto caption = cmtest::findNodes(only(v, b), [](const json& t) { return t["type"] == "embossedtext"; });
+      ASSERT_EQ(caption.size(), 1u) << b;
+      const json& c = caption[0]["bounds"];
+      // The ends are half circles as tall as the button: keep clear of most of them.
+      const double end = 0.3 * (button.value("yMax", 0.0) - button.value("yMin", 0.0));
+      EXPECT_GE(x0(c) - x0(button), end) << b << " caption on its left end";
+      EXPECT_GE(x1(button) - x1(c), end) << b << " caption on its right end";
+    }
+  }
+}
+
 // ---- The screen as it opens ----
 
 TEST(OptionsScreen, OpensOverTheMenuInTheSavedStateWithItsSound) {
