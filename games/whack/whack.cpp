@@ -22,7 +22,6 @@ using eng::Prop;
 namespace {
 
 // ---- the game's values ----
-constexpr int kGame = 2;
 constexpr double kSignUpMs = 4000;      // D: how long a sign stays up
 constexpr double kFirstPopMs = 4000;    // from the level's start to its first sign
 constexpr double kGoalToWinMs = 1500;   // from the ninth star to the level won
@@ -58,7 +57,8 @@ constexpr double kRiseMs = 300, kFoldMs = 300;
 constexpr double kTapFoldMs = 400, kTapShrinkMs = 400, kTapFadeMs = 600;
 constexpr float kTapTextFrom = 2;
 
-// The sparkles of a right tap.
+// The sparkles of a right tap: radius, rotation, scale, alpha, flight.
+constexpr Emitter kSparkRecord{150, 360, 0.1f, 0.7f, 1, 0, 1000};
 constexpr int kSparkles = 10, kParticles = 20;
 
 // The butterflies: two yellow ones at 500 ms a wing beat, one at 400 ms.
@@ -76,8 +76,7 @@ constexpr int kBirdChannel = 9;
 
 GameValues makeValues() {
   GameValues v;
-  v.scene = "whack";
-  v.game = kGame;
+  v.scene = "whack";  // its number (2) comes from its row of the game table
   v.home.click = kClick;
   v.home.alpha = 0.8f;
   v.turn.jingle = false;  // a new track at each level, no jingle
@@ -184,7 +183,6 @@ void WhackScene::buildFixed(eng::Group& view) {
     f.group->setPos(g.ANCHO / 2 + spot.dx + spot.leftShare * g.LEFT, g.ALTO + spot.dy);
     f.group->xScale = spot.sx;
     f.group->yScale = spot.sy;
-    f.group->maskImage = kMask;
     f.group->isVisible = false;
     for (int k = 0; k < 2; ++k) {
       // The second rabbit of the nearer holes holds its top pose a little longer.
@@ -301,15 +299,22 @@ void WhackScene::saleConejo() {
   }
   const size_t i = static_cast<size_t>(h - 1);
 
-  // One of the two rabbits pops up.
+  // One of the two rabbits pops up. The mask limits the figure while the
+  // rabbit moves; the empty hole lies wholly inside it, so at rest the figure
+  // is drawn without one (a masked group costs two extra screen-sized passes).
   Figure& f = figures_[i];
   const int which = eng::random(100) < 50 ? 1 : 0;
+  if (f.group) f.group->maskImage = kMask;
+  std::weak_ptr<eng::Group> figure = f.group;
   for (int k = 0; k < 2; ++k) {
     auto& r = f.rabbits[static_cast<size_t>(k)];
     if (!r) continue;
     r->isVisible = k == which;
     if (k == which) {
       r->setSequence("pop");
+      r->onSprite = [figure](const std::string& phase) {
+        if (auto g = figure.lock(); g && phase == "ended") g->maskImage.clear();
+      };
       r->play();
     }
   }
@@ -375,7 +380,7 @@ bool WhackScene::tapSign(int hole) {
 
 void WhackScene::sparks(float x, float y) {
   if (!effects_) return;
-  const Emitter e = emitter::createEmitter(150, 360, 0.1f, 0.7f, 1, 0, 1000);
+  const Emitter& e = kSparkRecord;
   for (int k = 0; k < kSparkles; ++k) emitter::emit(e, *effects_, x, y, "brillo" + std::to_string(eng::random(3)) + ".png");
   for (int k = 0; k < kParticles; ++k)
     emitter::emit(e, *effects_, x, y, "particle" + std::to_string(eng::random(0, 4)) + ".png");
