@@ -415,7 +415,7 @@ TEST_F(AvionesInProcess, TwelveStarsWinOnceCloudsDuringTheFadeCountButStartNoSec
   EXPECT_GT(game()->target(), kept);
 }
 
-TEST_F(AvionesInProcess, LeavingMidDragAndDuringTheWaitLeavesNothingRunning) {
+TEST_F(AvionesInProcess, LeavingMidDragWithASecondFingerOnHomeLeavesNothingRunning) {
   enter();
   eng::engine().advance(4000);
   eng::Group* p = plane(3);
@@ -441,6 +441,28 @@ TEST_F(AvionesInProcess, SoundOffPlaysTheMusicButNoEffectsNorTheDrone) {
   EXPECT_GE(played("mp3/musica"), 1);
   for (const char* e : {"mp3/avioneta", "mp3/positive", "mp3/pop2", "mp3/estrellas2", "mp3/trueno"})
     EXPECT_EQ(played(e), 0) << e;
+}
+
+TEST_F(AvionesInProcess, HomeDuringTheWaitAfterAWinKeepsTheResultAndStartsNoTurn) {
+  enter();
+  for (int guard = 0; guard < 60 && game()->score() < 12; ++guard) flyInto(true);
+  ASSERT_EQ(game()->score(), 12);
+  eng::engine().advance(1600);
+  ASSERT_EQ(eng::engine().scenes().overlayName(), "celebration");
+  const int nivel = cm::G().nivel;
+  eng::engine().scenes().hideOverlay();
+  auto turns = [] {
+    const auto& l = eng::logLines();
+    return std::count(l.begin(), l.end(), "nuevoturno");
+  };
+  const auto before = turns();
+  tap(inView("home"));
+  eng::engine().advance(10000);
+  EXPECT_EQ(eng::engine().scenes().currentName(), "intro");
+  EXPECT_EQ(turns(), before) << "no turn after leaving";
+  EXPECT_EQ(cm::G().nivel, nivel) << "raised once, at the win";
+  EXPECT_GE(cm::levelEntry(4), 1) << "the win was recorded";
+  EXPECT_EQ(eng::lateCallbacks(), 0);
 }
 
 }  // namespace
