@@ -101,7 +101,7 @@ const eng::Color kFishTextColor{0.11f, 0.16f, 0.24f, 1};
 
 // The splash rings.
 constexpr float kSplashY = 420, kRingRadius = 30, kRingStep = 20, kRingFlat = 0.1f;
-const eng::Color kRingFill{1, 1, 1, 0.3f}, kRingOutline{0.65f, 0.88f, 1, 1};
+const eng::Color kRingFill{1, 1, 1, 0.3f}, kRingOutline{0.45f, 0.78f, 1, 1};
 constexpr float kRingStroke = 3, kRingWiden = 3, kRingWidenFlat = 0.2f;
 constexpr double kRingInAfterMs = 200, kRingInMs = 100, kRingWidenAfterMs = 300, kRingOutMs = 1200,
                  kRingOutStepMs = 100;

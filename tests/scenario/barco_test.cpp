@@ -181,9 +181,16 @@ std::vector<Moment> watch(int fromMs, int toMs) {
     Moment m;
     m.t = fromMs + static_cast<int>(k / 2) * 1000;
     m.target = b.target;
-    for (size_t i = 0; i < b.fish.size() && i < a.fish.size(); ++i) {
-      const double v = (b.fish[i].x - a.fish[i].x) / 100;
-      m.fish.push_back({i, b.fish[i].x + v * kLandMs, b.fish[i].y, b.fish[i].text});
+    // A fish keeps its depth and its text while it swims; one that reached the
+    // far side between the two looks is gone from the second.
+    for (size_t i = 0; i < b.fish.size(); ++i) {
+      const FishView& f = b.fish[i];
+      int same = 0;
+      double before = 0;
+      for (const FishView& g : a.fish)
+        if (g.y == f.y && g.text == f.text && std::fabs(g.x - f.x) < 30) ++same, before = g.x;
+      if (same != 1) continue;
+      m.fish.push_back({i, f.x + (f.x - before) / 100 * kLandMs, f.y, f.text});
     }
     out.push_back(m);
   }
