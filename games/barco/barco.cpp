@@ -474,6 +474,9 @@ eng::Vec2 BarcoScene::rodTip() const {
 
 bool BarcoScene::onWaterTouch(const eng::TouchEvent& e) {
   if (e.phase != eng::TouchPhase::Began) return true;
+  // Beyond 16:9 the black bands cover the sides: a tap there is not in the water.
+  const Globals& g = G();
+  if (e.x < g.LEFT || e.x > g.ANCHO - g.LEFT) return true;
   if (barco::castsAt(e.y, busy_)) cast(e.x, e.y);
   return true;
 }

@@ -339,9 +339,12 @@ TEST_P(BarcoScreens, TheGameStaysInsideTheBandsAndTheLeftEdgeComesBackAfterwards
   AppOptions o;
   o.size = c.size;
   Session s(o);
-  s.add({wait(3000), "dump", at("tap", c.left + 62, 678), wait(1500), "dump"});
+  // A tap in the water under the black band, where there is one, casts nothing.
+  s.add({wait(3000), at("tap", c.leftAfter + 20, 600), wait(100), "sounds", "dump", at("tap", c.left + 62, 678),
+         wait(1500), "dump"});
   AppRun r = s.run();
   ASSERT_EQ(r.dumps.size(), 2u);
+  EXPECT_EQ(count(r.sounds.at(0), "played mp3/whoosh.mp3"), c.leftAfter < c.left ? 0 : 1);
   const json& d = r.dumps[0];
   EXPECT_EQ(d["scene"], "barco");
   EXPECT_EQ(d["globals"]["LEFT"], c.left);
