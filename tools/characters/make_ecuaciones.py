@@ -388,6 +388,8 @@ CRAB_SLOTS = [
     ("claw_r", "claw_r", "claw_r", ["claw_r"]),
     ("body", "body", "body", ["body"]),
     ("mouth", "body", "mouth", ["mouth", "mouth_open", "mouth_sad"]),
+    ("knob_l", "stalk_l", "knob_l", ["knob_l"]),
+    ("knob_r", "stalk_r", "knob_r", ["knob_r"]),
     ("eye_l", "stalk_l", "eye_l", [("eye_l", "eye_l"), ("eye_closed", "eye_closed_l"), ("eye_happy", "eye_happy_l"),
                                    ("eye_sad", "eye_sad_l")]),
     ("eye_r", "stalk_r", "eye_r", [("eye_r", "eye_r"), ("eye_closed", "eye_closed_r"), ("eye_happy", "eye_happy_r"),
@@ -461,6 +463,12 @@ def crab_parts():
     out["stalk_r"] = stalk.mirrored("stalk_r")
     eyes = eye_parts(CrabLook)
     ex, ey = 76, -136
+    # The round tip of each stalk that holds the eye, so that a closed or happy
+    # eye still sits on something.
+    knob = Part("knob_l")
+    knob.ellipse(-ex, ey, 18.5, 21, SHELL, SHELL_LINE, 4, hl=(-ex - 6, ey - 10, 6, 4, 0.35))
+    out["knob_l"] = knob
+    out["knob_r"] = knob.mirrored("knob_r")
     for k in ("eye", "eye_closed", "eye_happy", "eye_sad"):
         lid = Part("lid_" + k)
         out[k + "_l"] = moved(eyes[k], -ex, ey, k + "_l")
