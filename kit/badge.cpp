@@ -42,6 +42,10 @@ TargetBadge::TargetBadge(eng::Group& parent, float x, float y, BadgeValues v) : 
 void TargetBadge::setNumber(int n) {
   if (number_) number_->removeSelf();
   number_ = eng::Text::create(std::to_string(n), 0, 0, "fredoka", v_.numberSize);
+  // A smaller size rather than a squeeze: the bounce and the pulse set the scale.
+  if (v_.numberMaxWidth > 0 && number_->width() > v_.numberMaxWidth)
+    number_ = eng::Text::create(std::to_string(n), 0, 0, "fredoka",
+                                v_.numberSize * v_.numberMaxWidth / number_->width());
   number_->embossed = true;
   number_->color = v_.numberColor;
   number_->name = "badgeNumber";

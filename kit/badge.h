@@ -23,6 +23,9 @@ struct BadgeValues {
   Given<float> pulseTo, pulseBack;
   Given<double> pulseMs;
   bool starTurns = false;   // the newest star also turns from 360 degrees
+  // A number wider than this is set in a smaller size so that it stays inside
+  // the disc (0: always at numberSize). For targets that grow without bound.
+  float numberMaxWidth = 0;
 };
 
 class TargetBadge {

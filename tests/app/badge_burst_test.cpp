@@ -5,6 +5,7 @@
 
 #include "app/globals.h"
 #include "engine/audio/audio.h"
+#include "engine/core/assets.h"
 #include "engine/core/random.h"
 #include "engine/platform/engine.h"
 #include "kit/badge.h"
@@ -72,6 +73,27 @@ TEST_F(KitPieces, BadgeStarsFillTheRingClockwiseFromTheTop) {
     EXPECT_NEAR(stars->children()[i - 1]->y, 90 * std::cos(a), 1e-3);
     EXPECT_EQ(stars->children()[i - 1]->alpha, 0);
   }
+}
+
+TEST_F(KitPieces, ANumberTooWideForItsBadgeIsSetSmallerAndStillBounces) {
+  eng::setAssetRoot(CM_ASSET_DIR);  // the font measures the number
+  BadgeValues v = kWhackBadge;
+  v.numberMaxWidth = 170;
+  TargetBadge b(*layer_, 0, 0, v);
+  b.setNumber(7);
+  const float one = b.number()->width();
+  EXPECT_LT(one, 170);
+  b.setNumber(188);
+  EXPECT_NEAR(b.number()->width(), 170, 12) << "three digits in about the width allowed";
+  EXPECT_GT(b.number()->width(), one);
+  b.actualizaMarcador(1, true);
+  eng::engine().advance(5000);
+  EXPECT_GE(b.number()->xScale, 0.99f) << "the bounce and the pulse keep its size";
+  EXPECT_LE(b.number()->xScale, v.pulseTo + 0.01f);
+  v.numberMaxWidth = 0;
+  TargetBadge wide(*layer_, 0, 0, v);
+  wide.setNumber(188);
+  EXPECT_GT(wide.number()->width(), 200) << "without a bound it keeps its size";
 }
 
 TEST_F(KitPieces, UpdateShowsTheScoreAndReportsAFullRing) {
