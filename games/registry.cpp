@@ -9,6 +9,7 @@
 #include "games/aviones/aviones.h"
 #include "games/barcas/barcas.h"
 #include "games/barco/barco.h"
+#include "games/bubbles/bubbles.h"
 #include "games/ecuaciones/ecuaciones.h"
 #include "games/globos/globos.h"
 #include "games/parimpar/parimpar.h"
@@ -29,6 +30,7 @@ const std::map<std::string, SceneFactory>& factories() {
       {"aviones", make<AvionesScene>()},
       {"barcas", make<BarcasScene>()},
       {"barco", make<BarcoScene>()},
+      {"bubbles", make<BubblesScene>()},
       {"tren4", make<Tren4Scene>()},
       {"globos", make<GlobosScene>()},
       {"parimpar", make<ParImparScene>()},

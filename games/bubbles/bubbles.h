@@ -1,0 +1,88 @@
+#pragma once
+// Bubbles (game 11, scene "bubbles"). Result bubbles sit in a tray along the
+// bottom; above them float twice as many addend bubbles, pairs that add up to
+// the results, around an ellipse. The child drags one addend onto another: if
+// the sum may still lead to the results, the two merge into a bubble of their
+// sum; an addend equal to a result flies into it and both burst. Matching
+// every result wins the turn, and a slightly larger turn follows. Bubbles are
+// round bodies of the scene's own physics world, without gravity; a dragged
+// one is pulled by a touch joint.
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "engine/display/shapes.h"
+#include "engine/physics/physics.h"
+#include "engine/ui/button.h"
+#include "kit/game_frame.h"
+
+namespace cm {
+
+class BubblesScene : public GameScene {
+ public:
+  BubblesScene();
+
+  // Run state, for tests.
+  double resultsCount() const { return resultsCount_; }
+  int range() const { return range_; }
+  int colourStep() const { return colourStep_; }
+  float baseSize() const { return base_; }
+  bool inputEnabled() const { return inputEnabled_; }
+  const eng::PhysicsWorld& world() const { return world_; }
+
+ protected:
+  void buildBackdrop(eng::Group& view) override;
+  void buildFixed(eng::Group& view) override;
+  void fillPools() override;
+  void newTurn() override;
+  void onLeave() override;
+  void quietWin() override;
+
+ private:
+  struct Bubble {
+    int number = 0;
+    int valor = 0;  // -1000 while it takes part in a combination or a match
+    bool result = false;
+    eng::Vec2 home{};
+    std::weak_ptr<eng::Group> node;
+  };
+
+  eng::GroupPtr makeBubble(int n, bool result);
+  void makeResults(int turn);
+  void makeAddends(int turn);
+  void settleAddends(int turn);
+  void makeDraggable(const eng::GroupPtr& node);
+  void dragBegan(eng::Node& n);
+  void dragEnded(eng::Node& n);
+  void combine(const eng::NodePtr& first, const eng::NodePtr& second);
+  void matchCheck();
+  void turnWon();
+  void onContact(const eng::ContactEvent& ev);
+  Bubble* info(const eng::Node* n);
+  void forget(const eng::Node* n);
+  std::vector<eng::GroupPtr> inOrder(const eng::GroupPtr& group, bool results);
+  void playQuiet(const std::string& name);
+
+  // Run state: kept while the app runs, across visits.
+  double resultsCount_ = 1.5;
+  int range_ = 1;
+  int colourStep_ = 0;
+  float base_ = 0;
+  eng::PhysicsWorld world_;
+
+  // Visit state.
+  bool inputEnabled_ = false;
+  int turn_ = 0;  // tells a pending step of an old turn from the current one
+  std::shared_ptr<eng::Rect> tint_;
+  eng::GroupPtr effects_, results_, addends_;
+  std::shared_ptr<eng::ImageButton> refresh_;
+  std::weak_ptr<eng::Node> pairA_, pairB_;
+  const eng::Node* dragged_ = nullptr;
+  int dragTouch_ = 0;
+  std::unordered_map<const eng::Node*, Bubble> bubbles_;
+  std::vector<int> resultNumbers_, addendNumbers_;
+  eng::ContactListenerHandle contacts_;
+};
+
+}  // namespace cm
