@@ -1,0 +1,356 @@
+// The bubbles game in this process: the real app from the main menu, played
+// with touches on the live display tree (drag one addend bubble onto another),
+// with a stand-in level-complete overlay that can be closed at once. One run
+// through the automation driver checks the layout and a merge as a child sees it.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "app/globals.h"
+#include "app/saved.h"
+#include "app/shell.h"
+#include "engine/anim/timer.h"
+#include "engine/audio/audio.h"
+#include "engine/core/assets.h"
+#include "engine/core/device.h"
+#include "engine/core/log.h"
+#include "engine/core/owner.h"
+#include "engine/core/random.h"
+#include "engine/display/shapes.h"
+#include "engine/platform/engine.h"
+#include "games/bubbles/bubbles.h"
+#include "games/bubbles/bubbles_logic.h"
+#include "tests/support/app_runner.h"
+
+namespace {
+
+constexpr int kMenuReadyMs = 16500;
+constexpr int kEnterMs = 1000;
+constexpr int kTurnReadyMs = 2500;   // results and addends have appeared
+constexpr int kAfterMergeMs = 1700;  // merged, matched, input back
+
+class QuietOverlay : public eng::Scene {};
+
+struct Ball {
+  eng::Node* node = nullptr;
+  int number = 0;
+};
+
+int count(const std::vector<std::string>& log, const std::string& part) {
+  return static_cast<int>(std::count_if(log.begin(), log.end(), [&](const std::string& l) { return l.find(part) != std::string::npos; }));
+}
+
+class BubblesGame : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = cmtest::scratchDir("bubbles-inproc");
+    eng::setLogQuiet(true);
+    eng::clearLog();
+    eng::seedRandom(11);
+    eng::setAssetRoot(CM_ASSET_DIR);
+    eng::device() = eng::Device{};
+    eng::EngineConfig cfg;
+    cfg.noRenderer = true;
+    cfg.screenW = 1280;
+    cfg.screenH = 720;
+    ASSERT_TRUE(eng::engine().init(cfg));
+    eng::resetLateCallbacks();
+    cm::resetGlobals();
+    cm::setStore(std::make_unique<eng::TableStore>(dir_));
+    cm::registerScenes();
+    eng::engine().scenes().registerScene("celebration", [] { return std::make_unique<QuietOverlay>(); });
+    cm::startUp({});
+    eng::engine().advance(kMenuReadyMs);
+    ASSERT_EQ(eng::engine().scenes().currentName(), "intro");
+  }
+  void TearDown() override {
+    eng::engine().shutdown();
+    cm::setStore(nullptr);
+    eng::setLogQuiet(false);
+  }
+  static eng::Node* find(eng::Node* n, const std::string& name) {
+    if (!n) return nullptr;
+    if (n->name == name) return n;
+    if (auto* g = dynamic_cast<eng::Group*>(n))
+      for (auto& c : g->children())
+        if (auto* f = find(c.get(), name)) return f;
+    return nullptr;
+  }
+  static eng::Node* inView(const std::string& name) { return find(eng::engine().scenes().current()->view(), name); }
+  static void advance(double ms) { eng::engine().advance(ms); }
+  static void tap(const eng::Node* n) {
+    ASSERT_NE(n, nullptr);
+    eng::Bounds b = n->contentBounds();
+    float x = (b.xMin + b.xMax) / 2, y = (b.yMin + b.yMax) / 2;
+    eng::engine().touch(eng::TouchPhase::Began, x, y);
+    eng::engine().touch(eng::TouchPhase::Ended, x, y);
+  }
+  // The bubbles of a group at rest: results in the tray, addends ready to drag.
+  static std::vector<Ball> balls(const std::string& group) {
+    std::vector<Ball> out;
+    auto* g = dynamic_cast<eng::Group*>(inView(group));
+    if (!g) return out;
+    for (auto& c : g->children()) {
+      if (c->name != "result" && c->name != "addend") continue;
+      if (c->name == "addend" && !c->onTouch) continue;  // appearing, merging or matched
+      if (c->alpha < 0.99f) continue;
+      auto* t = dynamic_cast<eng::Text*>(find(c.get(), "number"));
+      out.push_back({c.get(), t ? std::stoi(t->text()) : 0});
+    }
+    return out;
+  }
+  static std::vector<int> numbers(const std::vector<Ball>& b) {
+    std::vector<int> out;
+    for (auto& x : b) out.push_back(x.number);
+    return out;
+  }
+  // A finger takes the bubble at `from`, moves to (x, y) in small steps, rests and lets go.
+  static void drag(const eng::Node* from, float x, float y, int id = 0, bool release = true) {
+    const float x0 = from->x, y0 = from->y;
+    eng::engine().touch(eng::TouchPhase::Began, x0, y0, id);
+    advance(eng::kTickMs);
+    for (int k = 1; k <= 12; ++k) {
+      eng::engine().touch(eng::TouchPhase::Moved, x0 + (x - x0) * k / 12, y0 + (y - y0) * k / 12, id);
+      advance(eng::kTickMs);
+    }
+    advance(150);
+    if (release) eng::engine().touch(eng::TouchPhase::Ended, x, y, id);
+  }
+  static void dragOnto(const eng::Node* a, const eng::Node* b) { drag(a, b->x, b->y); }
+  // Makes one result: drags together two addends that add up to it.
+  static bool mergeForAResult() {
+    auto rs = balls("results"), as = balls("addends");
+    for (auto& r : rs)
+      for (size_t i = 0; i < as.size(); ++i)
+        for (size_t j = 0; j < as.size(); ++j)
+          if (i != j && as[i].number + as[j].number == r.number) {
+            dragOnto(as[i].node, as[j].node);
+            advance(kAfterMergeMs);
+            return true;
+          }
+    return false;
+  }
+  cm::BubblesScene* enter() {
+    tap(inView("game11"));
+    advance(kEnterMs);
+    EXPECT_EQ(eng::engine().scenes().currentName(), "bubbles");
+    advance(kTurnReadyMs);
+    return static_cast<cm::BubblesScene*>(eng::engine().scenes().find("bubbles"));
+  }
+  // Plays the turn to its end; true when the results were all made.
+  bool winTurn() {
+    for (int k = 0; k < 20 && !balls("results").empty(); ++k)
+      if (!mergeForAResult()) return false;
+    return balls("results").empty();
+  }
+  std::filesystem::path dir_;
+};
+
+TEST_F(BubblesGame, TheFirstTurnHasOneResultMadeByItsTwoAddendsAndMergingThemWins) {
+  cm::BubblesScene* game = enter();
+  ASSERT_NE(game, nullptr);
+  auto rs = balls("results"), as = balls("addends");
+  ASSERT_EQ(rs.size(), 1u);
+  ASSERT_EQ(as.size(), 2u);
+  EXPECT_GE(rs[0].number, 2);
+  EXPECT_LE(rs[0].number, 10);
+  EXPECT_EQ(as[0].number + as[1].number, rs[0].number);
+  EXPECT_TRUE(game->inputEnabled());
+  EXPECT_EQ(game->world().bodyCount(), 3u);
+
+  eng::audio().clearLog();
+  const int p = as[0].number, q = as[1].number;
+  dragOnto(as[0].node, as[1].node);
+  advance(100);
+  // The sum is written at the midpoint, second bubble first: "q+p =".
+  auto* text = dynamic_cast<eng::Text*>(inView("sumText"));
+  ASSERT_NE(text, nullptr);
+  EXPECT_TRUE(text->text() == std::to_string(q) + "+" + std::to_string(p) + " =" ||
+              text->text() == std::to_string(p) + "+" + std::to_string(q) + " =")
+      << text->text();
+  EXPECT_FALSE(game->inputEnabled());
+  advance(kAfterMergeMs);
+  EXPECT_TRUE(balls("results").empty());
+  EXPECT_TRUE(balls("addends").empty());
+  const auto& log = eng::audio().playLog();
+  EXPECT_EQ(count(log, "mp3/coloca5.mp3"), 1);
+  EXPECT_EQ(count(log, "mp3/pop1.mp3"), 1);
+  EXPECT_EQ(count(log, "mp3/aplausos1.mp3"), 1);
+  EXPECT_EQ(count(log, "mp3/win"), 0) << "no win jingle";
+  EXPECT_EQ(count(log, "mp3/musica"), 0) << "no music";
+  EXPECT_EQ(eng::engine().scenes().overlayName(), "") << "fireworks only before the fifth win";
+  EXPECT_DOUBLE_EQ(game->resultsCount(), 2.0);
+  EXPECT_EQ(game->range(), 1 + cm::G().nivel);
+
+  advance(3000 + kTurnReadyMs);
+  EXPECT_EQ(balls("results").size(), 2u) << "the next turn comes 3 s later with two results";
+  EXPECT_EQ(balls("addends").size(), 4u);
+}
+
+TEST_F(BubblesGame, RefusedCombinationsSendBothHomeAndADroppedBubbleGoesBackToItsFirstHome) {
+  cm::BubblesScene* game = enter();
+  ASSERT_TRUE(winTurn());
+  advance(3000 + kTurnReadyMs);
+  // Look for a refused pair in this turn or the next ones.
+  for (int turn = 0; turn < 6; ++turn) {
+    auto rs = balls("results"), as = balls("addends");
+    const auto results = numbers(rs);
+    for (size_t i = 0; i < as.size(); ++i)
+      for (size_t j = 0; j < as.size(); ++j) {
+        if (i == j || as.size() < 3) continue;
+        std::vector<int> others;
+        for (size_t k = 0; k < as.size(); ++k)
+          if (k != i && k != j) others.push_back(as[k].number);
+        if (cm::bubbles::combinationAllowed(results, others, as[i].number + as[j].number)) continue;
+        // A third bubble dropped on empty space first stays where it was dropped.
+        eng::Node* a = as[i].node;
+        eng::Node* b = as[j].node;
+        const eng::Vec2 homeA{a->x, a->y}, homeB{b->x, b->y};
+        drag(a, cm::G().ANCHO / 2, 60);
+        advance(400);
+        EXPECT_NEAR(a->x, cm::G().ANCHO / 2, 6);
+        EXPECT_NEAR(a->y, 60, 6);
+        drag(a, b->x, b->y);
+        advance(600);
+        EXPECT_NEAR(a->x, homeA.x, 2) << "back to its first home";
+        EXPECT_NEAR(a->y, homeA.y, 2);
+        EXPECT_NEAR(b->x, homeB.x, 2);
+        EXPECT_NEAR(b->y, homeB.y, 2);
+        EXPECT_EQ(numbers(balls("results")), results);
+        EXPECT_EQ(balls("addends").size(), as.size()) << "no number changed";
+        EXPECT_TRUE(game->inputEnabled());
+        return;
+      }
+    ASSERT_TRUE(winTurn());
+    advance(3000 + kTurnReadyMs);
+  }
+  FAIL() << "no refused pair in six turns";
+}
+
+TEST_F(BubblesGame, RefreshDuringAMergeDoesNothingAndTheCountsGrowWithTheWins) {
+  cm::BubblesScene* game = enter();
+  ASSERT_NE(game, nullptr);
+  const int step = game->colourStep();
+  // Refresh at rest deals a fresh turn of the same size.
+  tap(inView("refresh"));
+  EXPECT_FALSE(game->inputEnabled());
+  advance(kTurnReadyMs);
+  EXPECT_EQ(game->colourStep(), step + 1);
+  EXPECT_EQ(balls("results").size(), 1u);
+  EXPECT_DOUBLE_EQ(game->resultsCount(), 1.5);
+
+  // During the merge animation it only clicks.
+  auto as = balls("addends");
+  dragOnto(as[0].node, as[1].node);
+  advance(50);
+  tap(inView("refresh"));
+  EXPECT_EQ(game->colourStep(), step + 1);
+  advance(kAfterMergeMs);
+  EXPECT_TRUE(balls("results").empty()) << "the merge went on and won";
+
+  // Results per turn after wins 1, 3 and 5: 2, 3 and 4; the fifth shows the overlay.
+  const size_t expected[] = {2, 2, 3, 3, 4};
+  for (int win = 1; win <= 5; ++win) {
+    if (win > 1) {
+      ASSERT_TRUE(winTurn()) << "win " << win;
+    }
+    EXPECT_EQ(eng::engine().scenes().overlayName(), win == 5 ? "celebration" : "") << "win " << win;
+    if (win == 5) {
+      EXPECT_EQ(cm::levelEntry(11), 1) << "the fifth win is recorded";
+      EXPECT_EQ(cm::G().nivel, 2);
+      eng::engine().scenes().hideOverlay();
+      advance(7000 + kTurnReadyMs);
+    } else {
+      EXPECT_EQ(cm::levelEntry(11), 0);
+      advance(3000 + kTurnReadyMs + 1000);
+    }
+    EXPECT_EQ(balls("results").size(), expected[win - 1]) << "after win " << win;
+  }
+}
+
+TEST_F(BubblesGame, LeavingMidDragLeavesNothingRunningAndComingBackKeepsTheRun) {
+  cm::BubblesScene* game = enter();
+  ASSERT_TRUE(winTurn());
+  advance(3000 + kTurnReadyMs);
+  auto as = balls("addends");
+  ASSERT_GE(as.size(), 2u);
+  // A second finger on another bubble while one drags is ignored.
+  drag(as[0].node, 400, 120, 1, false);
+  const float bx = as[1].node->x;
+  eng::engine().touch(eng::TouchPhase::Began, as[1].node->x, as[1].node->y, 2);
+  eng::engine().touch(eng::TouchPhase::Moved, as[1].node->x + 100, as[1].node->y, 2);
+  advance(200);
+  EXPECT_NEAR(as[1].node->x, bx, 0.5f);
+  eng::engine().touch(eng::TouchPhase::Ended, 0, 0, 2);
+  // Home with the finger still down.
+  tap(inView("home"));
+  advance(700);
+  ASSERT_EQ(eng::engine().scenes().currentName(), "intro");
+  eng::engine().touch(eng::TouchPhase::Ended, 400, 120, 1);
+  advance(8000);
+  EXPECT_EQ(eng::lateCallbacks(), 0);
+  EXPECT_EQ(game->world().bodyCount(), 0u);
+  EXPECT_EQ(game->world().jointCount(), 0u);
+  EXPECT_DOUBLE_EQ(game->resultsCount(), 2.0);
+
+  enter();
+  EXPECT_EQ(balls("results").size(), 2u) << "the run goes on";
+  EXPECT_TRUE(winTurn());
+}
+
+// Through the driver, at three screen sizes: the tray, the buttons in the
+// visible corners and one merge made by a finger.
+class BubblesDriver : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(BubblesDriver, AMergeByFingerWinsTheFirstTurnAndTheButtonsStayInTheCorners) {
+  cmtest::AppOptions o;
+  o.size = GetParam();
+  std::vector<std::string> script = {"wait 16500"};
+  auto first = cmtest::runApp({"wait 16500", "dump", "quit"}, o);
+  ASSERT_FALSE(first.dumps.empty());
+  auto tile = cmtest::nodesNamed(first.dumps[0], "game11");
+  ASSERT_FALSE(tile.empty());
+  auto [tx, ty] = cmtest::centreOf(tile[0]);
+  script.push_back("tap " + std::to_string(tx) + " " + std::to_string(ty));
+  script.push_back("wait 3500");
+  script.push_back("dump");
+  auto r1 = cmtest::runApp([&] { auto s = script; s.push_back("quit"); return s; }(), o);
+  ASSERT_EQ(r1.dumps.size(), 1u);
+  const auto& d = r1.dumps[0];
+  EXPECT_EQ(d["scene"], "bubbles");
+  auto adds = cmtest::nodesNamed(d, "addend");
+  ASSERT_EQ(adds.size(), 2u);
+  const double left = d["globals"]["LEFT"], right = d["globals"]["RIGHT"];
+  auto [hx, hy] = cmtest::centreOf(cmtest::nodesNamed(d, "home").at(0));
+  auto [rx, ry] = cmtest::centreOf(cmtest::nodesNamed(d, "refresh").at(0));
+  EXPECT_NEAR(hx, left + 150, 2);
+  EXPECT_NEAR(rx, right - 62, 2);
+  EXPECT_NEAR(hy, 658, 2);
+  EXPECT_NEAR(ry, 658, 2);
+  const double ax = adds[0]["x"], ay = adds[0]["y"], bx = adds[1]["x"], by = adds[1]["y"];
+  script.push_back("down " + std::to_string(ax) + " " + std::to_string(ay));
+  for (int k = 1; k <= 10; ++k)
+    script.push_back("move " + std::to_string(ax + (bx - ax) * k / 10) + " " + std::to_string(ay + (by - ay) * k / 10));
+  script.push_back("wait 200");
+  script.push_back("up " + std::to_string(bx) + " " + std::to_string(by));
+  script.push_back("wait 100");
+  script.push_back("dump");
+  script.push_back("wait 1500");
+  script.push_back("dump");
+  script.push_back("quit");
+  auto r2 = cmtest::runApp(script, o);
+  ASSERT_EQ(r2.dumps.size(), 3u);
+  EXPECT_EQ(cmtest::nodesNamed(r2.dumps[1], "sumText").size(), 1u);
+  EXPECT_TRUE(cmtest::nodesNamed(r2.dumps[2], "result").empty()) << "the result was made and the turn won";
+}
+
+INSTANTIATE_TEST_SUITE_P(Screens, BubblesDriver, ::testing::Values("1280x720", "960x720", "2340x1080"),
+                         [](const auto& info) {
+                           std::string s = info.param;
+                           std::replace(s.begin(), s.end(), 'x', '_');
+                           return "s" + s;
+                         });
+
+}  // namespace
