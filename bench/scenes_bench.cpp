@@ -260,6 +260,24 @@ void play(scenelist::Child& child, const std::string& scene, double ms) {
       if (eng::random(5) == 1) child.tap(eng::random(2) == 1 ? "buttonLeft" : "buttonRight", 0);
       else child.answerFront();
       child.wait(450);
+    } else if (scene == "bubbles") {
+      // Drags one addend bubble onto another (or, now and then, onto empty space).
+      std::vector<eng::Node*> v = named("addend");
+      if (v.size() >= 2) {
+        eng::Node* a = v[static_cast<size_t>(eng::random(static_cast<int>(v.size())) - 1)];
+        eng::Node* b = v[static_cast<size_t>(eng::random(static_cast<int>(v.size())) - 1)];
+        const eng::Vec2 from{a->x, a->y};
+        const eng::Vec2 to = eng::random(4) == 1 ? eng::Vec2{static_cast<float>(eng::random(100, 860)), 150}
+                                                 : eng::Vec2{b->x, b->y};
+        e.touch(eng::TouchPhase::Began, from.x, from.y);
+        for (int i = 1; i <= 20; ++i) {
+          child.frame();
+          e.touch(eng::TouchPhase::Moved, from.x + (to.x - from.x) * i / 20.f, from.y + (to.y - from.y) * i / 20.f);
+        }
+        child.wait(150);
+        e.touch(eng::TouchPhase::Ended, to.x, to.y);
+      }
+      child.wait(900);
     } else if (scene == "celebration") {
       // Pop what floats by; tap the sky for fireworks.
       std::vector<eng::Node*> v = named("pop");

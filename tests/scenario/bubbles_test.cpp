@@ -354,3 +354,24 @@ INSTANTIATE_TEST_SUITE_P(Screens, BubblesDriver, ::testing::Values("1280x720", "
                          });
 
 }  // namespace
+
+namespace {
+
+TEST_F(BubblesGame, WithSoundOffNothingPlaysAndLeavingDuringTheFireworksCancelsTheNextTurn) {
+  cm::G().SoundOn = false;
+  eng::audio().clearLog();
+  cm::BubblesScene* game = enter();
+  ASSERT_NE(game, nullptr);
+  ASSERT_TRUE(winTurn());
+  advance(500);  // the fireworks are under way
+  EXPECT_EQ(count(eng::audio().playLog(), "played"), 0);
+  tap(inView("home"));
+  advance(700);
+  ASSERT_EQ(eng::engine().scenes().currentName(), "intro");
+  advance(5000);
+  EXPECT_EQ(eng::lateCallbacks(), 0);
+  EXPECT_EQ(game->world().bodyCount(), 0u);
+  EXPECT_EQ(count(eng::audio().playLog(), "mp3/pop"), 0);
+}
+
+}  // namespace
