@@ -18,30 +18,36 @@ namespace cm {
 
 namespace {
 
-using Words = std::array<std::string, 10>;
+using Words = std::array<std::string, 7>;  // 6 to 12
 
 // Index 0 is English, the fallback; 1..7 follow the language index.
 const std::array<Words, 8> kNumberWords = {{
-    {"zero", "one", "two", "three", "four", "five", "six", "seven", "eight", "nine"},
-    {"cero", "uno", "dos", "tres", "cuatro", "cinco", "seis", "siete", "ocho", "nueve"},
-    {"zero", "one", "two", "three", "four", "five", "six", "seven", "eight", "nine"},
-    {"zéro", "un", "deux", "trois", "quatre", "cinq", "six", "sept", "huit", "neuf"},
-    {"zero", "uno", "due", "tre", "quattro", "cinque", "sei", "sette", "otto", "nove"},
-    {"zero", "um", "dois", "três", "quatro", "cinco", "seis", "sete", "oito", "nove"},
-    {"ноль", "один", "два", "три", "четыре", "пять", "шесть", "семь", "восемь", "девять"},
-    {"null", "eins", "zwei", "drei", "vier", "fünf", "sechs", "sieben", "acht", "neun"},
+    {"six", "seven", "eight", "nine", "ten", "eleven", "twelve"},
+    {"seis", "siete", "ocho", "nueve", "diez", "once", "doce"},
+    {"six", "seven", "eight", "nine", "ten", "eleven", "twelve"},
+    {"six", "sept", "huit", "neuf", "dix", "onze", "douze"},
+    {"sei", "sette", "otto", "nove", "dieci", "undici", "dodici"},
+    {"seis", "sete", "oito", "nove", "dez", "onze", "doze"},
+    {"шесть", "семь", "восемь", "девять", "десять", "одиннадцать", "двенадцать"},
+    {"sechs", "sieben", "acht", "neun", "zehn", "elf", "zwölf"},
 }};
 
+// "seven times nine", in the same order.
+const std::array<std::string, 8> kTimes = {"times", "por", "times", "fois", "per", "vezes", "умножить на", "mal"};
+
 const std::array<std::string, 8> kPrompt = {
-    "For grown-ups: tap the numbers",
-    "Para adultos: toca los números",
-    "For grown-ups: tap the numbers",
-    "Pour les adultes : touchez les chiffres",
-    "Per gli adulti: tocca i numeri",
-    "Para adultos: toque os números",
-    "Для взрослых: нажмите цифры",
-    "Für Erwachsene: die Zahlen antippen",
+    "For grown-ups: how much is",
+    "Para adultos: ¿cuánto es?",
+    "For grown-ups: how much is",
+    "Pour les adultes : combien font",
+    "Per gli adulti: quanto fa",
+    "Para adultos: quanto é",
+    "Для взрослых: сколько будет",
+    "Für Erwachsene: wie viel ist",
 };
+
+// The screen's own close buttons, hidden while the gate is up: one way out.
+const char* const kCloseButtons[] = {"button_close", "buttonBack"};
 
 int langSlot(int lang) { return lang >= 1 && lang <= 7 ? lang : 0; }
 
@@ -61,19 +67,20 @@ void keyClick() {
 
 }  // namespace
 
-const std::string& numberWord(int lang, int digit) {
+const std::string& numberWord(int lang, int n) {
   static const std::string none;
-  if (digit < 0 || digit > 9) return none;
-  return kNumberWords[langSlot(lang)][digit];
+  if (n < kLowest || n > kHighest) return none;
+  return kNumberWords[langSlot(lang)][n - kLowest];
 }
 
-std::string numberWords(int lang, const std::vector<int>& digits) {
-  std::string s;
-  for (int d : digits) {
-    if (!s.empty()) s += ", ";
-    s += numberWord(lang, d);
-  }
-  return s;
+std::string gateQuestion(int lang, int a, int b) {
+  return numberWord(lang, a) + " " + kTimes[langSlot(lang)] + " " + numberWord(lang, b);
+}
+
+std::vector<int> digitsOf(int n) {
+  std::vector<int> d;
+  for (char c : std::to_string(n)) d.push_back(c - '0');
+  return d;
 }
 
 std::shared_ptr<ParentalGate> ParentalGate::show(eng::Group& parent, std::function<void()> onPass,
@@ -82,10 +89,18 @@ std::shared_ptr<ParentalGate> ParentalGate::show(eng::Group& parent, std::functi
   gate->name = "parentalGate";
   gate->onPass_ = std::move(onPass);
   gate->onFail_ = std::move(onFail);
-  for (int i = 0; i < 3; ++i) gate->answer_.push_back(eng::random(0, 9));
+  // A product a grown-up knows at once and a young child cannot work out.
+  gate->factors_ = {eng::random(kLowest, kHighest), eng::random(kLowest, kHighest)};
+  gate->answer_ = digitsOf(gate->factors_[0] * gate->factors_[1]);
   int lang = languageIndex(eng::device().language);
   gate->build(lang);
   parent.insert(gate);
+  for (const char* name : kCloseButtons)
+    for (auto& c : parent.children())
+      if (c->name == name && c->isVisible) {
+        c->isVisible = false;
+        gate->hidden_.push_back(c);
+      }
   eng::log("parental gate");
   // The store button's own click, whatever the sound setting.
   eng::audio().play(shell().soundButton);
@@ -127,16 +142,17 @@ void ParentalGate::build(int lang) {
   fitWidth(*prompt, kPanelW - 110);
   insert(prompt);
 
-  auto words = eng::Text::create(numberWords(lang, answer_), cx, top + 118, "bradbunr", 46);
+  auto words = eng::Text::create(gateQuestion(lang, factors_[0], factors_[1]), cx, top + 118, "bradbunr", 46);
   words->color = eng::Color::rgb(0x5e3f8f);
   words->embossed = true;
   words->name = "gateWords";
   fitWidth(*words, kPanelW - 60);
   insert(words);
 
-  // Three slots that fill with a dot per key tapped.
-  for (int i = 0; i < 3; ++i) {
-    float sx = cx + (i - 1) * 76.f, sy = top + 190;
+  // A slot per digit of the answer, each filling with a dot when a key is tapped.
+  const int n = static_cast<int>(answer_.size());
+  for (int i = 0; i < n; ++i) {
+    float sx = cx + (i - (n - 1) / 2.f) * 76.f, sy = top + 190;
     auto slot = eng::RoundedRect::create(sx, sy, 56, 56, 14);
     slot->fill = eng::Color{1, 1, 1, 1};
     slot->stroke = eng::Color::rgb(0xf7a531);
@@ -210,6 +226,9 @@ void ParentalGate::dismiss() {
 void ParentalGate::close(bool passed) {
   closed_ = true;
   auto keep = shared_from_this();
+  for (auto& w : hidden_)
+    if (auto c = w.lock()) c->isVisible = true;
+  hidden_.clear();
   eng::log(passed ? "parental gate passed" : "parental gate closed");
   removeSelf();
   if (passed && onPass_) onPass_();

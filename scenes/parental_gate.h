@@ -1,10 +1,14 @@
 #pragma once
 // The parental gate: a small panel, laid over the screen that asks for it, that
 // lets only a grown-up through to something a child should not do alone (open a
-// store page). It writes three random digits out in words in the device's
-// language ("seven, two, nine") and shows a keypad of the digits 0 to 9. The
-// three right keys in order let the grown-up through; a wrong key, the close
-// button or a touch beside the panel closes it, and the app stays where it was.
+// store page). It asks for the product of two numbers from 6 to 12, written as
+// words in the device's language ("seven times nine"), answered on a keypad of
+// the digits 0 to 9: something a grown-up answers at once and a child of the
+// app's age can neither read nor work out. The right digits let the grown-up
+// through; a wrong answer, the close button or a touch beside the panel closes
+// it, and the app stays where it was. While it is up, the screen's own close
+// button is hidden, so that one close button shows.
+#include <array>
 #include <functional>
 #include <memory>
 #include <string>
@@ -14,20 +18,24 @@
 
 namespace cm {
 
-// The digits 0..9 written out in language index `lang` (1..7; anything else
-// counts as English).
-const std::string& numberWord(int lang, int digit);
-// Three digits as the gate writes them: "seven, two, nine".
-std::string numberWords(int lang, const std::vector<int>& digits);
+// The factors the gate draws from.
+constexpr int kLowest = 6, kHighest = 12;
+// The numbers 6..12 written out in language index `lang` (1..7; anything else
+// counts as English); "" for any other number.
+const std::string& numberWord(int lang, int n);
+// The question as the gate writes it: "seven times nine".
+std::string gateQuestion(int lang, int a, int b);
 
 class ParentalGate : public eng::Group {
  public:
   // Builds the gate (panel, keypad and a veil over the visible screen) on top of
-  // `parent`. onPass runs once the right three keys are tapped, onFail when the
+  // `parent`. onPass runs once the answer's keys are tapped in order, onFail when the
   // gate closes any other way; the panel is already gone when either runs.
   static std::shared_ptr<ParentalGate> show(eng::Group& parent, std::function<void()> onPass,
                                             std::function<void()> onFail = {});
+  // The keys of the answer, in order, and the two numbers asked about.
   const std::vector<int>& answer() const { return answer_; }
+  const std::array<int, 2>& factors() const { return factors_; }
   const std::vector<int>& entered() const { return entered_; }
   // Closes the gate as a failure (nothing runs but onFail).
   void dismiss();
@@ -37,7 +45,9 @@ class ParentalGate : public eng::Group {
   void build(int lang);
   void press(int digit);
   void close(bool passed);
+  std::array<int, 2> factors_{};
   std::vector<int> answer_, entered_;
+  std::vector<std::weak_ptr<eng::Node>> hidden_;  // the screen's close buttons
   std::vector<std::shared_ptr<eng::Node>> slots_;
   std::function<void()> onPass_, onFail_;
   bool closed_ = false;

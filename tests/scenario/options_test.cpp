@@ -2,6 +2,8 @@
 // would, and its parental gate in front of the store links.
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
@@ -408,21 +410,8 @@ TEST(SettingSwitches, BothChangesAndTheDifficultyLandInTheOneFile) {
 
 // ---- Store buttons and the parental gate ----
 
-// The three digits the gate asks for, read back from its words (English).
-std::vector<int> gateDigits(const json& dump) {
-  static const std::vector<std::string> words = {"zero", "one", "two", "three", "four",
-                                                 "five", "six", "seven", "eight", "nine"};
-  std::vector<int> out;
-  std::istringstream in(only(dump, "gateWords").value("text", ""));
-  std::string w;
-  while (std::getline(in, w, ',')) {
-    w.erase(0, w.find_first_not_of(' '));
-    auto it = std::find(words.begin(), words.end(), w);
-    EXPECT_NE(it, words.end()) << "not a number word: " << w;
-    if (it != words.end()) out.push_back(static_cast<int>(it - words.begin()));
-  }
-  return out;
-}
+// The keys that answer the gate on screen.
+std::vector<int> gateDigits(const json& dump) { return cmtest::gateAnswerKeys(dump); }
 
 std::vector<std::string> keyTaps(const json& gateDump, const std::vector<int>& digits) {
   std::vector<std::string> out;
@@ -464,7 +453,7 @@ TEST_P(StoreButton, ClosesTheOverlayAndOpensTheBuildsLinkThroughTheGate) {
   EXPECT_EQ(gate["overlay"], "options");
   ASSERT_EQ(cmtest::nodesNamed(gate, "parentalGate").size(), 1u);
   std::vector<int> digits = gateDigits(gate);
-  ASSERT_EQ(digits.size(), 3u);
+  ASSERT_GE(digits.size(), 2u);
   auto r = runApp(press + keyTaps(gate, digits) + std::vector<std::string>{"wait 300", "dump", "quit"}, o);
   ASSERT_EQ(r.exitCode, 0) << r.console;
   EXPECT_EQ(r.dumps.at(1)["overlay"], "");
@@ -489,7 +478,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 struct WrongCase {
   std::string what;
-  int wrongAt;        // which of the three keys is wrong (1..3), 0: none typed
+  int wrongAt;        // 1: the first key is wrong, more: the last one, 0: none typed
   std::string other;  // instead of keys: "close" or "veil"
 };
 
@@ -514,8 +503,9 @@ TEST_P(GateRefusal, OpensNothingClosesThePanelAndStaysInTheOverlay) {
     steps.push_back("tap 900 92");  // over the overlay's back button: the veil takes it
   } else {
     std::vector<int> digits = gateDigits(gate);
-    ASSERT_EQ(digits.size(), 3u);
-    digits[c.wrongAt - 1] = (digits[c.wrongAt - 1] + 1) % 10;
+    ASSERT_GE(digits.size(), 2u);
+    const size_t at = c.wrongAt == 1 ? 0 : digits.size() - 1;  // the first or the last digit
+    digits[at] = (digits[at] + 1) % 10;
     steps = keyTaps(gate, digits);
   }
   auto r = runApp(press + steps + std::vector<std::string>{"wait 300", "dump", "quit"}, o);
@@ -528,7 +518,7 @@ TEST_P(GateRefusal, OpensNothingClosesThePanelAndStaysInTheOverlay) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Answers, GateRefusal,
-                         ::testing::Values(WrongCase{"firstWrong", 1, ""}, WrongCase{"lastWrong", 3, ""},
+                         ::testing::Values(WrongCase{"firstWrong", 1, ""}, WrongCase{"lastWrong", 2, ""},
                                            WrongCase{"closeButton", 0, "close"}, WrongCase{"besideThePanel", 0, "veil"}),
                          [](const auto& info) { return info.param.what; });
 
@@ -543,35 +533,33 @@ TEST(ParentalGateShown, WritesItsNumbersInTheDevicesLanguageAndFillsASlotPerKey)
                   o);
   ASSERT_EQ(r.exitCode, 0) << r.console;
   std::string words = only(r.dumps.at(0), "gateWords").value("text", "");
-  // Three Russian number words, comma separated.
-  std::vector<std::string> parts;
-  std::istringstream in(words);
-  for (std::string w; std::getline(in, w, ',');) parts.push_back(w.substr(w.find_first_not_of(' ')));
-  ASSERT_EQ(parts.size(), 3u) << words;
-  for (const auto& p : parts) {
-    bool known = false;
-    for (int d = 0; d <= 9; ++d) known = known || p == cm::numberWord(6, d);
-    EXPECT_TRUE(known) << p;
-  }
-  EXPECT_EQ(only(r.dumps[0], "gatePrompt").value("text", ""), "Для взрослых: нажмите цифры");
+  // Two Russian numbers from 6 to 12 and the sign between them, in words.
+  int numbers = 0;
+  for (int n = cm::kLowest; n <= cm::kHighest; ++n)
+    for (size_t p = words.find(cm::numberWord(6, n)); p != std::string::npos; p = words.find(cm::numberWord(6, n), p + 1))
+      ++numbers;
+  EXPECT_GE(numbers, 2) << words;
+  EXPECT_NE(words.find("умножить на"), std::string::npos) << words;
+  EXPECT_EQ(only(r.dumps[0], "gatePrompt").value("text", ""), "Для взрослых: сколько будет");
   // Every digit has its key.
   for (int d = 0; d <= 9; ++d) EXPECT_EQ(cmtest::nodesNamed(r.dumps[0], "gateKey" + std::to_string(d)).size(), 1u);
 }
 
-TEST(NumberWords, EachLanguageNamesTheTenDigitsDistinctly) {
+TEST(NumberWords, EachLanguageNamesSixToTwelveDistinctlyAndAsksForAProduct) {
   for (int lang = 1; lang <= 7; ++lang) {
     std::vector<std::string> seen;
-    for (int d = 0; d <= 9; ++d) {
-      const std::string& w = cm::numberWord(lang, d);
+    for (int n = cm::kLowest; n <= cm::kHighest; ++n) {
+      const std::string& w = cm::numberWord(lang, n);
       EXPECT_FALSE(w.empty());
       EXPECT_EQ(std::count(seen.begin(), seen.end(), w), 0) << "language " << lang << " repeats " << w;
       seen.push_back(w);
     }
   }
-  EXPECT_EQ(cm::numberWords(2, {7, 2, 9}), "seven, two, nine");
-  EXPECT_EQ(cm::numberWords(7, {0, 5, 1}), "null, fünf, eins");
-  EXPECT_EQ(cm::numberWords(0, {3}), "three");  // an unknown language reads English
-  EXPECT_EQ(cm::numberWord(2, 10), "");
+  EXPECT_EQ(cm::gateQuestion(2, 7, 9), "seven times nine");
+  EXPECT_EQ(cm::gateQuestion(7, 12, 6), "zwölf mal sechs");
+  EXPECT_EQ(cm::gateQuestion(0, 8, 11), "eight times eleven");  // an unknown language reads English
+  EXPECT_EQ(cm::numberWord(2, 5), "");
+  EXPECT_EQ(cm::numberWord(2, 13), "");
 }
 
 // ---- In-process: a raise in effect, and a build without the gate ----
@@ -662,6 +650,45 @@ TEST_F(OptionsInProcess, TheGateCallWithoutAParentAsksOverTheOverlayOnScreen) {
   cm::throughParentalGate([&] { ++opened; });
   EXPECT_EQ(opened, 1);
   EXPECT_EQ(named("parentalGate"), nullptr);
+}
+
+// The gate asks for a product of two numbers from 6 to 12; only its digits in
+// order pass, any other answer closes it; one close button shows while it is up.
+TEST_F(OptionsInProcess, TheGateAsksForAProductAndAWrongAnswerClosesIt) {
+  open();
+  eng::Group& view = *eng::engine().scenes().overlay()->view();
+  ASSERT_NE(named("buttonBack"), nullptr);
+  std::set<int> seen;
+  for (int round = 0; round < 120; ++round) {
+    int passed = 0, failed = 0;
+    auto gate = cm::ParentalGate::show(view, [&] { ++passed; }, [&] { ++failed; });
+    auto [a, b] = gate->factors();
+    ASSERT_GE(std::min(a, b), cm::kLowest);
+    ASSERT_LE(std::max(a, b), cm::kHighest);
+    seen.insert(a);
+    std::vector<int> digits;
+    for (char c : std::to_string(a * b)) digits.push_back(c - '0');
+    ASSERT_EQ(gate->answer(), digits);
+    EXPECT_EQ(cmtest::gateAnswerKeys(json::object()), std::vector<int>{});
+    EXPECT_FALSE(named("buttonBack")->isVisible) << "the overlay's own close button shows beside the gate's";
+    ASSERT_NE(named("gateClose"), nullptr);
+    // Right, or one digit off: the last digit decides, after as many keys as the answer has.
+    std::vector<int> keys = digits;
+    const bool right = round % 2 == 0;
+    if (!right) keys.back() = (keys.back() + 1) % 10;
+    for (size_t i = 0; i < keys.size(); ++i) {
+      EXPECT_EQ(passed + failed, 0) << "decided after " << i << " keys";
+      auto* key = named("gateKey" + std::to_string(keys[i]));
+      ASSERT_NE(key, nullptr);
+      tapAt(key->x, key->y);
+    }
+    EXPECT_EQ(passed, right ? 1 : 0);
+    EXPECT_EQ(failed, right ? 0 : 1);
+    EXPECT_EQ(named("parentalGate"), nullptr);
+    EXPECT_TRUE(named("buttonBack")->isVisible);
+  }
+  EXPECT_EQ(seen.size(), 7u) << "every number from 6 to 12 comes up";
+  EXPECT_TRUE(eng::device().openedUrls.empty());
 }
 
 TEST_F(OptionsInProcess, WithTheGateTheStoreButtonOnlyAsks) {

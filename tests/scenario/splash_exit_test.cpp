@@ -347,22 +347,8 @@ void PrintTo(const StoreCase& c, std::ostream* os) { *os << c.platform; }
 
 class ExitMenuStore : public ::testing::TestWithParam<StoreCase> {};
 
-// The three digits the parental gate asks for, read back from its words (English).
-std::vector<int> gateDigits(const json& dump) {
-  static const std::vector<std::string> words = {"zero", "one", "two",   "three", "four",
-                                                 "five", "six", "seven", "eight", "nine"};
-  std::vector<int> out;
-  auto nodes = cmtest::nodesNamed(dump, "gateWords");
-  if (nodes.empty()) return out;
-  std::istringstream in(nodes[0].value("text", ""));
-  std::string w;
-  while (std::getline(in, w, ',')) {
-    w.erase(0, w.find_first_not_of(' '));
-    auto it = std::find(words.begin(), words.end(), w);
-    if (it != words.end()) out.push_back(static_cast<int>(it - words.begin()));
-  }
-  return out;
-}
+// The keys that answer the parental gate on screen.
+std::vector<int> gateDigits(const json& dump) { return cmtest::gateAnswerKeys(dump); }
 
 std::string tapNamed(const json& dump, const std::string& name) {
   auto nodes = cmtest::nodesNamed(dump, name);
@@ -378,8 +364,8 @@ cmtest::AppRun throughGate(const std::string& platform, const std::string& butto
   o.platform = platform;
   auto first = runApp(with(openExitMenu(), {buttonTap, "wait 100", "dump", "quit"}), o);
   std::vector<int> digits = gateDigits(first.dumps.at(0));
-  EXPECT_EQ(digits.size(), 3u) << "no gate over the exit overlay";
-  if (digits.size() != 3) return first;
+  EXPECT_GE(digits.size(), 2u) << "no gate over the exit overlay";
+  if (digits.size() < 2) return first;
   if (!right) digits[0] = (digits[0] + 1) % 10;
   std::vector<std::string> script = with(openExitMenu(), {buttonTap, "wait 100"});
   for (int d : digits) script.push_back(tapNamed(first.dumps[0], "gateKey" + std::to_string(d)));

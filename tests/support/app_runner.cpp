@@ -1,5 +1,7 @@
 #include "tests/support/app_runner.h"
 
+#include <map>
+
 #include <sys/wait.h>
 
 #include <array>
@@ -113,5 +115,23 @@ std::pair<double, double> centreOf(const nlohmann::json& node) {
 }
 
 bool isVisible(const nlohmann::json& node) { return node.value("visible", false); }
+
+std::vector<int> gateAnswerKeys(const nlohmann::json& dump) {
+  static const std::map<std::string, int> words = {{"six", 6},  {"seven", 7},  {"eight", 8}, {"nine", 9},
+                                                   {"ten", 10}, {"eleven", 11}, {"twelve", 12}};
+  auto nodes = nodesNamed(dump, "gateWords");
+  if (nodes.empty()) return {};
+  std::istringstream in(nodes[0].value("text", ""));
+  int product = 1, factors = 0;
+  for (std::string w; in >> w;)
+    if (auto it = words.find(w); it != words.end()) {
+      product *= it->second;
+      ++factors;
+    }
+  if (factors != 2) return {};
+  std::vector<int> keys;
+  for (char c : std::to_string(product)) keys.push_back(c - '0');
+  return keys;
+}
 
 }  // namespace cmtest

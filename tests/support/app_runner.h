@@ -46,4 +46,9 @@ std::vector<nlohmann::json> nodesNamed(const nlohmann::json& dump, const std::st
 std::pair<double, double> centreOf(const nlohmann::json& node);
 bool isVisible(const nlohmann::json& node);
 
+// The keys that answer the parental gate shown in a dump, read back from its
+// English question ("seven times nine"): the digits of the product, in order.
+// Empty when no gate shows.
+std::vector<int> gateAnswerKeys(const nlohmann::json& dump);
+
 }  // namespace cmtest
