@@ -306,8 +306,18 @@ TEST(Monkey, BlindPlayThroughTheDriverWithRendering) {
     cmtest::AppOptions o;
     o.size = size;
     o.seed = seed;
+    // Under the sanitizer build the leak checker's stop-the-world step can crash
+    // at exit while the software GL driver's threads wind down; this test is
+    // for memory errors while drawing (leaks are checked by the in-process
+    // tests), so the app it runs skips the leak check.
+    const char* was = std::getenv("ASAN_OPTIONS");
+    const std::string saved = was ? was : "";
+    setenv("ASAN_OPTIONS", (saved.empty() ? std::string("detect_leaks=0") : saved + ":detect_leaks=0").c_str(), 1);
     cmtest::AppRun r = cmtest::runApp(script, o);
-    EXPECT_EQ(r.exitCode, 0) << size << ", seed " << seed << "\n" << r.console.substr(0, 4000);
+    if (was) setenv("ASAN_OPTIONS", saved.c_str(), 1);
+    else unsetenv("ASAN_OPTIONS");
+    const std::string tail = r.console.size() > 4000 ? r.console.substr(r.console.size() - 4000) : r.console;
+    EXPECT_EQ(r.exitCode, 0) << size << ", seed " << seed << "\n" << tail;
   }
 }
 
