@@ -36,6 +36,9 @@ struct Emitter {
   float initAlpha = 1;         // opacity when created
   float endAlpha = 1;          // opacity at the end of the flight
   float particleDuration = 0;  // length of the flight, ms
+  // How the particles are drawn: added to what lies below, a sparkle stays
+  // bright as it fades over any backdrop instead of darkening with it.
+  eng::Blend blend = eng::Blend::Normal;
 };
 
 // Name given to the particle nodes of each module (they show in dumps).

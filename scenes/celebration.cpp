@@ -26,6 +26,13 @@ float f(double v) { return static_cast<float>(v); }
 
 std::string sparkleImage() { return "brillo" + num(eng::random(3)) + ".png"; }
 
+// Sparkles are light: added to what lies below, they fade to the backdrop's
+// own colour over the dimmer and any game, never to a dull brown or grey.
+Emitter glowing(Emitter e) {
+  e.blend = eng::Blend::Add;
+  return e;
+}
+
 // A random point of the content area.
 float randomX() { return f(eng::random(1, G().ANCHO)); }
 float randomY() { return f(eng::random(1, G().ALTO)); }
@@ -151,7 +158,7 @@ void CelebrationScene::startEffect(int r) {
   const Globals& g = G();
   eng::Group* fx = effects_.get();
   auto sparkles = [fx] {
-    auto e = emitter::createEmitter(15, f(eng::random(1, 720)), 0.1f, 0.7f, 1, 0, 2300);
+    auto e = glowing(emitter::createEmitter(15, f(eng::random(1, 720)), 0.1f, 0.7f, 1, 0, 2300));
     for (int i = 0; i < 12; ++i) emitter::emit(e, *fx, randomX(), randomY(), sparkleImage());
   };
   auto particles = [fx, &g] {
@@ -440,7 +447,7 @@ void CelebrationScene::starStarts(int k) {
   if (starGroup_ && view()) {
     const auto& star = stars_[k - 1];
     eng::Vec2 at = starGroup_->contentTransform().apply(star->x, star->y);
-    auto e = emitter::createEmitter(230, sparkleRotation_, 0.1f, 1, 1, 0, 2300);
+    auto e = glowing(emitter::createEmitter(230, sparkleRotation_, 0.1f, 1, 1, 0, 2300));
     for (int i = 0; i < 12; ++i) emitter::emit(e, *view(), at.x, at.y, sparkleImage());
   }
   if (k == 3) {
@@ -460,7 +467,7 @@ void CelebrationScene::unlock() {
   play(load("mp3/estrellas2.mp3"));
 
   const float cx = f(g.ANCHO / 2), cy = f(g.ALTO / 2);
-  auto e = emitter::createEmitter(150, f(eng::random(1, 720)), 0.2f, 1.5f, 1, 0, 2800);
+  auto e = glowing(emitter::createEmitter(150, f(eng::random(1, 720)), 0.2f, 1.5f, 1, 0, 2800));
   for (int i = 0; i < 22; ++i) emitter::emit(e, *view(), cx, cy, sparkleImage());
 
   auto picture = eng::Image::create(gamePicture(open));
