@@ -289,6 +289,21 @@ void CelebrationScene::pour(const Poured& p) {
 }
 
 void CelebrationScene::clearPoured(float scaleFactor) {
+  // Things that swell as they fade (the bubbles, to eight times their size)
+  // would cover the screen dozens of times over at full resolution. Past twice
+  // their size they are soft and faint, so from there on they are drawn into a
+  // layer at a quarter of the resolution; the swell and the fade run on
+  // unchanged (linear, one 200 ms course).
+  constexpr double kMs = 200;
+  constexpr float kSharpUpTo = 2;
+  eng::GroupPtr soft;
+  if (scaleFactor > kSharpUpTo) {
+    soft = eng::Group::create();
+    soft->name = "swell";
+    soft->resolution = 0.25f;
+    effects_->insert(soft);
+  }
+  std::weak_ptr<eng::Group> softWeak = soft;
   for (auto& w : poured_) {
     auto n = w.lock();
     if (!n || n->removed()) continue;
@@ -296,13 +311,30 @@ void CelebrationScene::clearPoured(float scaleFactor) {
     eng::cancelTweensOf(n.get());
     const float s = n->xScale * scaleFactor;
     std::weak_ptr<eng::Node> weak = n;
-    eng::tweenTo(n, {.time = 200,
-                     .props = {{eng::Prop::XScale, s}, {eng::Prop::YScale, s}, {eng::Prop::Alpha, 0}},
-                     .onComplete = [this, weak] {
-                       if (auto gone = weak.lock()) {
-                         if (world_) world_->removeBody(gone);
-                         gone->removeSelf();
-                       }
+    auto gone = [this, weak] {
+      if (auto g = weak.lock()) {
+        if (world_) world_->removeBody(g);
+        g->removeSelf();
+      }
+    };
+    if (!soft) {
+      eng::tweenTo(n, {.time = kMs,
+                       .props = {{eng::Prop::XScale, s}, {eng::Prop::YScale, s}, {eng::Prop::Alpha, 0}},
+                       .onComplete = gone});
+      continue;
+    }
+    const float k = (kSharpUpTo - 1) / (scaleFactor - 1);  // share of the course drawn sharp
+    const float mid = n->xScale * kSharpUpTo, midAlpha = n->alpha * (1 - k);
+    eng::tweenTo(n, {.time = kMs * k,
+                     .props = {{eng::Prop::XScale, mid}, {eng::Prop::YScale, mid}, {eng::Prop::Alpha, midAlpha}},
+                     .onComplete = [weak, softWeak, s, k, gone] {
+                       auto node = weak.lock();
+                       auto layer = softWeak.lock();
+                       if (!node || !layer || node->removed()) return;
+                       layer->insert(node);
+                       eng::tweenTo(node, {.time = kMs * (1 - k),
+                                           .props = {{eng::Prop::XScale, s}, {eng::Prop::YScale, s}, {eng::Prop::Alpha, 0}},
+                                           .onComplete = gone});
                      }});
   }
   poured_.clear();

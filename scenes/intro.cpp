@@ -267,6 +267,8 @@ void IntroScene::buildLandscape(eng::Group& scroll) {
     map->setPos(g.ANCHO / 2, 1006);
     map->name = copy == 0 ? "mapa_fondo" : "mapa";
     if (copy == 0 && g.ANCHOt > kArtWidth) map->xScale = g.ANCHOt / kArtWidth;
+    // Unstretched, the lower copy lies exactly under the upper one: never seen.
+    if (copy == 0 && g.ANCHOt <= kArtWidth) map->isVisible = false;
     scroll.insert(map);
   }
 }

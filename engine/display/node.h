@@ -158,6 +158,12 @@ class Group : public Node {
   //          faded by the group's pose: a scene view during a transition.
   enum class Compose { None, Whole, Screen };
   Compose compose = Compose::None;
+  // Below 1: the children are drawn at this fraction of the screen's resolution
+  // into a picture of their own, which is then stretched over the screen. For
+  // big, soft, short-lived things (a burst of swelling, fading bubbles) whose
+  // fill at full resolution would cost many screens of pixels. The children
+  // should be plain pictures and shapes (no composed groups of their own).
+  float resolution = 1;
 
   void draw(DrawContext& ctx, const Affine& parentXf, float parentAlpha) override;
 

@@ -71,6 +71,14 @@ void Group::draw(DrawContext& ctx, const Affine& parentXf, float parentAlpha) {
     ctx.popTargetAs(t, Affine{}, area, uv, a);
     return;
   }
+  if (ctx.active() && resolution > 0 && resolution < 1) {
+    SDL_Texture* t = ctx.pushReduced(resolution);
+    if (t) {
+      drawContent(ctx, parentXf * local, 1);
+      ctx.popReduced(t, a);
+      return;
+    }
+  }
   bool atRest = local.a == 1 && local.b == 0 && local.c == 0 && local.d == 1 && local.tx == 0 && local.ty == 0;
   if (ctx.active() && compose == Compose::Screen && (a < 1 || !atRest)) {
     // The group as the screen shows it at rest, then posed and faded as one picture.
@@ -82,11 +90,79 @@ void Group::draw(DrawContext& ctx, const Affine& parentXf, float parentAlpha) {
   drawContent(ctx, parentXf * local, a);
 }
 
+namespace {
+// Whether `box` (local units) placed by xf (local to content) covers `area`.
+bool covers(const Affine& xf, const Bounds& box, const Bounds& area) {
+  if (xf.b != 0 || xf.c != 0) return false;  // turned: not worth the geometry
+  Vec2 p = xf.apply(box.xMin, box.yMin), q = xf.apply(box.xMax, box.yMax);
+  return std::min(p.x, q.x) <= area.xMin && std::max(p.x, q.x) >= area.xMax && std::min(p.y, q.y) <= area.yMin &&
+         std::max(p.y, q.y) >= area.yMax;
+}
+
+struct OccluderSearch {
+  DrawContext& ctx;
+  Bounds area;
+  std::vector<const Group*> path;
+  const Node* found = nullptr;
+  std::vector<const Group*> foundPath;
+
+  bool opaqueCover(const Node& n, const Affine& xf) {
+    if (n.blend != Blend::Normal || n.tint.a < 1) return false;
+    if (auto img = dynamic_cast<const Image*>(&n)) {
+      if (img->blur > 0 || img->sourceRect || !covers(xf, img->localBox(), area)) return false;
+      return ctx.textures()->image(img->assetName()).opaque;
+    }
+    if (auto r = dynamic_cast<const Rect*>(&n)) {
+      if (!r->hasFill || r->gradient || r->fill.a < 1) return false;
+      return covers(xf, r->localBox(), area);
+    }
+    return false;
+  }
+  // Visits the tree in drawing order; the last opaque cover wins. Groups drawn
+  // through a picture of their own (faded wholes, screens in transition,
+  // masks) are not entered: they are drawn as they are.
+  void visit(const Group& g, const Affine& xf) {
+    path.push_back(&g);
+    for (const NodePtr& c : g.children()) {
+      if (!c->isVisible || c->alpha < 1) continue;
+      Affine cx = xf * c->localTransform();
+      if (auto sub = dynamic_cast<const Group*>(c.get())) {
+        if (!sub->maskImage.empty() || sub->resolution < 1) continue;
+        if (sub->compose == Group::Compose::Screen) {
+          const Affine& l = sub->localTransform();
+          if (l.a != 1 || l.b != 0 || l.c != 0 || l.d != 1 || l.tx != 0 || l.ty != 0) continue;
+        }
+        visit(*sub, cx);
+      } else if (opaqueCover(*c, cx)) {
+        found = c.get();
+        foundPath = path;
+      }
+    }
+    path.pop_back();
+  }
+};
+}  // namespace
+
+const Node* findOccluder(DrawContext& ctx, const Group& root) {
+  ctx.occluder = nullptr;
+  ctx.occluderPath.clear();
+  ctx.skipping = false;
+  if (!ctx.active() || !ctx.textures() || !root.isVisible || root.alpha < 1) return nullptr;
+  OccluderSearch s{ctx, ctx.visibleContent(), {}, nullptr, {}};
+  s.visit(root, root.localTransform());
+  if (!s.found) return nullptr;
+  ctx.occluder = s.found;
+  ctx.occluderPath = std::move(s.foundPath);
+  ctx.skipping = true;
+  return s.found;
+}
+
 void Group::drawContent(DrawContext& ctx, const Affine& xf, float a) {
   bool masked = !maskImage.empty() && ctx.active();
   SDL_Texture* content = masked ? ctx.pushTarget() : nullptr;
   // Copy: a child's draw never changes the tree, but stay safe against it.
-  for (size_t i = 0; i < children_.size(); ++i) children_[i]->draw(ctx, xf, a);
+  for (size_t i = 0; i < children_.size(); ++i)
+    if (!ctx.hidden(children_[i].get())) children_[i]->draw(ctx, xf, a);
   if (masked) {
     SDL_Texture* mask = ctx.maskTarget();
     Vec2 ms = imageSize(maskImage);
@@ -275,7 +351,12 @@ void drawOutline(DrawContext& ctx, const Affine& xf, const std::vector<Vec2>& ou
       idx.push_back(static_cast<int>(1 + i));
       idx.push_back(static_cast<int>(1 + (i + 1) % n));
     }
-    ctx.triangles(xf, pts, cols, idx, s.blend);
+    bool opaque = true, seen = false;
+    for (const Color& c : cols) {
+      opaque = opaque && c.a >= 1;
+      seen = seen || c.a >= 0.5f / 255;
+    }
+    if (seen) ctx.triangles(xf, pts, cols, idx, s.blend, opaque);
   }
   if (s.strokeWidth > 0 && s.stroke.a > 0) {
     pts.clear();
@@ -320,7 +401,7 @@ void drawOutline(DrawContext& ctx, const Affine& xf, const std::vector<Vec2>& ou
       int o1 = static_cast<int>(2 * ((i + 1) % n)), i1 = o1 + 1;
       idx.insert(idx.end(), {o0, o1, i1, o0, i1, i0});
     }
-    ctx.triangles(xf, pts, cols, idx, s.blend);
+    if (c.a >= 0.5f / 255) ctx.triangles(xf, pts, cols, idx, s.blend, c.a >= 1);
   }
 }
 

@@ -204,4 +204,9 @@ class Text : public Node {
 // Returns {0,0} when the image is missing.
 Vec2 imageSize(const std::string& logicalName);
 
+// The last node drawn under `root` that is opaque and covers the whole screen
+// (a picture without transparent pixels, or a plain opaque rectangle), or null.
+// Sets up the context to skip everything drawn before it.
+const Node* findOccluder(DrawContext& ctx, const Group& root);
+
 }  // namespace eng

@@ -176,14 +176,18 @@ void Engine::render(bool present) {
   auto t0 = std::chrono::steady_clock::now();
   textures_->setFrame(++frame_);
   SDL_SetRenderTarget(sdl_, nullptr);
-  SDL_SetRenderDrawColor(sdl_, 0, 0, 0, 255);
-  SDL_RenderClear(sdl_);
   DrawContext ctx(sdl_, textures_.get(), targets_.get());
   Affine m;
   m.a = m.d = scale_;
   m.tx = offX_;
   m.ty = offY_;
   ctx.setContentToPixels(m);
+  // What lies under an opaque picture covering the screen (the clear, the
+  // backdrop, earlier layers) is never seen: it is not drawn.
+  if (!findOccluder(ctx, *root_)) {
+    SDL_SetRenderDrawColor(sdl_, 0, 0, 0, 255);
+    SDL_RenderClear(sdl_);
+  }
   root_->draw(ctx, Affine{}, 1.f);
   ctx.flush();
   stats_.drawCalls = ctx.drawCalls;

@@ -25,12 +25,26 @@ SDL_BlendMode multiplyByAlphaBlend() {
 
 SDL_BlendMode sdlBlend(Blend b) { return b == Blend::Add ? SDL_BLENDMODE_ADD : SDL_BLENDMODE_BLEND; }
 
-void DrawContext::begin(SDL_Texture* tex, Blend b) {
+void DrawContext::begin(SDL_Texture* tex, Blend b, bool opaque) {
+  opaque = opaque && b == Blend::Normal;
   if (tex != curTex_ || b != curBlend_ || verts_.size() > 60000) {
     flush();
     curTex_ = tex;
     curBlend_ = b;
+    curOpaque_ = opaque;
+  } else if (!opaque) {
+    curOpaque_ = false;
   }
+}
+
+bool DrawContext::hidden(const Node* child) {
+  if (!skipping) return false;
+  if (child == occluder) {
+    skipping = false;
+    return false;
+  }
+  auto g = dynamic_cast<const Group*>(child);
+  return !g || std::find(occluderPath.begin(), occluderPath.end(), g) == occluderPath.end();
 }
 
 void DrawContext::flush() {
@@ -39,8 +53,9 @@ void DrawContext::flush() {
     idx_.clear();
     return;
   }
-  if (curTex_) SDL_SetTextureBlendMode(curTex_, sdlBlend(curBlend_));
-  else SDL_SetRenderDrawBlendMode(sdl_, sdlBlend(curBlend_));
+  SDL_BlendMode mode = curOpaque_ ? SDL_BLENDMODE_NONE : sdlBlend(curBlend_);
+  if (curTex_) SDL_SetTextureBlendMode(curTex_, mode);
+  else SDL_SetRenderDrawBlendMode(sdl_, mode);
   SDL_RenderGeometry(sdl_, curTex_, verts_.data(), static_cast<int>(verts_.size()), idx_.data(),
                      static_cast<int>(idx_.size()));
   ++drawCalls;
@@ -50,8 +65,8 @@ void DrawContext::flush() {
 
 void DrawContext::quad(const TexRef& tex, const Affine& xf, const Bounds& box, float u0, float v0,
                        float u1, float v1, const Color& c, Blend b) {
-  if (!sdl_ || !tex.tex || c.a <= 0) return;
-  begin(tex.tex, b);
+  if (!sdl_ || !tex.tex || c.a < 0.5f / 255) return;  // nothing would show
+  begin(tex.tex, b, tex.opaque && c.a >= 1);
   Affine m = contentToPixels * xf;
   SDL_Color col = toSdl(c);
   int base = static_cast<int>(verts_.size());
@@ -69,9 +84,10 @@ void DrawContext::quad(const TexRef& tex, const Affine& xf, const Bounds& box, f
 }
 
 void DrawContext::triangles(const Affine& xf, const std::vector<Vec2>& pts,
-                            const std::vector<Color>& cols, const std::vector<int>& idx, Blend b) {
+                            const std::vector<Color>& cols, const std::vector<int>& idx, Blend b,
+                            bool opaque) {
   if (!sdl_ || pts.empty()) return;
-  begin(nullptr, b);
+  begin(nullptr, b, opaque);
   Affine m = contentToPixels * xf;
   int base = static_cast<int>(verts_.size());
   for (size_t i = 0; i < pts.size(); ++i) {
@@ -87,6 +103,9 @@ void TargetPool::clear() {
       if (t) SDL_DestroyTexture(t);
     list->clear();
   }
+  for (auto& r : reduced)
+    if (r.tex) SDL_DestroyTexture(r.tex);
+  reduced.clear();
 }
 
 static SDL_Texture* makeTarget(SDL_Renderer* r) {
@@ -164,6 +183,54 @@ void DrawContext::popTargetAs(SDL_Texture* content, const Affine& xf, const Boun
   const int idx[6] = {0, 1, 2, 0, 2, 3};
   SDL_SetTextureBlendMode(content, premultipliedBlend());
   SDL_RenderGeometry(sdl_, content, v, 4, idx, 6);
+  ++drawCalls;
+}
+
+SDL_Texture* DrawContext::pushReduced(float fraction) {
+  if (!sdl_) return nullptr;
+  flush();
+  int w = 0, h = 0;
+  SDL_GetRendererOutputSize(sdl_, &w, &h);
+  const int rw = std::max(1, static_cast<int>(w * fraction + 0.5f)), rh = std::max(1, static_cast<int>(h * fraction + 0.5f));
+  // One target per size and nesting depth, kept from frame to frame.
+  const size_t depth = reducedStack_.size();
+  size_t seen = 0;
+  SDL_Texture* t = nullptr;
+  for (auto& r : pool_->reduced)
+    if (r.w == rw && r.h == rh && seen++ == depth) {
+      t = r.tex;
+      break;
+    }
+  if (!t) {
+    t = SDL_CreateTexture(sdl_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, rw, rh);
+    if (!t) return nullptr;
+    pool_->reduced.push_back({t, rw, rh});
+  }
+  targetStack_.push_back(SDL_GetRenderTarget(sdl_));
+  reducedStack_.push_back(contentToPixels);
+  Affine s;
+  s.a = static_cast<float>(rw) / w;
+  s.d = static_cast<float>(rh) / h;
+  contentToPixels = s * contentToPixels;
+  SDL_SetRenderTarget(sdl_, t);
+  SDL_SetRenderDrawColor(sdl_, 0, 0, 0, 0);
+  SDL_RenderClear(sdl_);
+  return t;
+}
+
+void DrawContext::popReduced(SDL_Texture* t, float alpha) {
+  if (!sdl_ || !t) return;
+  flush();
+  SDL_SetRenderTarget(sdl_, targetStack_.back());
+  targetStack_.pop_back();
+  contentToPixels = reducedStack_.back();
+  reducedStack_.pop_back();
+  if (alpha < 0.5f / 255) return;
+  const Uint8 q = static_cast<Uint8>(std::clamp(alpha, 0.f, 1.f) * 255.f + 0.5f);
+  SDL_SetTextureColorMod(t, q, q, q);
+  SDL_SetTextureAlphaMod(t, q);
+  SDL_SetTextureBlendMode(t, premultipliedBlend());
+  SDL_RenderCopy(sdl_, t, nullptr, nullptr);
   ++drawCalls;
 }
 

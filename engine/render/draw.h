@@ -17,6 +17,7 @@ class Textures;
 struct TexRef {
   SDL_Texture* tex = nullptr;
   int pw = 0, ph = 0;  // pixel size
+  bool opaque = false;  // every pixel fully opaque
 };
 
 // Screen-sized render targets for masks. Each costs a screen of memory and
@@ -24,6 +25,11 @@ struct TexRef {
 // before the renderer goes (or when the screen size changes).
 struct TargetPool {
   std::vector<SDL_Texture*> content, masks;
+  struct Sized {
+    SDL_Texture* tex;
+    int w, h;
+  };
+  std::vector<Sized> reduced;
   void clear();
   ~TargetPool() { clear(); }
 };
@@ -47,10 +53,21 @@ class DrawContext {
   // A textured quad: box in the node's local space, xf local->content, uv in 0..1.
   void quad(const TexRef& tex, const Affine& xf, const Bounds& box, float u0, float v0, float u1,
             float v1, const Color& c, Blend b);
-  // Coloured triangles: points in local space, one colour per point.
+  // Coloured triangles: points in local space, one colour per point. `opaque`
+  // says that every colour is fully opaque.
   void triangles(const Affine& xf, const std::vector<Vec2>& pts, const std::vector<Color>& cols,
-                 const std::vector<int>& idx, Blend b);
+                 const std::vector<int>& idx, Blend b, bool opaque = false);
   void flush();
+
+  // Hidden drawing: everything drawn before `occluder` (an opaque node that
+  // covers the whole screen) is never seen, so it is skipped. Groups listed in
+  // `occluderPath` hold the occluder and are entered while skipping.
+  const Node* occluder = nullptr;
+  std::vector<const Group*> occluderPath;
+  bool skipping = false;
+  // Whether the child of a group being drawn is skipped as hidden; the
+  // occluder itself ends the skipping.
+  bool hidden(const Node* child);
 
   // Render-target stack (masks and composed groups). pushTarget starts drawing
   // into a fresh, transparent, screen-sized target; the targets nest.
@@ -63,6 +80,11 @@ class DrawContext {
   // `uv` (0..1) of the target stretched over `box` (content units) placed by
   // xf, faded by alpha.
   void popTargetAs(SDL_Texture* content, const Affine& xf, const Bounds& box, const Bounds& uv, float alpha);
+  // Starts drawing into a transparent target of `fraction` of the screen's
+  // size, with content mapped to it at that fraction; popReduced draws it back
+  // stretched over the screen, faded by alpha.
+  SDL_Texture* pushReduced(float fraction);
+  void popReduced(SDL_Texture* t, float alpha);
   // The screen's area in content units: what a screen-sized target covers.
   Bounds visibleContent() const;
 
@@ -70,16 +92,21 @@ class DrawContext {
   int quads = 0;
 
  private:
-  void begin(SDL_Texture* tex, Blend b);
+  void begin(SDL_Texture* tex, Blend b, bool opaque);
   SDL_Renderer* sdl_;
   Textures* textures_;
   SDL_Texture* curTex_ = nullptr;
   Blend curBlend_ = Blend::Normal;
+  // A batch of opaque pictures and shapes is drawn without blending; a
+  // translucent one joining it makes the whole batch blended (the same result
+  // for the opaque ones, and no extra draw call).
+  bool curOpaque_ = false;
   std::vector<SDL_Vertex> verts_;
   std::vector<int> idx_;
   TargetPool ownPool_;
   TargetPool* pool_;
   std::vector<SDL_Texture*> targetStack_;
+  std::vector<Affine> reducedStack_;  // contentToPixels outside each reduced target
   int depth_ = 0;
 };
 

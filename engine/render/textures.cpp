@@ -30,10 +30,32 @@ TexRef Textures::lookup(const std::string& key) {
   return it->second.ref;
 }
 
+// Whether every pixel of the surface is fully opaque (such pictures are drawn
+// without blending, and one covering the screen hides what lies under it).
+static bool surfaceOpaque(SDL_Surface* s) {
+  if (!s->format->Amask && !s->format->palette) return SDL_HasColorKey(s) == SDL_FALSE;
+  if (s->format->palette) return false;
+  if (s->format->BytesPerPixel != 4) return false;
+  const Uint32 amask = s->format->Amask;
+  bool opaque = true;
+  SDL_LockSurface(s);
+  for (int y = 0; y < s->h && opaque; ++y) {
+    const Uint32* row = reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(s->pixels) + y * s->pitch);
+    for (int x = 0; x < s->w; ++x)
+      if ((row[x] & amask) != amask) {
+        opaque = false;
+        break;
+      }
+  }
+  SDL_UnlockSurface(s);
+  return opaque;
+}
+
 TexRef Textures::put(const std::string& key, SDL_Surface* s) {
   Entry e;
   e.lastUsed = frame_;
   if (s) {
+    e.ref.opaque = surfaceOpaque(s);
     e.ref.tex = SDL_CreateTextureFromSurface(sdl_, s);
     e.ref.pw = s->w;
     e.ref.ph = s->h;

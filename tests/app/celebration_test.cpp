@@ -520,4 +520,37 @@ TEST_F(CelebrationShots, EveryEffectAt1500AndTheUnlock) {
   EXPECT_TRUE(eng::engine().saveShot(shot("stars-unlock")));
 }
 
+TEST_F(CelebrationShots, ClearedBubblesSwellSharpThenInTheSoftLayer) {
+  showCelebration(1);
+  const double clear = 300 + CelebrationScene::kClearMs;
+  at(clear - 20);
+  const size_t bubbles = named("pop").size();
+  ASSERT_GT(bubbles, 100u);
+  const float rest = named("pop").front()->xScale;
+  at(clear + 10);  // the first part of the swell, drawn sharp
+  auto sharp = named("pop");
+  ASSERT_EQ(sharp.size(), bubbles);
+  for (const eng::Node* n : sharp) {
+    EXPECT_EQ(n->parent()->name, "effects");
+    EXPECT_GT(n->xScale, rest);
+    EXPECT_LE(n->xScale, 2 * rest + 1e-4f);
+  }
+  EXPECT_TRUE(eng::engine().saveShot(shot("bubbles-clear-10ms")));
+  at(clear + 100);  // past twice their size: soft, still swelling and fading
+  auto soft = named("pop");
+  ASSERT_EQ(soft.size(), bubbles);
+  for (const eng::Node* n : soft) {
+    ASSERT_EQ(n->parent()->name, "swell");
+    EXPECT_LT(static_cast<const eng::Group*>(n->parent())->resolution, 1.f);
+    EXPECT_NEAR(n->xScale, rest * 4.5f, rest * 0.4f);
+    EXPECT_GT(n->alpha, 0.3f);
+    EXPECT_LT(n->alpha, 0.7f);
+  }
+  EXPECT_TRUE(eng::engine().saveShot(shot("bubbles-clear-100ms")));
+  at(clear + 160);
+  EXPECT_TRUE(eng::engine().saveShot(shot("bubbles-clear-160ms")));
+  at(clear + 220);
+  EXPECT_TRUE(named("pop").empty());
+}
+
 }  // namespace
