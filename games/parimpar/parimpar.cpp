@@ -47,13 +47,16 @@ constexpr float kShadowOffset = 5, kShadowBlur = 9, kShadowAlpha = 0.2f;
 
 constexpr float kArrowInset = 180, kArrowUp = 150, kLabelUp = 50, kLabelSize = 50;
 constexpr float kArrowAlpha = 0.5f;
+// While a wrong answer rests the arrows they dim to this, and come back after.
+constexpr float kArrowRestAlpha = 0.18f;
+constexpr double kArrowDimMs = 250;
 
 const char* const kClick = "mp3/boton1.mp3";
 const char* const kLand = "mp3/coloca5.mp3";
 const char* const kWrong = "mp3/wrong5.mp3";
 constexpr int kConfirms = 3;  // "mp3/confirm1..3.mp3"
 
-const eng::Color kSkyTop = eng::Color::rgb(0x7d8f2a), kSkyBottom = eng::Color::rgb(0xd8e68a);
+const eng::Color kSkyTop = eng::Color::rgb(0xa9c94f), kSkyBottom = eng::Color::rgb(0xecf7b4);
 // The arrows' labels: dark on the light lower part of the backdrop.
 const LabelValues kLabelStyle{.size = kLabelSize,
                               .color = eng::Color::rgb(0x3f5512),
@@ -110,6 +113,7 @@ ParImparScene::ParImparScene()
 
 void ParImparScene::buildBackdrop(eng::Group& view) {
   inputEnabled_ = false;
+  arrows_.clear();
   targets_.clear();
   queue_.clear();
   const Globals& g = G();
@@ -144,6 +148,7 @@ void ParImparScene::buildArrow(eng::Group& view, int side) {
   b->y = g.ALTO - kArrowUp;
   if (side < 0) b->rotation = 180;
   view.insert(b);
+  arrows_.push_back(b);
 
   const auto& labels = parImparLabels(lang_);
   auto t = label(labels[side < 0 ? 0 : 1], b->x, g.ALTO - kLabelUp, kLabelStyle);
@@ -315,6 +320,14 @@ void ParImparScene::wrongAnswer(const Item& front) {
   warn->setScale(0.1f);
   warn->alpha = 0;
   if (playfield()) playfield()->insert(warn);
+  // The arrows rest (dimmed, still there) until input comes back.
+  for (auto& w : arrows_)
+    if (auto a = w.lock()) {
+      eng::cancelTweensOf(a.get());
+      eng::tweenTo(a, {.time = kArrowDimMs, .props = {{Prop::Alpha, kArrowRestAlpha}}});
+      eng::tweenTo(a, {.time = kArrowDimMs, .delay = kWarnGrowMs + kWarnOutMs - kArrowDimMs,
+                       .props = {{Prop::Alpha, kArrowAlpha}}});
+    }
   // It grows in, bursts out and goes; then input comes back.
   eng::Anim(warn)
       .then({.time = kWarnGrowMs, .transition = Ease::OutElastic, .props = {{Prop::Scale, 1}, {Prop::Alpha, 1}}})

@@ -60,6 +60,7 @@ class ParImparScene : public GameScene {
 
   // Visit state.
   bool inputEnabled_ = false;
+  std::vector<std::weak_ptr<eng::Node>> arrows_;  // dimmed while a wrong answer rests them
   std::vector<eng::GroupPtr> targets_;
   std::vector<Item> queue_;  // front item last
 };
