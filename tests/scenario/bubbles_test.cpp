@@ -130,7 +130,27 @@ class BubblesGame : public ::testing::Test {
             advance(kAfterMergeMs);
             return true;
           }
-    return false;
+    // No pair makes a result at once (its parts went to other results): a
+    // smallest step that the game allows.
+    const auto results = numbers(rs);
+    int best = 0;
+    size_t bi = 0, bj = 0;
+    for (size_t i = 0; i < as.size(); ++i)
+      for (size_t j = i + 1; j < as.size(); ++j) {
+        std::vector<int> others;
+        for (size_t k = 0; k < as.size(); ++k)
+          if (k != i && k != j) others.push_back(as[k].number);
+        const int sum = as[i].number + as[j].number;
+        if (cm::bubbles::combinationAllowed(results, others, sum) && (best == 0 || sum < best)) {
+          best = sum;
+          bi = i;
+          bj = j;
+        }
+      }
+    if (best == 0) return false;
+    dragOnto(as[bi].node, as[bj].node);
+    advance(kAfterMergeMs);
+    return true;
   }
   cm::BubblesScene* enter() {
     tap(inView("game11"));
