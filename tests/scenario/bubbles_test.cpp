@@ -395,3 +395,35 @@ TEST_F(BubblesGame, WithSoundOffNothingPlaysAndLeavingDuringTheFireworksCancelsT
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(BubblesGame, TwoEqualResultsAreMatchedOneForOne) {
+  cm::BubblesScene* game = enter();
+  ASSERT_NE(game, nullptr);
+  ASSERT_TRUE(winTurn());
+  advance(3000 + kTurnReadyMs);
+  // Fresh turns of two results until both carry the same number.
+  bool equal = false;
+  for (unsigned seed = 1; seed < 400 && !equal; ++seed) {
+    auto rs = balls("results");
+    if (rs.size() == 2 && rs[0].number == rs[1].number) {
+      equal = true;
+      break;
+    }
+    eng::seedRandom(seed);
+    tap(inView("refresh"));
+    advance(kTurnReadyMs);
+  }
+  ASSERT_TRUE(equal);
+  const int r = balls("results")[0].number;
+  ASSERT_TRUE(mergeForAResult());
+  auto left = balls("results");
+  ASSERT_EQ(left.size(), 1u) << "one bubble of " << r << " takes one result";
+  EXPECT_EQ(left[0].number, r);
+  EXPECT_EQ(balls("addends").size(), 2u);
+  EXPECT_TRUE(game->inputEnabled());
+  ASSERT_TRUE(winTurn());
+}
+
+}  // namespace
