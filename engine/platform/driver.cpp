@@ -2,7 +2,9 @@
 
 #include <cerrno>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -31,6 +33,7 @@ nlohmann::json dumpNode(const Node& n, bool parentVisible, float parentAlpha) {
   float ea = parentAlpha * n.alpha;
   bool vis = parentVisible && n.isVisible && ea > 0;
   j["visible"] = vis;
+  if (n.onTouch) j["touch"] = true;
   if (auto* s = dynamic_cast<const Sprite*>(&n)) {
     j["sequence"] = s->sequence();
     j["frame"] = s->frame();
@@ -41,6 +44,20 @@ nlohmann::json dumpNode(const Node& n, bool parentVisible, float parentAlpha) {
     for (auto& c : g->children()) kids.push_back(dumpNode(*c, parentVisible && n.isVisible, ea));
   }
   return j;
+}
+
+// The first visible node named so, depth first, overlays before scenes.
+const Node* findVisibleNamed(const std::string& name) {
+  std::function<const Node*(const Node&, bool)> walk = [&](const Node& n, bool vis) -> const Node* {
+    bool v = vis && n.isVisible && n.alpha > 0;
+    if (!v) return nullptr;
+    if (n.name == name) return &n;
+    if (auto* g = dynamic_cast<const Group*>(&n))
+      for (auto it = g->children().rbegin(); it != g->children().rend(); ++it)
+        if (const Node* f = walk(**it, true)) return f;
+    return nullptr;
+  };
+  return walk(engine().root(), true);
 }
 
 nlohmann::json dumpState(const DriverHooks& hooks) {
@@ -86,12 +103,35 @@ bool runCommand(const std::string& raw, const DriverHooks& hooks, std::string* e
   }
   if (cmd == "tap" || cmd == "down" || cmd == "move" || cmd == "up") {
     float x, y;
-    if (!(in >> x >> y) || !noExtra()) return fail(cmd + " needs X Y");
-    if (cmd == "tap") {
-      e.touch(TouchPhase::Began, x, y);
-      e.touch(TouchPhase::Ended, x, y);
+    int finger = 0;
+    std::string first;
+    if (!(in >> first)) return fail(cmd + " needs X Y");
+    char* end = nullptr;
+    x = std::strtof(first.c_str(), &end);
+    if (cmd == "tap" && (end == first.c_str() || *end != '\0')) {
+      // "tap NAME": the centre of the visible node of that name on the top layer that has one.
+      if (!noExtra()) return fail("tap needs X Y or a name");
+      const Node* n = findVisibleNamed(first);
+      if (!n) return fail("no visible node named " + first);
+      Bounds b = n->contentBounds();
+      x = (b.xMin + b.xMax) / 2;
+      y = (b.yMin + b.yMax) / 2;
     } else {
-      e.touch(cmd == "down" ? TouchPhase::Began : cmd == "move" ? TouchPhase::Moved : TouchPhase::Ended, x, y);
+      if (end == first.c_str() || *end != '\0' || !(in >> y)) return fail(cmd + " needs X Y");
+      if (!(in >> finger)) {
+        in.clear();
+        finger = 0;
+      } else if (finger < 0 || finger > 9) {
+        return fail(cmd + " takes a finger from 0 to 9");
+      }
+      if (!noExtra()) return fail(cmd + " needs X Y");
+    }
+    if (!std::isfinite(x) || !std::isfinite(y)) return fail(cmd + " needs X Y");
+    if (cmd == "tap") {
+      e.touch(TouchPhase::Began, x, y, finger);
+      e.touch(TouchPhase::Ended, x, y, finger);
+    } else {
+      e.touch(cmd == "down" ? TouchPhase::Began : cmd == "move" ? TouchPhase::Moved : TouchPhase::Ended, x, y, finger);
     }
     return true;
   }
