@@ -40,7 +40,7 @@ TargetBadge::TargetBadge(eng::Group& parent, float x, float y, BadgeValues v) : 
 }
 
 void TargetBadge::setNumber(int n) {
-  if (number_) number_->removeSelf();
+  if (numberHolder_) numberHolder_->removeSelf();
   number_ = eng::Text::create(std::to_string(n), 0, 0, "fredoka", v_.numberSize);
   // A smaller size rather than a squeeze: the bounce and the pulse set the scale.
   if (v_.numberMaxWidth > 0 && number_->width() > v_.numberMaxWidth)
@@ -49,8 +49,17 @@ void TargetBadge::setNumber(int n) {
   number_->embossed = true;
   number_->color = v_.numberColor;
   number_->name = "badgeNumber";
-  group_->insert(number_);
+  // A long number is narrowed to the disc by its holder, so the bounce and the
+  // breathing, which scale the number itself, keep it narrowed.
+  numberHolder_ = eng::Group::create();
+  numberHolder_->name = "badgeNumberFit";
+  numberHolder_->insert(number_);
+  const float w = number_->width();
+  numberHolder_->xScale = w > numberRoom() ? numberRoom() / w : 1.f;
+  group_->insert(numberHolder_);
 }
+
+float TargetBadge::numberRoom() const { return 2 * v_.discRadius * kNumberRoom; }
 
 int TargetBadge::starsShown() const {
   int n = 0;

@@ -40,10 +40,14 @@ class TargetBadge {
   eng::Group& group() { return *group_; }
   eng::Text* number() { return number_.get(); }
   int starsShown() const;
+  // The width a number may take at rest: wider ones are narrowed to it.
+  float numberRoom() const;
 
  private:
+  // Share of the disc's diameter the number may span, clear of its rim.
+  static constexpr float kNumberRoom = 0.85f;
   BadgeValues v_;
-  eng::GroupPtr group_, starGroup_;
+  eng::GroupPtr group_, starGroup_, numberHolder_;
   std::vector<std::shared_ptr<eng::Image>> stars_;
   std::shared_ptr<eng::Text> number_;
 };

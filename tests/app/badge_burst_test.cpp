@@ -45,6 +45,7 @@ const StarBurstValues kTrainRing{.form = StarBurstValues::Ring,
 class KitPieces : public ::testing::Test {
  protected:
   void SetUp() override {
+    eng::setAssetRoot(CM_ASSET_DIR);  // the font measures the badge's number
     eng::EngineConfig cfg;
     cfg.noRenderer = true;
     ASSERT_TRUE(eng::engine().init(cfg));
@@ -138,6 +139,38 @@ TEST_F(KitPieces, BouncedNumberSettlesThenBreathes) {
   EXPECT_NEAR(settled, 1, 0.02);
   eng::engine().advance(300);
   EXPECT_GT(b.number()->xScale, 1.0f);  // the pulse has begun
+}
+
+// The number's drawn width, with every scale above it.
+float drawnWidth(const eng::Text& t) {
+  eng::Bounds b = t.contentBounds();
+  return b.xMax - b.xMin;
+}
+
+TEST_F(KitPieces, ALongNumberFitsTheDiscAtRestAndAfterEveryBounce) {
+  TargetBadge b(*layer_, 0, 0, kWhackBadge);
+  const float room = b.numberRoom();
+  EXPECT_LT(room, 2 * kWhackBadge.discRadius.get());
+  b.setNumber(9);
+  const float single = drawnWidth(*b.number());
+  ASSERT_GT(single, 0);
+  EXPECT_LT(single, room);
+  b.setNumber(188);
+  const float wide = b.number()->width();
+  ASSERT_GT(wide, room) << "the case needs a number wider than the disc";
+  EXPECT_NEAR(drawnWidth(*b.number()), room, 1);
+  for (int s = 1; s <= 3; ++s) {
+    b.actualizaMarcador(s, true);
+    eng::engine().advance(1010);  // settled after the bounce
+    EXPECT_NEAR(drawnWidth(*b.number()), room, room * 0.03) << "after bounce " << s;
+    eng::engine().advance(650);  // at the top of its breathing
+    EXPECT_LE(drawnWidth(*b.number()), room * kWhackBadge.pulseTo.get() + 1);
+  }
+  // A new short number is not narrowed.
+  b.setNumber(9);
+  b.actualizaMarcador(1, true);
+  eng::engine().advance(1010);
+  EXPECT_NEAR(drawnWidth(*b.number()), single, single * 0.03);
 }
 
 TEST_F(KitPieces, RingPlacesOneSparklePerStepAroundThePoint) {
