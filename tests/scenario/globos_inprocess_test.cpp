@@ -36,6 +36,7 @@ class GlobosInProcess : public ::testing::Test {
   void SetUp() override {
     eng::setLogQuiet(true);
     eng::clearLog();
+    eng::audio().clearLog();  // the sound log outlives an engine run in this process
     eng::seedRandom(5);
     eng::setAssetRoot(CM_ASSET_DIR);
     eng::device() = eng::Device{};
