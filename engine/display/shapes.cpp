@@ -203,7 +203,7 @@ void Image::draw(DrawContext& ctx, const Affine& parentXf, float parentAlpha) {
     if (!t.tex) return;
     // The blurred texture is padded on every side.
     Vec2 s = imageSize(asset_);
-    float padX = (t.pw / kDensity - s.x) / 2, padY = (t.ph / kDensity - s.y) / 2;
+    float padX = (t.pw / t.density - s.x) / 2, padY = (t.ph / t.density - s.y) / 2;
     float sx = s.x > 0 ? w_ / s.x : 1, sy = s.y > 0 ? h_ / s.y : 1;
     box = {box.xMin - padX * sx, box.yMin - padY * sy, box.xMax + padX * sx, box.yMax + padY * sy};
     ctx.quad(t, xf, box, 0, 0, 1, 1, mul({1, 1, 1, 1}, tint, a), blend);
@@ -213,7 +213,7 @@ void Image::draw(DrawContext& ctx, const Affine& parentXf, float parentAlpha) {
   if (!t.tex) return;
   float u0 = 0, v0 = 0, u1 = 1, v1 = 1;
   if (sourceRect) {
-    float lw = t.pw / kDensity, lh = t.ph / kDensity;
+    float lw = t.pw / t.density, lh = t.ph / t.density;
     u0 = sourceRect->xMin / lw;
     v0 = sourceRect->yMin / lh;
     u1 = sourceRect->xMax / lw;
@@ -309,7 +309,7 @@ void Sprite::draw(DrawContext& ctx, const Affine& parentXf, float parentAlpha) {
   if (a <= 0) return;
   TexRef t = ctx.textures()->image(sheet_.image);
   if (!t.tex || sheet_.frameW <= 0 || sheet_.frameH <= 0) return;
-  float lw = t.pw / kDensity, lh = t.ph / kDensity;
+  float lw = t.pw / t.density, lh = t.ph / t.density;
   int cols = std::max(1, static_cast<int>(std::floor(lw / sheet_.frameW + 0.01f)));
   int f = sheetFrame() - 1;
   float fx = (f % cols) * sheet_.frameW, fy = (f / cols) * sheet_.frameH;

@@ -61,7 +61,9 @@ bool Engine::init(const EngineConfig& cfg) {
     IMG_Init(IMG_INIT_PNG);
   }
   TTF_Init();
+  computeLetterbox();
   textures_ = std::make_unique<Textures>(sdl_);
+  textures_->setContentScale(scale_);
   targets_ = std::make_unique<TargetPool>();
   audio().init(cfg.headless || cfg.noRenderer);
   // A new start runs unpaused, and the simulated sound ends count from the new
@@ -241,6 +243,7 @@ void Engine::pollEvents() {
         else if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED && sdl_) {
           SDL_GetRendererOutputSize(sdl_, &cfg_.screenW, &cfg_.screenH);
           computeLetterbox();
+          textures_->setContentScale(scale_);
           targets_->clear();  // they are screen-sized
         }
         break;

@@ -18,6 +18,7 @@ struct TexRef {
   SDL_Texture* tex = nullptr;
   int pw = 0, ph = 0;  // pixel size
   bool opaque = false;  // every pixel fully opaque
+  float density = 2;    // pixels per content unit of the picture
 };
 
 // Screen-sized render targets for masks. Each costs a screen of memory and

@@ -51,9 +51,18 @@ static bool surfaceOpaque(SDL_Surface* s) {
   return opaque;
 }
 
-TexRef Textures::put(const std::string& key, SDL_Surface* s) {
+void Textures::setContentScale(float pixelsPerUnit) {
+  // A little slack: a screen a few pixels taller than the content stays 1x.
+  float d = pixelsPerUnit <= 1.02f ? 1.f : kDensity;
+  if (d == density_) return;
+  density_ = d;
+  clear();  // the other density's textures would never be asked for again
+}
+
+TexRef Textures::put(const std::string& key, SDL_Surface* s, float density) {
   Entry e;
   e.lastUsed = frame_;
+  e.ref.density = density;
   if (s) {
     e.ref.opaque = surfaceOpaque(s);
     e.ref.tex = SDL_CreateTextureFromSurface(sdl_, s);
@@ -98,14 +107,13 @@ static bool pngHeaderSize(const std::filesystem::path& path, uint32_t& w, uint32
   return true;
 }
 
-static SDL_Surface* loadSurface(const std::string& logical) {
+static SDL_Surface* loadSurface(const std::string& logical, const std::filesystem::path& path) {
   static std::map<std::string, bool> warned;
   auto refuse = [&](const std::string& why) -> SDL_Surface* {
     if (!warned[logical]) log(why, " ", logical);
     warned[logical] = true;
     return nullptr;
   };
-  auto path = resolveAsset(logical);
   if (path.empty()) return nullptr;
   // Pictures are checked from their header before decoding: a huge one would
   // take seconds and gigabytes to decode and could never be a texture.
@@ -119,6 +127,21 @@ static SDL_Surface* loadSurface(const std::string& logical) {
   return s;
 }
 
+SDL_Surface* Textures::loadPicture(const std::string& logical, float& density) {
+  auto path = resolveAsset(logical);
+  if (path.empty()) return nullptr;
+  density = kDensity;
+  if (density_ < kDensity) {
+    std::error_code ec;
+    auto small = assetRoot() / "1x" / assetRelativePath(logical);
+    if (std::filesystem::is_regular_file(small, ec)) {
+      path = small;
+      density = density_;
+    }
+  }
+  return loadSurface(logical, path);
+}
+
 TexRef Textures::image(const std::string& logical) {
   if (!sdl_) return {};
   auto it = map_.find(logical);
@@ -126,7 +149,9 @@ TexRef Textures::image(const std::string& logical) {
     it->second.lastUsed = frame_;
     return it->second.ref;
   }
-  return put(logical, loadSurface(logical));
+  float density = kDensity;
+  SDL_Surface* s = loadPicture(logical, density);
+  return put(logical, s, density);
 }
 
 TexRef Textures::blurred(const std::string& logical, float radius) {
@@ -137,20 +162,21 @@ TexRef Textures::blurred(const std::string& logical, float radius) {
     it->second.lastUsed = frame_;
     return it->second.ref;
   }
-  SDL_Surface* s = loadSurface(logical);
+  float density = kDensity;
+  SDL_Surface* s = loadPicture(logical, density);
   if (s) {
     // Pad the picture so the blur can spread beyond its edges.
-    int pad = static_cast<int>(std::ceil(radius * kDensity * 2));
+    int pad = static_cast<int>(std::ceil(radius * density * 2));
     SDL_Surface* rgba = SDL_CreateRGBSurfaceWithFormat(0, s->w + 2 * pad, s->h + 2 * pad, 32, SDL_PIXELFORMAT_RGBA32);
     SDL_FillRect(rgba, nullptr, 0);
     SDL_SetSurfaceBlendMode(s, SDL_BLENDMODE_NONE);
     SDL_Rect dst{pad, pad, s->w, s->h};
     SDL_BlitSurface(s, nullptr, rgba, &dst);
     SDL_FreeSurface(s);
-    blurSurface(rgba, radius * kDensity);
+    blurSurface(rgba, radius * density);
     s = rgba;
   }
-  return put(key, s);
+  return put(key, s, density);
 }
 
 void blurSurface(SDL_Surface* s, float radiusPx) {
@@ -274,7 +300,7 @@ TexRef Textures::text(const std::string& fontName, float size, const std::string
     else
       s = TTF_RenderUTF8_Blended(f, utf8.c_str(), {255, 255, 255, 255});
   }
-  return put(key, s);
+  return put(key, s, kDensity);
 }
 
 }  // namespace eng

@@ -3,6 +3,11 @@
 // Texture caches: one texture per image, per blurred variant and per
 // (font, size, text). Textures outlive scene views; the least recently used
 // are evicted when the memory budget is exceeded.
+//
+// Pictures are built in two densities, 2 pixels per content unit (at the
+// picture's name) and 1 (the same name under "1x/"). The cache loads the
+// smallest density at or above the screen's pixels per content unit, and
+// falls back to the 2x file when no 1x one was built.
 #include <SDL2/SDL.h>
 #include <SDL2/SDL_ttf.h>
 
@@ -25,6 +30,10 @@ class Textures {
   // White text, drawn at twice the point size for crisp scaling.
   TexRef text(const std::string& font, float size, const std::string& utf8, float wrapWidth);
 
+  // Pixels per content unit on the screen: picks the pictures' density.
+  void setContentScale(float pixelsPerUnit);
+  float density() const { return density_; }
+
   void setFrame(long frame) { frame_ = frame; }
   void setBudget(size_t bytes) { budget_ = bytes; }
   size_t bytes() const { return bytes_; }
@@ -38,13 +47,16 @@ class Textures {
     size_t bytes = 0;
     long lastUsed = 0;
   };
-  TexRef put(const std::string& key, SDL_Surface* s);
+  TexRef put(const std::string& key, SDL_Surface* s, float density);
+  // The picture at the chosen density (density set to what was loaded).
+  SDL_Surface* loadPicture(const std::string& logical, float& density);
   TexRef lookup(const std::string& key);
   SDL_Renderer* sdl_;
   std::unordered_map<std::string, Entry> map_;
   size_t bytes_ = 0;
   size_t budget_ = 192u << 20;
   long frame_ = 0;
+  float density_ = 2;
 };
 
 // Fonts are shared by measuring (no renderer needed) and drawing.
@@ -52,7 +64,8 @@ TTF_Font* font(const std::string& logical, int pixelSize);
 // Pixel size of text rendered with font(logical, pixelSize).
 void measureText(const std::string& logical, int pixelSize, const std::string& utf8, float wrapWidthPx,
                  int* w, int* h);
-// Number of pixels per content unit that built images and text textures use.
+// Pixels per content unit of the 2x pictures (their logical size is half their
+// pixel size) and of text textures.
 constexpr float kDensity = 2.f;
 // Pictures wider or taller than this (in pixels) are refused like a missing one.
 constexpr uint32_t kMaxImageSide = 4096;

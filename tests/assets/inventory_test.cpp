@@ -353,34 +353,46 @@ TEST(AssetInventory, EveryBuiltFileIsNonEmpty) {
   EXPECT_TRUE(empty.empty()) << "empty built files:" << empty;
 }
 
-TEST(AssetInventory, EveryPictureIsBuiltAtTwiceItsViewBox) {
+// Each picture in both densities: twice its viewBox at its name, and its
+// viewBox under 1x/ (the same drawing, for screens of one pixel per unit).
+TEST(AssetInventory, EveryPictureIsBuiltAtBothDensities) {
   fs::path art = kSource / "assets/art";
   ASSERT_TRUE(fs::is_directory(art));
   std::string wrong;
+  int pictures = 0;
   for (const auto& e : fs::recursive_directory_iterator(art)) {
     if (!e.is_regular_file() || e.path().extension() != ".svg") continue;
+    ++pictures;
     fs::path rel = fs::relative(e.path(), art);
-    fs::path png = kAssets / rel;
-    png.replace_extension(".png");
     auto vb = svgViewBox(readFile(e.path()));
     if (!vb) {
       wrong += "\n  " + rel.generic_string() + ": no viewBox on the root <svg>";
       continue;
     }
-    auto size = pngSize(png);
-    if (!size) {
-      wrong += "\n  " + rel.generic_string() + ": " + png.string() + " is missing or not a PNG";
+    if (vb->first != static_cast<long>(vb->first) || vb->second != static_cast<long>(vb->second)) {
+      std::ostringstream s;
+      s << "\n  " << rel.generic_string() << ": viewBox " << vb->first << " x " << vb->second << " not in whole units";
+      wrong += s.str();
       continue;
     }
-    if (size->w != static_cast<long>(vb->first * 2) || size->h != static_cast<long>(vb->second * 2) ||
-        vb->first != static_cast<long>(vb->first) || vb->second != static_cast<long>(vb->second)) {
-      std::ostringstream s;
-      s << "\n  " << rel.generic_string() << ": viewBox " << vb->first << " x " << vb->second << ", built "
-        << size->w << " x " << size->h;
-      wrong += s.str();
+    for (int density : {2, 1}) {
+      fs::path png = density == 2 ? kAssets / rel : kAssets / "1x" / rel;
+      png.replace_extension(".png");
+      auto size = pngSize(png);
+      if (!size) {
+        wrong += "\n  " + rel.generic_string() + ": " + png.string() + " is missing or not a PNG";
+        continue;
+      }
+      if (size->w != static_cast<long>(vb->first) * density || size->h != static_cast<long>(vb->second) * density) {
+        std::ostringstream s;
+        s << "\n  " << rel.generic_string() << " at " << density << "x: viewBox " << vb->first << " x " << vb->second
+          << ", built " << size->w << " x " << size->h;
+        wrong += s.str();
+      }
     }
   }
-  EXPECT_TRUE(wrong.empty()) << "pictures not built at twice a whole-unit viewBox:" << wrong;
+  EXPECT_GT(pictures, 100);
+  EXPECT_TRUE(wrong.empty()) << "pictures not built at 2x and 1x of a whole-unit viewBox:" << wrong;
 }
 
 TEST(AssetInventory, FontsCarryTheirLicences) {

@@ -11,6 +11,7 @@
 #include "engine/core/assets.h"
 #include "engine/core/log.h"
 #include "engine/platform/engine.h"
+#include "engine/display/shapes.h"
 #include "engine/render/textures.h"
 
 using namespace eng;
@@ -72,6 +73,85 @@ TEST_F(ImageLimits, ALongThinPictureBeyondTheSideLimitIsRefused) {
   writePictures(kMaxImageSide + 1, 1, "thin.png");
   EXPECT_EQ(engine().textures()->image("thin.png").tex, nullptr);
   EXPECT_TRUE(logged("image too large"));
+}
+
+// A picture in both densities: 2x at its name, 1x under "1x/".
+class PictureDensity : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir = fs::temp_directory_path() / ("cm-density-" + std::to_string(::getpid()));
+    fs::create_directories(dir / "1x/sub");
+    fs::create_directories(dir / "sub");
+    write(dir / "sub/pic.png", 40, 20);
+    write(dir / "1x/sub/pic.png", 20, 10);
+    write(dir / "only2x.png", 8, 8);  // no 1x file: the 2x one serves
+    setAssetRoot(dir);
+  }
+  void TearDown() override {
+    engine().shutdown();
+    setAssetRoot(CM_ASSET_DIR);
+    fs::remove_all(dir);
+  }
+  static void write(const fs::path& p, int w, int h) {
+    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_RGBA32);
+    SDL_FillRect(s, nullptr, SDL_MapRGBA(s->format, 0x20, 0x40, 0xff, 0xff));
+    ASSERT_EQ(IMG_SavePNG(s, p.c_str()), 0);
+    SDL_FreeSurface(s);
+  }
+  void start(int w, int h) {
+    EngineConfig cfg;
+    cfg.headless = true;
+    cfg.screenW = w;
+    cfg.screenH = h;
+    ASSERT_TRUE(engine().init(cfg));
+  }
+  fs::path dir;
+};
+
+TEST_F(PictureDensity, TheSmallestDensityAtOrAboveTheScreensScale) {
+  struct Case {
+    int w, h;
+    int pixels;     // width of sub/pic.png as loaded
+    float density;  // pixels per content unit
+  };
+  for (const Case c : {Case{1280, 720, 20, 1}, Case{960, 720, 20, 1}, Case{640, 480, 20, 1},
+                       Case{2340, 1080, 40, 2}, Case{1920, 1080, 40, 2}}) {
+    start(c.w, c.h);
+    TexRef t = engine().textures()->image("sub/pic.png");
+    ASSERT_NE(t.tex, nullptr) << c.w;
+    EXPECT_EQ(t.pw, c.pixels) << c.w << "x" << c.h;
+    EXPECT_EQ(t.density, c.density) << c.w << "x" << c.h;
+    EXPECT_FLOAT_EQ(t.pw / t.density, 20.f) << "the logical size stays";
+    EXPECT_FLOAT_EQ(imageSize("sub/pic.png").x, 20.f);
+    TexRef only = engine().textures()->image("only2x.png");
+    EXPECT_EQ(only.pw, 8);
+    EXPECT_EQ(only.density, 2.f);
+    engine().shutdown();
+  }
+}
+
+TEST_F(PictureDensity, APictureIsDrawnAtItsLogicalSizeInEitherDensity) {
+  for (int h : {720, 1440}) {
+    start(h * 16 / 9, h);
+    auto img = Image::create("sub/pic.png");
+    EXPECT_FLOAT_EQ(img->width(), 20.f);
+    EXPECT_FLOAT_EQ(img->height(), 10.f);
+    img->setPos(480, 360);
+    engine().scenesLayer()->insert(img);
+    ASSERT_TRUE(engine().saveShot((dir / "shot.png").string()));
+    SDL_Surface* s = IMG_Load((dir / "shot.png").c_str());
+    ASSERT_NE(s, nullptr);
+    // Count the picture's pixels on the middle row: 20 units at h/720 pixels a unit.
+    SDL_Surface* rgba = SDL_ConvertSurfaceFormat(s, SDL_PIXELFORMAT_RGBA32, 0);
+    SDL_FreeSurface(s);
+    int count = 0;
+    auto* row = static_cast<Uint8*>(rgba->pixels) + (rgba->h / 2) * rgba->pitch;
+    for (int x = 0; x < rgba->w; ++x)
+      if (row[x * 4 + 2] > 0x80) ++count;  // the picture's blue, over the black clear
+    SDL_FreeSurface(rgba);
+    EXPECT_NEAR(count, 20 * h / 720, 1) << h;
+    engine().shutdown();
+  }
 }
 
 }  // namespace
