@@ -13,6 +13,7 @@
 #include "games/ecuaciones/ecuaciones.h"
 #include "games/globos/globos.h"
 #include "games/parimpar/parimpar.h"
+#include "games/saltos/saltos.h"
 #include "games/sudoku/sudoku.h"
 #include "games/tren4/tren4.h"
 #include "games/whack/whack.h"
@@ -34,6 +35,7 @@ const std::map<std::string, SceneFactory>& factories() {
       {"tren4", make<Tren4Scene>()},
       {"globos", make<GlobosScene>()},
       {"parimpar", make<ParImparScene>()},
+      {"saltos", make<SaltosScene>()},
       {"sudoku", make<SudokuScene>()},
       {"whack", make<WhackScene>()},
       {"2048", make<Scene2048>()},
