@@ -154,11 +154,16 @@ void SaltosScene::buildFixed(eng::Group& view) {
   hurdle_->name = "valla";
   hurdle_->x = kParkedX;
   view.insert(hurdle_);
+  // The sign travels with the hurdle but is drawn above the runners, so that
+  // no runner ever hides the target.
+  signLayer_ = eng::Group::create();
+  signLayer_->name = "cartelCapa";
+  signLayer_->x = hurdle_->x;
   auto signGroup = eng::Group::create();
   signGroup->name = "cartel";
   signGroup->setPos(0, kSignY);
   signGroup->setScale(kSignScale);
-  hurdle_->insert(signGroup);
+  signLayer_->insert(signGroup);
   for (int k = 1; k <= kSignPictures; ++k) {
     auto pic = eng::Image::create("saltos/figura0" + std::to_string(k) + ".png");
     pic->name = "figura0" + std::to_string(k);
@@ -221,6 +226,7 @@ void SaltosScene::buildFixed(eng::Group& view) {
                             f.Oy = f.node->y;
                           }});
 
+  view.insert(signLayer_);
   meta01_ = eng::Image::create("saltos/meta01.png");
   meta01_->name = "meta01";
   meta01_->setPos(kMeta01X, kMeta01Y);
@@ -339,6 +345,7 @@ void SaltosScene::frameStep() {
       hurdle_->x = kSpan + g.LEFT;
       nuevoturno();
     }
+    signLayer_->x = hurdle_->x;
     for (size_t k = 0; k < 2; ++k) {
       fondo_[k]->x -= v;
       if (fondo_[k]->x <= -kSpan + g.LEFT) {

@@ -78,7 +78,7 @@ class SaltosScene : public GameScene {
   std::array<Runner, 3> runners_{};
   std::array<std::shared_ptr<eng::Image>, 2> fondo_{};
   std::shared_ptr<eng::Image> salida_, metaLine_, meta01_, meta02_;
-  eng::GroupPtr hurdle_, runnersGroup_, countdown_;
+  eng::GroupPtr hurdle_, signLayer_, runnersGroup_, countdown_;
   std::array<std::shared_ptr<eng::Image>, 3> signs_{};
   std::shared_ptr<eng::Text> signText_;
   std::array<std::shared_ptr<eng::Text>, 3> laneTexts_{}, buttonTexts_{};
