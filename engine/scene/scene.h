@@ -50,6 +50,8 @@ class SceneManager {
   void attach(GroupPtr scenesLayer, GroupPtr overlayLayer, float contentW, float contentH);
   void registerScene(const std::string& name, Factory f);
   bool hasScene(const std::string& name) const { return factories_.count(name) > 0; }
+  // Forgets a name's factory (a scene already made stays until the manager goes).
+  void unregisterScene(const std::string& name) { factories_.erase(name); }
 
   // Returns false (and logs) when no such scene is registered.
   bool gotoScene(const std::string& name, Effect effect = Effect::None, double ms = 0);

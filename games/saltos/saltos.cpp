@@ -235,8 +235,8 @@ void SaltosScene::buildFixed(eng::Group& view) {
   // The answer buttons, lane 1 to 3 from left to right, labels above them.
   for (int k = 1; k <= 3; ++k) {
     eng::ButtonSpec desc;
-    desc.defaultFile = "saltos/b" + std::to_string(k) + "_off.png";
-    desc.overFile = "saltos/b" + std::to_string(k) + "_on.png";
+    desc.defaultFile = "saltos/b" + std::to_string(k) + "_off" + ".png";
+    desc.overFile = "saltos/b" + std::to_string(k) + "_on" + ".png";
     desc.id = "carril" + std::to_string(k);
     desc.onRelease = [this, k](const std::string&) { answer(k); };
     auto b = eng::ImageButton::create(desc);

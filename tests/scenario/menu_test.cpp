@@ -506,7 +506,8 @@ TEST_F(MenuInProcess, TwoButtonsTouchedOneAfterTheOtherLaunchOnlyTheFirst) {
 }
 
 TEST_F(MenuInProcess, AGameWhoseSceneCannotBeEnteredLeavesEveryButtonWorking) {
-  // Game 6 has no scene here; game 3 (with bands) and game 1 have stand-ins.
+  // Game 6's scene is taken out here; game 3 (with bands) and game 1 have stand-ins.
+  eng::engine().scenes().unregisterScene("saltos");
   tap(6);
   eng::engine().advance(400);
   EXPECT_EQ(eng::engine().scenes().currentName(), "intro");
