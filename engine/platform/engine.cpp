@@ -108,6 +108,7 @@ void Engine::shutdown() {
   top_.reset();
   textures_.reset();
   targets_.reset();
+  residentFor_.clear();
   if (sdl_) SDL_DestroyRenderer(sdl_);
   if (window_) SDL_DestroyWindow(window_);
   sdl_ = nullptr;
@@ -192,6 +193,15 @@ void Engine::render(bool present) {
   }
   root_->draw(ctx, Affine{}, 1.f);
   ctx.flush();
+  // Once a scene change has ended, the pictures of the scenes left behind go;
+  // the ones this frame drew stay.
+  if (!manager_.transitioning()) {
+    std::string onScreen = manager_.currentName() + "|" + manager_.overlayName();
+    if (onScreen != residentFor_) {
+      textures_->releaseUnused();
+      residentFor_ = onScreen;
+    }
+  }
   stats_.drawCalls = ctx.drawCalls;
   stats_.quads = ctx.quads;
   if (present) SDL_RenderPresent(sdl_);

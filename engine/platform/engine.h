@@ -115,6 +115,8 @@ class Engine {
   double now_ = 0, acc_ = 0, lastTickMs_ = 0;
   long ticks_ = 0;
   long frame_ = 0;
+  // The scenes on screen when textures were last released (scene, overlay).
+  std::string residentFor_;
   FrameStats stats_;
   bool mouseDown_ = false;
 };

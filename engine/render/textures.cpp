@@ -54,6 +54,7 @@ static bool surfaceOpaque(SDL_Surface* s) {
 void Textures::setContentScale(float pixelsPerUnit) {
   // A little slack: a screen a few pixels taller than the content stays 1x.
   float d = pixelsPerUnit <= 1.02f ? 1.f : kDensity;
+  budget_ = d < kDensity ? kBudget1x : kBudget2x;
   if (d == density_) return;
   density_ = d;
   clear();  // the other density's textures would never be asked for again
@@ -88,6 +89,18 @@ void Textures::evict() {
     if (it->second.ref.tex) SDL_DestroyTexture(it->second.ref.tex);
     bytes_ -= it->second.bytes;
     map_.erase(it);
+  }
+}
+
+void Textures::releaseUnused() {
+  for (auto it = map_.begin(); it != map_.end();) {
+    if (it->second.lastUsed < frame_) {
+      if (it->second.ref.tex) SDL_DestroyTexture(it->second.ref.tex);
+      bytes_ -= it->second.bytes;
+      it = map_.erase(it);
+    } else {
+      ++it;
+    }
   }
 }
 

@@ -37,9 +37,17 @@ class Textures {
   void setFrame(long frame) { frame_ = frame; }
   void setBudget(size_t bytes) { budget_ = bytes; }
   size_t bytes() const { return bytes_; }
+  size_t budget() const { return budget_; }
   size_t count() const { return map_.size(); }
   void evict();
+  // Drops every texture not drawn in the current frame: called once a scene
+  // change has ended, it releases the pictures of the scenes left behind and
+  // keeps those the scenes on screen use.
+  void releaseUnused();
   void clear();
+  // The stated budgets (1x and 2x pictures): the least recently used textures
+  // beyond them are evicted.
+  static constexpr size_t kBudget1x = size_t(48) << 20, kBudget2x = size_t(128) << 20;
 
  private:
   struct Entry {
@@ -54,7 +62,7 @@ class Textures {
   SDL_Renderer* sdl_;
   std::unordered_map<std::string, Entry> map_;
   size_t bytes_ = 0;
-  size_t budget_ = 192u << 20;
+  size_t budget_ = kBudget2x;
   long frame_ = 0;
   float density_ = 2;
 };

@@ -154,4 +154,42 @@ TEST_F(PictureDensity, APictureIsDrawnAtItsLogicalSizeInEitherDensity) {
   }
 }
 
+// A scene's pictures go once the change to the next scene has ended; the ones
+// the next scene shows stay.
+TEST_F(PictureDensity, LeavingASceneReleasesThePicturesOnlyItUsed) {
+  write(dir / "a.png", 64, 64);
+  write(dir / "b.png", 32, 32);
+  start(1280, 720);
+  struct Shows : Scene {
+    std::vector<std::string> pics;
+    explicit Shows(std::vector<std::string> p) : pics(std::move(p)) {}
+    void create(Group& view) override {
+      for (auto& p : pics) view.insert(Image::create(p));
+    }
+  };
+  auto& m = engine().scenes();
+  m.registerScene("one", [] { return std::make_unique<Shows>(std::vector<std::string>{"a.png", "b.png"}); });
+  m.registerScene("two", [] { return std::make_unique<Shows>(std::vector<std::string>{"b.png"}); });
+  m.registerScene("three", [] { return std::make_unique<Shows>(std::vector<std::string>{"only2x.png"}); });
+  auto frames = [](double ms) {
+    for (double t = 0; t < ms; t += 1000.0 / 60) {
+      engine().advance(1000.0 / 60);
+      engine().render();
+    }
+  };
+  m.gotoScene("one");
+  frames(100);
+  EXPECT_EQ(engine().textures()->count(), 2u);
+  m.gotoScene("two", Effect::Fade, 300);
+  frames(150);
+  EXPECT_EQ(engine().textures()->count(), 2u) << "both drawn while the fade runs";
+  frames(300);
+  EXPECT_EQ(engine().textures()->count(), 1u);
+  EXPECT_EQ(engine().textures()->bytes(), 32u * 32 * 4) << "b.png stays for the scene that shows it";
+  m.gotoScene("three");
+  frames(100);
+  EXPECT_EQ(engine().textures()->bytes(), 8u * 8 * 4);
+  EXPECT_LT(engine().textures()->budget(), size_t(64) << 20);
+}
+
 }  // namespace
