@@ -109,8 +109,9 @@ constexpr double kRingInAfterMs = 200, kRingInMs = 100, kRingWidenAfterMs = 300,
 // The goal.
 constexpr double kFishFadeMs = 500, kWinAfterMs = 1500;
 
-// The badge in the top-left corner.
-constexpr float kBadgeX = 100, kBadgeY = 100;
+// The badge in the top-left corner, 15 units further in than 100, 100 so that
+// the ring's shadow and outer stars are not cut by the screen's edges.
+constexpr float kBadgeX = 115, kBadgeY = 115;
 const BadgeValues kBadge{.shadowRadius = 110.f,
                          .discRadius = 100.f,
                          .discFill = eng::Color{1, 1, 1, 0.9f},

@@ -87,6 +87,8 @@ GameValues makeValues() {
   return v;
 }
 
+constexpr float kBadgeCorner = 115;
+
 BadgeValues badgeValues() {
   return {.shadowRadius = 110,
           .discRadius = 100,
@@ -224,7 +226,9 @@ void WhackScene::buildFixed(eng::Group& view) {
   effects_->name = "effects";
   view.insert(effects_);
 
-  badge_.emplace(view, g.LEFT + 100, 100, badgeValues());
+  // 15 units further in than the corner at 100, 100, so that the ring's
+  // shadow and outer stars are not cut by the screen's edges.
+  badge_.emplace(view, g.LEFT + kBadgeCorner, kBadgeCorner, badgeValues());
 }
 
 void WhackScene::onShowWill() {

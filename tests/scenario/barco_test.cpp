@@ -350,8 +350,10 @@ TEST_P(BarcoScreens, TheGameStaysInsideTheBandsAndTheLeftEdgeComesBackAfterwards
   EXPECT_EQ(d["globals"]["LEFT"], c.left);
   auto badge = cmtest::nodesNamed(d, "badge");
   ASSERT_EQ(badge.size(), 1u);
-  EXPECT_NEAR(badge[0]["x"].get<double>(), c.left + 100, 0.01);
-  EXPECT_NEAR(badge[0]["y"].get<double>(), 100, 0.01);
+  EXPECT_NEAR(badge[0]["x"].get<double>(), c.left + 115, 0.01);
+  EXPECT_NEAR(badge[0]["y"].get<double>(), 115, 0.01);
+  EXPECT_GE(badge[0]["bounds"]["xMin"].get<double>(), c.left) << "the ring is not cut by the left edge";
+  EXPECT_GE(badge[0]["bounds"]["yMin"].get<double>(), 0) << "nor by the top";
   auto home = cmtest::nodesNamed(d, "home");
   ASSERT_EQ(home.size(), 1u);
   EXPECT_NEAR(home[0]["x"].get<double>(), c.left + 62, 0.01);

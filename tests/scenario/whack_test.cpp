@@ -64,8 +64,10 @@ TEST_P(WhackScreen, EnteredFromTheTileTheHolesBadgeAndSignsStandInTheVisibleArea
   EXPECT_LE(target, 10);
   EXPECT_EQ(number["type"], "embossedtext");
   const json badge = one(d, "badge");
-  EXPECT_NEAR(num(badge, "x"), left + 100, 0.5);
-  EXPECT_NEAR(num(badge, "y"), 100, 0.5);
+  EXPECT_NEAR(num(badge, "x"), left + 115, 0.5);
+  EXPECT_NEAR(num(badge, "y"), 115, 0.5);
+  EXPECT_GE(badge["bounds"]["xMin"].get<double>(), left) << "the ring is not cut by the left edge";
+  EXPECT_GE(badge["bounds"]["yMin"].get<double>(), 0) << "nor by the top";
 
   // Eight figures in three rows, the outer front ones following the left edge,
   // each with its sign 50 units below.
