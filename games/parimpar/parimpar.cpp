@@ -33,6 +33,8 @@ const std::vector<float> kLayouts[3] = {{-1, 1}, {-1.3f, 1, -0.7f}, {-1.3f, 1.3f
 // far end near the top, the front one full size at ALTO - 200.
 constexpr float kQueueTop = 50;
 constexpr float kQueueDepth = 250;
+constexpr float kPathHeight = 800;   // "critter/path.png": from y = 0 down past the content
+const char* const kPathImage = "critter/path.png";
 constexpr float kGreyNear = 0.3f;     // grey level of a critter: this + its scale (1 and up: untinted)
 
 constexpr double kTargetInMs = 1000, kTargetInStepMs = 100;
@@ -123,6 +125,12 @@ void ParImparScene::buildBackdrop(eng::Group& view) {
   bg->gradient = eng::Gradient{kSkyTop, kSkyBottom};
   bg->name = "fondo";
   view.insert(bg);
+  // The path the queue stands on, drawn in the queue's perspective from the top
+  // of the content down past its bottom edge.
+  auto path = eng::Image::create(kPathImage);
+  path->name = "camino";
+  path->setPos(g.ANCHO / 2, kPathHeight / 2);
+  view.insert(path);
 }
 
 void ParImparScene::buildFixed(eng::Group& view) {
