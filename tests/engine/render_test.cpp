@@ -1,6 +1,10 @@
 // Rendering through the offscreen OpenGL renderer: what lands on the screen.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
 #include <SDL2/SDL.h>
 
 #include "engine/core/assets.h"
@@ -144,6 +148,68 @@ TEST_F(RenderFixture, MaskLimitsAGroupToTheMaskImage) {
   layer().insert(g);
   EXPECT_TRUE(near(at(480, 360), 0, 255, 255, 30));
   EXPECT_TRUE(near(at(700, 360), 0, 0, 0));
+}
+
+// Mean colour of the screen pixels of a content square, after drawing the stage.
+struct Mean {
+  double r = 0, g = 0, b = 0;
+};
+Mean meanOver(float cx, float cy, float half) {
+  engine().render(false);
+  int x0 = static_cast<int>((cx - half) * engine().scale() + engine().offsetX());
+  int y0 = static_cast<int>((cy - half) * engine().scale() + engine().offsetY());
+  int w = static_cast<int>(2 * half * engine().scale());
+  std::vector<Uint32> px(static_cast<size_t>(w * w));
+  SDL_Rect r{x0, y0, w, w};
+  SDL_RenderReadPixels(engine().renderer(), &r, SDL_PIXELFORMAT_ARGB8888, px.data(), w * 4);
+  Mean m;
+  for (Uint32 v : px) {
+    m.r += (v >> 16) & 0xff;
+    m.g += (v >> 8) & 0xff;
+    m.b += v & 0xff;
+  }
+  const double n = static_cast<double>(px.size());
+  return {m.r / n, m.g / n, m.b / n};
+}
+
+double hueOf(double r, double g, double b) {
+  const double mx = std::max({r, g, b}), mn = std::min({r, g, b}), d = mx - mn;
+  if (d <= 0) return 0;
+  double h = mx == r ? std::fmod((g - b) / d, 6.0) : mx == g ? (b - r) / d + 2 : (r - g) / d + 4;
+  return h < 0 ? h * 60 + 360 : h * 60;
+}
+
+// The level-complete overlay's particles fade over dark game backdrops. Over a
+// dark grey, a particle at 40% is exactly 40% of its own colour over 60% of the
+// grey, so it keeps its hue instead of turning brown or dull.
+TEST_F(RenderFixture, AFadingParticleOverADarkBackdropKeepsItsHue) {
+  if (!assetExists("particle0.png")) GTEST_SKIP() << "assets not built";
+  const float grey = 0.16f, a = 0.4f;
+  for (int i = 0; i <= 4; ++i) {
+    SCOPED_TRACE("particle" + std::to_string(i));
+    auto bg = Rect::create(480, 360, 300, 300);
+    bg->setFillColor(grey, grey, grey);
+    layer().insert(bg);
+    auto p = Image::create("particle" + std::to_string(i) + ".png");
+    p->setPos(480, 360);
+    layer().insert(p);
+    const Mean full = meanOver(480, 360, 28), centre = meanOver(480, 360, 7);
+    p->alpha = a;
+    const Mean faded = meanOver(480, 360, 28);
+    layer().clear();
+    const double g = grey * 255;
+    // What is left of the particle once the backdrop's share is taken away.
+    const Mean own{(faded.r - (1 - a) * g) / a, (faded.g - (1 - a) * g) / a, (faded.b - (1 - a) * g) / a};
+    const double hFull = hueOf(full.r - g, full.g - g, full.b - g), hOwn = hueOf(own.r - g, own.g - g, own.b - g);
+    const double dh = std::min(std::abs(hFull - hOwn), 360 - std::abs(hFull - hOwn));
+    EXPECT_LT(dh, 8) << "hue " << hFull << " fades to " << hOwn;
+    // As bright as it should be: no dark fringe or double fading.
+    EXPECT_NEAR(own.r + own.g + own.b, full.r + full.g + full.b, 12);
+    // The particle's own colour is bright and saturated, not a brown.
+    const double mx = std::max({centre.r, centre.g, centre.b}), mn = std::min({centre.r, centre.g, centre.b});
+    EXPECT_GT(mx, 150) << "bright";
+    EXPECT_GT((mx - mn) / mx, 0.35) << "saturated";
+  }
 }
 
 TEST_F(RenderFixture, TextDrawsInItsColourAndEmbossAddsReliefCopies) {
