@@ -16,7 +16,6 @@
 #include "engine/core/random.h"
 #include "engine/platform/driver.h"
 #include "engine/platform/engine.h"
-#include "scenes/brivelm.h"
 
 namespace {
 
@@ -124,7 +123,6 @@ int main(int argc, char** argv) {
   cfg.screenH = a.h;
   cfg.headless = a.headless;
   cfg.title = "Critter Math Park";
-  cfg.preload = cm::BrivelmScene::pictures();
   eng::Engine& e = eng::engine();
   if (!e.init(cfg)) return 1;
   if (a.platform.empty() && !a.headless) dev.platform = SDL_GetPlatform();

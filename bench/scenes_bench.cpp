@@ -39,7 +39,6 @@
 #include "engine/core/random.h"
 #include "engine/platform/engine.h"
 #include "engine/render/textures.h"
-#include "scenes/brivelm.h"
 #include "scenes/celebration.h"
 
 namespace {
@@ -327,7 +326,6 @@ int main(int argc, char** argv) {
   cfg.noRenderer = noRenderer;
   cfg.screenW = 1280;
   cfg.screenH = 720;
-  cfg.preload = cm::BrivelmScene::pictures();
   eng::Engine& e = eng::engine();
   if (!e.init(cfg)) {
     std::fprintf(stderr, "engine init failed\n");

@@ -40,14 +40,6 @@ constexpr PartSpec kParts[] = {
 
 }  // namespace
 
-std::vector<std::string> BrivelmScene::pictures() {
-  std::vector<std::string> v = {"logo/fondo1.png", "logo/glow.png",  "logo/dorvex.png", "logo/blanco.png",
-                                "logo/brillo1.png", "logo/avion.png", "logo/cabeza.png", "logo/bufanda.png",
-                                "logo/helice.png"};
-  for (const PartSpec& p : kParts) v.push_back(p.image);
-  return v;
-}
-
 void BrivelmScene::create(eng::Group& view) {
   const Globals& g = G();
   const float cx = g.ANCHO / 2, cy = g.ALTO / 2;

@@ -13,8 +13,6 @@ namespace cm {
 
 class BrivelmScene : public eng::Scene {
  public:
-  // The splash's pictures (decoded ahead while the app starts).
-  static std::vector<std::string> pictures();
   void create(eng::Group& view) override;
   void show(eng::Phase phase) override;
   void hide(eng::Phase phase) override;

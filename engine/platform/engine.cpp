@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <thread>
 
 #include "engine/anim/timer.h"
 #include "engine/audio/audio.h"
@@ -30,36 +29,6 @@ bool Engine::init(const EngineConfig& cfg) {
     SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
     setenv("SDL_VIDEODRIVER", "offscreen", 0);
   }
-  // The first scene's pictures are decoded while the driver loads.
-  struct Decoded {
-    std::string name;
-    SDL_Surface* surface = nullptr;
-    float got = 0;
-  };
-  std::vector<Decoded> decoded;
-  std::thread decoder;
-  const float wanted = Textures::densityFor(std::min(cfg.screenW / kContentW, cfg.screenH / kContentH));
-  if (!cfg.noRenderer && !cfg.preload.empty()) {
-    IMG_Init(IMG_INIT_PNG);
-    for (const auto& n : cfg.preload) decoded.push_back({n});
-    decoder = std::thread([&decoded, wanted] {
-      for (auto& d : decoded) d.surface = Textures::decode(d.name, wanted, d.got);
-    });
-  }
-  // Whatever happens below, the worker is waited for and its pictures used or freed.
-  struct Join {
-    std::thread& t;
-    std::vector<Decoded>& d;
-    Textures* into = nullptr;
-    float wanted = 0;
-    ~Join() {
-      if (t.joinable()) t.join();
-      for (auto& x : d) {
-        if (into) into->adopt(x.name, x.surface, wanted, x.got);
-        else if (x.surface) SDL_FreeSurface(x.surface);
-      }
-    }
-  } join{decoder, decoded, nullptr, wanted};
   if (!cfg.noRenderer) {
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS | SDL_INIT_TIMER) != 0) {
       log("SDL_Init failed: ", SDL_GetError());
@@ -95,8 +64,6 @@ bool Engine::init(const EngineConfig& cfg) {
   computeLetterbox();
   textures_ = std::make_unique<Textures>(sdl_);
   textures_->setContentScale(scale_);
-  if (decoder.joinable()) decoder.join();
-  join.into = textures_.get();
   targets_ = std::make_unique<TargetPool>();
   audio().init(cfg.headless || cfg.noRenderer);
   // A new start runs unpaused, and the simulated sound ends count from the new

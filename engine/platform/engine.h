@@ -23,9 +23,6 @@ struct EngineConfig {
   bool noRenderer = false;            // logic only: no window, nothing drawn
   std::string title = "app";
   bool vsync = true;
-  // Pictures of the first scene, decoded on a worker thread while the GL
-  // driver loads and the window and renderer are made.
-  std::vector<std::string> preload;
 };
 
 struct KeyEvent {

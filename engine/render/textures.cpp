@@ -53,7 +53,7 @@ static bool surfaceOpaque(SDL_Surface* s) {
 
 void Textures::setContentScale(float pixelsPerUnit) {
   // A little slack: a screen a few pixels taller than the content stays 1x.
-  float d = densityFor(pixelsPerUnit);
+  float d = pixelsPerUnit <= 1.02f ? 1.f : kDensity;
   budget_ = d < kDensity ? kBudget1x : kBudget2x;
   if (d == density_) return;
   density_ = d;
@@ -140,28 +140,19 @@ static SDL_Surface* loadSurface(const std::string& logical, const std::filesyste
   return s;
 }
 
-SDL_Surface* Textures::decode(const std::string& logical, float want, float& density) {
+SDL_Surface* Textures::loadPicture(const std::string& logical, float& density) {
   auto path = resolveAsset(logical);
   if (path.empty()) return nullptr;
   density = kDensity;
-  if (want < kDensity) {
+  if (density_ < kDensity) {
     std::error_code ec;
     auto small = assetRoot() / "1x" / assetRelativePath(logical);
     if (std::filesystem::is_regular_file(small, ec)) {
       path = small;
-      density = want;
+      density = density_;
     }
   }
   return loadSurface(logical, path);
-}
-
-void Textures::adopt(const std::string& logical, SDL_Surface* s, float wanted, float got) {
-  if (!s) return;
-  if (!sdl_ || map_.count(logical) || wanted != density_) {
-    SDL_FreeSurface(s);
-    return;
-  }
-  put(logical, s, got);
 }
 
 TexRef Textures::image(const std::string& logical) {
@@ -172,7 +163,7 @@ TexRef Textures::image(const std::string& logical) {
     return it->second.ref;
   }
   float density = kDensity;
-  SDL_Surface* s = decode(logical, density_, density);
+  SDL_Surface* s = loadPicture(logical, density);
   return put(logical, s, density);
 }
 
@@ -185,7 +176,7 @@ TexRef Textures::blurred(const std::string& logical, float radius) {
     return it->second.ref;
   }
   float density = kDensity;
-  SDL_Surface* s = decode(logical, density_, density);
+  SDL_Surface* s = loadPicture(logical, density);
   if (s) {
     // Pad the picture so the blur can spread beyond its edges.
     int pad = static_cast<int>(std::ceil(radius * density * 2));

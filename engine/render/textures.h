@@ -18,10 +18,6 @@
 
 namespace eng {
 
-// Pixels per content unit of the 2x pictures (their logical size is half their
-// pixel size) and of text textures.
-constexpr float kDensity = 2.f;
-
 class Textures {
  public:
   explicit Textures(SDL_Renderer* r) : sdl_(r) {}
@@ -33,15 +29,6 @@ class Textures {
   TexRef blurred(const std::string& logical, float radiusContent);
   // White text, drawn at twice the point size for crisp scaling.
   TexRef text(const std::string& font, float size, const std::string& utf8, float wrapWidth);
-
-  // Decodes a picture as the cache would at `density` (any thread); `got` is
-  // the density of the file read.
-  static SDL_Surface* decode(const std::string& logical, float density, float& got);
-  // Takes a picture decoded ahead of time (by decode, asked for `wanted`, read
-  // at `got`); one decoded for another density than the screen's is dropped.
-  void adopt(const std::string& logical, SDL_Surface* s, float wanted, float got);
-  // The density the cache picks for a screen of this many pixels per unit.
-  static float densityFor(float pixelsPerUnit) { return pixelsPerUnit <= 1.02f ? 1.f : kDensity; }
 
   // Pixels per content unit on the screen: picks the pictures' density.
   void setContentScale(float pixelsPerUnit);
@@ -69,6 +56,8 @@ class Textures {
     long lastUsed = 0;
   };
   TexRef put(const std::string& key, SDL_Surface* s, float density);
+  // The picture at the chosen density (density set to what was loaded).
+  SDL_Surface* loadPicture(const std::string& logical, float& density);
   TexRef lookup(const std::string& key);
   SDL_Renderer* sdl_;
   std::unordered_map<std::string, Entry> map_;
@@ -83,7 +72,9 @@ TTF_Font* font(const std::string& logical, int pixelSize);
 // Pixel size of text rendered with font(logical, pixelSize).
 void measureText(const std::string& logical, int pixelSize, const std::string& utf8, float wrapWidthPx,
                  int* w, int* h);
-
+// Pixels per content unit of the 2x pictures (their logical size is half their
+// pixel size) and of text textures.
+constexpr float kDensity = 2.f;
 // Pictures wider or taller than this (in pixels) are refused like a missing one.
 constexpr uint32_t kMaxImageSide = 4096;
 

@@ -192,24 +192,4 @@ TEST_F(PictureDensity, LeavingASceneReleasesThePicturesOnlyItUsed) {
   EXPECT_LT(engine().textures()->budget(), size_t(64) << 20);
 }
 
-// The first scene's pictures are decoded while the engine starts, at the
-// density the screen will use; a missing one is skipped.
-TEST_F(PictureDensity, PreloadedPicturesAreCachedAtTheScreensDensity) {
-  for (int h : {720, 1080}) {
-    EngineConfig cfg;
-    cfg.headless = true;
-    cfg.screenW = h * 16 / 9;
-    cfg.screenH = h;
-    cfg.preload = {"sub/pic.png", "only2x.png", "nowhere.png"};
-    ASSERT_TRUE(engine().init(cfg));
-    EXPECT_EQ(engine().textures()->count(), 2u) << h;
-    const size_t bytes = engine().textures()->bytes();
-    TexRef t = engine().textures()->image("sub/pic.png");
-    EXPECT_EQ(engine().textures()->bytes(), bytes) << "served from the cache";
-    EXPECT_EQ(t.pw, h == 720 ? 20 : 40);
-    EXPECT_FLOAT_EQ(t.pw / t.density, 20.f);
-    engine().shutdown();
-  }
-}
-
 }  // namespace
