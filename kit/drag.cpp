@@ -26,7 +26,7 @@ DropTest dropOnAny(int count, std::function<bool(const eng::Node& item, int k)> 
 namespace {
 
 struct DragState {
-  DragSpec spec;
+  DragSpec rules;
   bool down = false;
   int touch = 0;
   float homeX = 0, homeY = 0;       // where the item stood when the touch began
@@ -46,22 +46,22 @@ void release(DragState& s) {
 
 // Places the item; returns true when it hit a target.
 bool tryPlace(eng::Node& item, DragState& s) {
-  const int k = s.spec.drop ? s.spec.drop(item) : 0;
+  const int k = s.rules.drop ? s.rules.drop(item) : 0;
   if (k <= 0) return false;
   release(s);
   // Copies: the callbacks may replace or drop the handler (and this state).
-  auto onPlace = s.spec.onPlace;
-  if (!s.spec.keepListening) item.onTouch = nullptr;
+  auto onPlace = s.rules.onPlace;
+  if (!s.rules.keepListening) item.onTouch = nullptr;
   if (onPlace) onPlace(item, k);
   return true;
 }
 
 }  // namespace
 
-void makeDraggable(const eng::NodePtr& item, DragSpec spec) {
+void makeDraggable(const eng::NodePtr& item, DragSpec rules) {
   if (!item) return;
   auto s = std::make_shared<DragState>();
-  s->spec = std::move(spec);
+  s->rules = std::move(rules);
   item->onTouch = [s](const eng::TouchEvent& ev) {
     eng::Node* n = ev.target;
     if (!n) return false;
@@ -73,12 +73,12 @@ void makeDraggable(const eng::NodePtr& item, DragSpec spec) {
         if (s->down && ev.id != s->touch && eng::engine().touches().focus(s->touch) == n) return true;
         s->down = true;
         s->touch = ev.id;
-        if (s->spec.focus) eng::engine().touches().setFocus(n, ev.id);
-        playEffect(s->spec.click);
+        if (s->rules.focus) eng::engine().touches().setFocus(n, ev.id);
+        playEffect(s->rules.click);
         s->homeX = n->x;
         s->homeY = n->y;
         s->from = inParent(*n, ev.x, ev.y);
-        if (s->spec.onBegin) s->spec.onBegin(*n);
+        if (s->rules.onBegin) s->rules.onBegin(*n);
         return true;
       }
       case eng::TouchPhase::Moved: {
@@ -87,8 +87,8 @@ void makeDraggable(const eng::NodePtr& item, DragSpec spec) {
         const eng::Vec2 at = inParent(*n, ev.x, ev.y);
         n->x = s->homeX + (at.x - s->from.x);
         n->y = s->homeY + (at.y - s->from.y);
-        if (s->spec.onMove) s->spec.onMove(*n);
-        if (s->spec.placeWhileDown) tryPlace(*n, *s);
+        if (s->rules.onMove) s->rules.onMove(*n);
+        if (s->rules.placeWhileDown) tryPlace(*n, *s);
         return true;
       }
       case eng::TouchPhase::Ended:
@@ -96,16 +96,16 @@ void makeDraggable(const eng::NodePtr& item, DragSpec spec) {
         if (!s->down || ev.id != s->touch) return true;
         if (tryPlace(*n, *s)) return true;
         release(*s);
-        auto onMiss = s->spec.onMiss;
+        auto onMiss = s->rules.onMiss;
         if (onMiss) onMiss(*n);
         if (!n->removed()) {
-          const eng::Vec2 home = s->spec.home.value_or(eng::Vec2{s->homeX, s->homeY});
-          if (s->spec.homeEaseY) {
-            eng::tweenTo(keep, {.time = s->spec.homeMs, .transition = s->spec.homeEase, .props = {{eng::Prop::X, home.x}}});
-            eng::tweenTo(keep, {.time = s->spec.homeMs, .transition = *s->spec.homeEaseY, .props = {{eng::Prop::Y, home.y}}});
+          const eng::Vec2 home = s->rules.home.value_or(eng::Vec2{s->homeX, s->homeY});
+          if (s->rules.homeEaseY) {
+            eng::tweenTo(keep, {.time = s->rules.homeMs, .transition = s->rules.homeEase, .props = {{eng::Prop::X, home.x}}});
+            eng::tweenTo(keep, {.time = s->rules.homeMs, .transition = *s->rules.homeEaseY, .props = {{eng::Prop::Y, home.y}}});
           } else {
-            eng::tweenTo(keep, {.time = s->spec.homeMs,
-                                .transition = s->spec.homeEase,
+            eng::tweenTo(keep, {.time = s->rules.homeMs,
+                                .transition = s->rules.homeEase,
                                 .props = {{eng::Prop::X, home.x}, {eng::Prop::Y, home.y}}});
           }
         }
@@ -118,30 +118,30 @@ void makeDraggable(const eng::NodePtr& item, DragSpec spec) {
 
 void stopDragging(eng::Node& item) { item.onTouch = nullptr; }
 
-void makePhysicsDraggable(eng::PhysicsWorld& world, const eng::NodePtr& item, PhysicsDragSpec spec) {
+void makePhysicsDraggable(eng::PhysicsWorld& world, const eng::NodePtr& item, PhysicsDragSpec rules) {
   if (!item) return;
   struct State {
-    PhysicsDragSpec spec;
+    PhysicsDragSpec rules;
     eng::JointHandle joint;
     int touch = 0;
     bool down = false;
   };
   auto s = std::make_shared<State>();
-  s->spec = std::move(spec);
+  s->rules = std::move(rules);
   eng::PhysicsWorld* w = &world;
   item->onTouch = [s, w](const eng::TouchEvent& ev) {
     eng::Node* n = ev.target;
     if (!n) return false;
     auto keep = n->shared_from_this();
-    auto target = [&] { return s->spec.clamp ? s->spec.clamp({ev.x, ev.y}) : eng::Vec2{ev.x, ev.y}; };
+    auto target = [&] { return s->rules.clamp ? s->rules.clamp({ev.x, ev.y}) : eng::Vec2{ev.x, ev.y}; };
     switch (ev.phase) {
       case eng::TouchPhase::Began: {
         s->down = true;
         s->touch = ev.id;
-        playEffect(s->spec.click);
+        playEffect(s->rules.click);
         eng::engine().touches().setFocus(n, ev.id);
-        if (s->spec.onBegin) s->spec.onBegin(*n);
-        s->joint = w->addTouchJoint(n, ev.x, ev.y, s->spec.joint);
+        if (s->rules.onBegin) s->rules.onBegin(*n);
+        s->joint = w->addTouchJoint(n, ev.x, ev.y, s->rules.joint);
         return true;
       }
       case eng::TouchPhase::Moved: {
@@ -158,7 +158,7 @@ void makePhysicsDraggable(eng::PhysicsWorld& world, const eng::NodePtr& item, Ph
         s->joint = {};
         auto& t = eng::engine().touches();
         if (t.focus(ev.id)) t.clearFocus(ev.id);
-        if (s->spec.onEnd) s->spec.onEnd(*n);
+        if (s->rules.onEnd) s->rules.onEnd(*n);
         return true;
       }
     }

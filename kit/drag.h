@@ -59,7 +59,7 @@ struct DragSpec {
 };
 
 // Puts the behaviour on the item (replacing its touch handler).
-void makeDraggable(const eng::NodePtr& item, DragSpec spec);
+void makeDraggable(const eng::NodePtr& item, DragSpec rules);
 // Takes it off again.
 void stopDragging(eng::Node& item);
 
@@ -77,6 +77,6 @@ struct PhysicsDragSpec {
   std::function<void(eng::Node& item)> onBegin;
   std::function<void(eng::Node& item)> onEnd;
 };
-void makePhysicsDraggable(eng::PhysicsWorld& world, const eng::NodePtr& item, PhysicsDragSpec spec);
+void makePhysicsDraggable(eng::PhysicsWorld& world, const eng::NodePtr& item, PhysicsDragSpec rules);
 
 }  // namespace cm

@@ -5,10 +5,10 @@
 
 namespace cm {
 
-eng::AnimHandle drift(const eng::NodePtr& node, DriftSpec spec) {
+eng::AnimHandle drift(const eng::NodePtr& node, DriftSpec how) {
   if (!node) return {};
   const float x0 = node->x, y0 = node->y;
-  auto s = std::make_shared<DriftSpec>(std::move(spec));
+  auto s = std::make_shared<DriftSpec>(std::move(how));
   return eng::Anim(node)
       .loop(s->cycles)
       .then([s, x0, y0](eng::Node& n) {

@@ -30,7 +30,7 @@ struct DriftSpec {
   std::function<void(eng::Node&)> beforeCycle;
   eng::PropList also;
 };
-eng::AnimHandle drift(const eng::NodePtr& node, DriftSpec spec);
+eng::AnimHandle drift(const eng::NodePtr& node, DriftSpec how);
 
 // Two copies of a picture `gap` units apart (the second at x + gap), both moving
 // by `by` units over ms, jumping back and moving again for ever: an endless band

@@ -7,7 +7,7 @@ namespace detail {
 
 struct Step {
   enum Kind { Fixed, Made, Up, Back, Call } kind = Fixed;
-  TweenSpec spec;                // Fixed, Up, Back (props of Back filled when it begins)
+  TweenSpec tween;                // Fixed, Up, Back (props of Back filled when it begins)
   StepMaker make;                // Made
   std::function<void()> fn;      // Call
   std::size_t up = 0;            // Back: index of its first half
@@ -73,24 +73,24 @@ void advance(const std::shared_ptr<AnimState>& s) {
       if (st.fn) st.fn();
       continue;
     }
-    TweenSpec spec;
+    TweenSpec tween;
     switch (st.kind) {
-      case Step::Made: spec = st.make(*node); break;
+      case Step::Made: tween = st.make(*node); break;
       case Step::Back: {
-        spec = st.spec;
-        spec.props = s->steps[st.up].origin;
+        tween = st.tween;
+        tween.props = s->steps[st.up].origin;
         break;
       }
-      default: spec = st.spec; break;
+      default: tween = st.tween; break;
     }
-    if (spec.tag.empty()) spec.tag = s->tag;
-    auto user = std::move(spec.onComplete);
+    if (tween.tag.empty()) tween.tag = s->tag;
+    auto user = std::move(tween.onComplete);
     if (st.kind == Step::Up) {
       // The values to come back to are those the tween itself starts from.
       std::weak_ptr<AnimState> weak = s;
-      auto userStart = std::move(spec.onStart);
-      PropList props = spec.props;
-      spec.onStart = [weak, at, props, userStart] {
+      auto userStart = std::move(tween.onStart);
+      PropList props = tween.props;
+      tween.onStart = [weak, at, props, userStart] {
         auto st2 = weak.lock();
         if (!st2) return;
         auto n = st2->node.lock();
@@ -102,11 +102,11 @@ void advance(const std::shared_ptr<AnimState>& s) {
       };
     }
     // The step's tween keeps the animation alive; nothing else needs to.
-    spec.onComplete = [s, user = std::move(user)] {
+    tween.onComplete = [s, user = std::move(user)] {
       if (user) user();
       advance(s);
     };
-    s->current = tweenTo(node, std::move(spec));
+    s->current = tweenTo(node, std::move(tween));
     tweenedThisRound = true;
     return;
   }
@@ -130,10 +130,10 @@ bool AnimHandle::active() const {
 
 Anim::Anim(NodePtr node) : state_(std::make_shared<detail::AnimState>()) { state_->node = node; }
 
-Anim& Anim::then(TweenSpec spec) {
+Anim& Anim::then(TweenSpec tween) {
   detail::Step st;
   st.kind = detail::Step::Fixed;
-  st.spec = std::move(spec);
+  st.tween = std::move(tween);
   state_->steps.push_back(std::move(st));
   return *this;
 }
@@ -149,11 +149,11 @@ Anim& Anim::then(StepMaker make) {
 Anim& Anim::thereAndBack(PropList props, double upMs, double backMs, Ease up, Ease back) {
   detail::Step a;
   a.kind = detail::Step::Up;
-  a.spec = {.time = upMs, .transition = up, .props = std::move(props)};
+  a.tween = {.time = upMs, .transition = up, .props = std::move(props)};
   state_->steps.push_back(std::move(a));
   detail::Step b;
   b.kind = detail::Step::Back;
-  b.spec = {.time = backMs, .transition = back};
+  b.tween = {.time = backMs, .transition = back};
   b.up = state_->steps.size() - 1;
   state_->steps.push_back(std::move(b));
   return *this;

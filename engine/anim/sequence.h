@@ -31,7 +31,7 @@ using PropList = std::vector<std::pair<Prop, float>>;
 
 // A step whose tween is made when the step begins, with the node: the place to
 // draw fresh random values for every cycle of a loop, or to put the node back at
-// its start. The returned spec's onComplete runs before the next step begins.
+// its start. The returned tween's onComplete runs before the next step begins.
 using StepMaker = std::function<TweenSpec(Node& node)>;
 
 namespace detail {
@@ -58,7 +58,7 @@ class Anim {
   explicit Anim(NodePtr node);
 
   // A tween step. Its delay counts from the end of the step before.
-  Anim& then(TweenSpec spec);
+  Anim& then(TweenSpec tween);
   // A step made when it begins (see StepMaker).
   Anim& then(StepMaker make);
   // Two steps: to `props` over upMs, then back to the values those properties had

@@ -150,15 +150,15 @@ void Scene2048::buildScorePanel(eng::Group& view) {
 
 void Scene2048::buildInfo(eng::Group& view) {
   const Globals& g = G();
-  eng::ButtonSpec spec;
-  spec.defaultFile = "images/info.png";
-  spec.id = "info";
-  spec.onRelease = [this](const std::string&) {
+  eng::ButtonSpec infoButton;
+  infoButton.defaultFile = "images/info.png";
+  infoButton.id = "info";
+  infoButton.onRelease = [this](const std::string&) {
     playNow(kClick);
     info_->isVisible = true;
     dk::fadeIn(info_, kInfoFadeMs);
   };
-  auto button = eng::ImageButton::create(spec);
+  auto button = eng::ImageButton::create(infoButton);
   button->name = "info";
   button->alpha = kInfoAlpha;
   button->setScale(kInfoScale);

@@ -352,12 +352,12 @@ void BubblesScene::settleAddends(int turn) {
 void BubblesScene::makeDraggable(const eng::GroupPtr& node) {
   const Globals& g = G();
   const bubbles::PlayArea area = bubbles::playArea(g.LEFT, g.ANCHO, base_, kTrayTop * g.ALTO);
-  PhysicsDragSpec spec;
-  spec.joint = kJoint;
-  spec.clamp = [area](eng::Vec2 p) { return bubbles::holdInside(p, area); };
-  spec.onBegin = [this](eng::Node& n) { dragBegan(n); };
-  spec.onEnd = [this](eng::Node& n) { dragEnded(n); };
-  cm::makePhysicsDraggable(world_, node, std::move(spec));
+  PhysicsDragSpec grip;
+  grip.joint = kJoint;
+  grip.clamp = [area](eng::Vec2 p) { return bubbles::holdInside(p, area); };
+  grip.onBegin = [this](eng::Node& n) { dragBegan(n); };
+  grip.onEnd = [this](eng::Node& n) { dragEnded(n); };
+  cm::makePhysicsDraggable(world_, node, std::move(grip));
   // One bubble at a time, and only while play is open; other touches pass on.
   auto inner = node->onTouch;
   node->onTouch = [this, inner](const eng::TouchEvent& ev) {

@@ -376,7 +376,7 @@ cmtest::AppRun throughGate(const std::string& platform, const std::string& butto
 TEST_P(ExitMenuStore, RateOpensThisAppsPageOnItsOwnStoreThroughTheGate) {
   cmtest::AppRun r;
   if (GetParam().rateUrl.empty()) {
-    // Nothing would open: no gate, the Part's behaviour as it stands.
+    // Nothing would open: no gate, the button behaves as it always has.
     AppOptions o;
     o.platform = GetParam().platform;
     r = runApp(with(openExitMenu(), {"tap 480 360", "sounds", "wait 300", "dump", "quit"}), o);
