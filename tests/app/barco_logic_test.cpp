@@ -57,8 +57,12 @@ TEST(BarcoFish, EveryCalculationMakesItsValueWithWholeNumbersAndNoNegative) {
       const cm::Calc c = cm::drawSumOrDifference(v, 2);
       EXPECT_EQ(c.value(), v) << c.text();
       EXPECT_GE(c.b, 0) << c.text();
-      if (c.op == '+') EXPECT_GE(c.a, 1) << c.text();
-      if (c.op == '-') EXPECT_LE(c.a, 2 * v) << c.text();
+      if (c.op == '+') {
+        EXPECT_GE(c.a, 1) << c.text();
+      }
+      if (c.op == '-') {
+        EXPECT_LE(c.a, 2 * v) << c.text();
+      }
     }
 }
 

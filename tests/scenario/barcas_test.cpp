@@ -30,6 +30,7 @@
 #include "engine/platform/engine.h"
 #include "games/barcas/barcas.h"
 #include "tests/support/app_runner.h"
+#include "tests/support/in_process.h"
 
 using cmtest::AppOptions;
 using cmtest::AppRun;
@@ -473,50 +474,9 @@ TEST(BarcasSound, WithSoundOffNoEffectNoBirdsButTheMusicPlays) {
 
 class QuietOverlay : public eng::Scene {};
 
-class BarcasInProcess : public ::testing::Test {
+class BarcasInProcess : public cmtest::InProcessApp {
  protected:
-  void SetUp() override {
-    dir_ = cmtest::scratchDir("barcas-inproc");
-    eng::setLogQuiet(true);
-    eng::clearLog();
-    eng::seedRandom(5);
-    eng::setAssetRoot(CM_ASSET_DIR);
-    eng::device() = eng::Device{};
-    eng::EngineConfig cfg;
-    cfg.noRenderer = true;
-    cfg.screenW = 1280;
-    cfg.screenH = 720;
-    ASSERT_TRUE(eng::engine().init(cfg));
-    eng::resetLateCallbacks();
-    cm::resetGlobals();
-    cm::setStore(std::make_unique<eng::TableStore>(dir_));
-    cm::registerScenes();
-    eng::engine().scenes().registerScene("celebration", [] { return std::make_unique<QuietOverlay>(); });
-    cm::startUp({});
-    eng::engine().advance(kMenuReadyMs);
-    ASSERT_EQ(eng::engine().scenes().currentName(), "intro");
-  }
-  void TearDown() override {
-    eng::engine().shutdown();
-    cm::setStore(nullptr);
-    eng::setLogQuiet(false);
-  }
-  static eng::Node* find(eng::Node* n, const std::string& name) {
-    if (!n) return nullptr;
-    if (n->name == name) return n;
-    if (auto* g = dynamic_cast<eng::Group*>(n))
-      for (auto& c : g->children())
-        if (auto* f = find(c.get(), name)) return f;
-    return nullptr;
-  }
-  static eng::Node* inView(const std::string& name) {
-    auto* s = eng::engine().scenes().current();
-    return s ? find(s->view(), name) : nullptr;
-  }
-  static eng::Vec2 centre(const eng::Node* n) {
-    eng::Bounds b = n->contentBounds();
-    return {(b.xMin + b.xMax) / 2, (b.yMin + b.yMax) / 2};
-  }
+  void SetUp() override { startApp(5, "barcas-inproc", kMenuReadyMs); }
   static void tap(const eng::Node* n, int finger = 0) {
     ASSERT_NE(n, nullptr);
     eng::Vec2 c = centre(n);
@@ -565,7 +525,6 @@ class BarcasInProcess : public ::testing::Test {
       eng::engine().advance(k < 3 ? kNextItemMs + 100 : 100);
     }
   }
-  std::filesystem::path dir_;
 };
 
 TEST_F(BarcasInProcess, TheRightBoatsPassengerCheersAtARightDropAndIsDisappointedAtAWrongOneAnywhere) {

@@ -29,6 +29,7 @@
 #include "engine/platform/engine.h"
 #include "games/barco/barco.h"
 #include "tests/support/app_runner.h"
+#include "tests/support/in_process.h"
 
 using cmtest::AppOptions;
 using cmtest::AppRun;
@@ -259,7 +260,9 @@ TEST(BarcoPlay, ATargetOfSevenAWrongCatchAtNoStarAndARightCatchThatLightsOne) {
   EXPECT_EQ(count(r.sounds[0], "played mp3/whoosh.mp3"), 0) << "a tap above the water casts nothing";
   EXPECT_EQ(count(r.sounds[0], "played mp3/pajaros"), 1);
   for (const auto& l : r.sounds[0])
-    if (l.rfind("played mp3/pajaros", 0) == 0) EXPECT_NE(l.find("on channel 9"), std::string::npos) << l;
+    if (l.rfind("played mp3/pajaros", 0) == 0) {
+      EXPECT_NE(l.find("on channel 9"), std::string::npos) << l;
+    }
   EXPECT_EQ(count(r.sounds[0], "played mp3/musica"), 1);
 
   const TurnView afterWrong = readTurn(r.dumps[1]);
@@ -407,46 +410,9 @@ TEST(BarcoSound, WithSoundOffNoEffectNoBirdsButTheMusicPlays) {
 
 class QuietOverlay : public eng::Scene {};
 
-class BarcoInProcess : public ::testing::Test {
+class BarcoInProcess : public cmtest::InProcessApp {
  protected:
-  void SetUp() override {
-    dir_ = cmtest::scratchDir("barco-inproc");
-    eng::setLogQuiet(true);
-    eng::clearLog();
-    eng::seedRandom(7);
-    eng::setAssetRoot(CM_ASSET_DIR);
-    eng::device() = eng::Device{};
-    eng::EngineConfig cfg;
-    cfg.noRenderer = true;
-    cfg.screenW = 1280;
-    cfg.screenH = 720;
-    ASSERT_TRUE(eng::engine().init(cfg));
-    eng::resetLateCallbacks();
-    cm::resetGlobals();
-    cm::setStore(std::make_unique<eng::TableStore>(dir_));
-    cm::registerScenes();
-    eng::engine().scenes().registerScene("celebration", [] { return std::make_unique<QuietOverlay>(); });
-    cm::startUp({});
-    eng::engine().advance(kMenuReadyMs);
-    ASSERT_EQ(eng::engine().scenes().currentName(), "intro");
-  }
-  void TearDown() override {
-    eng::engine().shutdown();
-    cm::setStore(nullptr);
-    eng::setLogQuiet(false);
-  }
-  static eng::Node* find(eng::Node* n, const std::string& name) {
-    if (!n) return nullptr;
-    if (n->name == name) return n;
-    if (auto* g = dynamic_cast<eng::Group*>(n))
-      for (auto& c : g->children())
-        if (auto* f = find(c.get(), name)) return f;
-    return nullptr;
-  }
-  static eng::Node* inView(const std::string& name) {
-    auto* s = eng::engine().scenes().current();
-    return s ? find(s->view(), name) : nullptr;
-  }
+  void SetUp() override { startApp(7, "barco-inproc", kMenuReadyMs); }
   static void tapAt(float x, float y, int finger = 0) {
     eng::engine().touch(eng::TouchPhase::Began, x, y, finger);
     eng::engine().touch(eng::TouchPhase::Ended, x, y, finger);
@@ -500,7 +466,6 @@ class BarcoInProcess : public ::testing::Test {
     }
     return false;
   }
-  std::filesystem::path dir_;
 };
 
 TEST_F(BarcoInProcess, NineRightCatchesWinTheFishFadeTheWinIsRecordedAndTheNextTurnComesEightSecondsLater) {

@@ -29,6 +29,7 @@
 #include "engine/platform/engine.h"
 #include "games/ecuaciones/ecuaciones.h"
 #include "tests/support/app_runner.h"
+#include "tests/support/in_process.h"
 
 using cmtest::AppOptions;
 using cmtest::AppRun;
@@ -489,50 +490,9 @@ TEST(EcuacionesSound, WithSoundOffNoEffectNoBirdsButTheMusicPlays) {
 
 class QuietOverlay : public eng::Scene {};
 
-class EcuacionesInProcess : public ::testing::Test {
+class EcuacionesInProcess : public cmtest::InProcessApp {
  protected:
-  void SetUp() override {
-    dir_ = cmtest::scratchDir("ecuaciones-inproc");
-    eng::setLogQuiet(true);
-    eng::clearLog();
-    eng::seedRandom(5);
-    eng::setAssetRoot(CM_ASSET_DIR);
-    eng::device() = eng::Device{};
-    eng::EngineConfig cfg;
-    cfg.noRenderer = true;
-    cfg.screenW = 1280;
-    cfg.screenH = 720;
-    ASSERT_TRUE(eng::engine().init(cfg));
-    eng::resetLateCallbacks();
-    cm::resetGlobals();
-    cm::setStore(std::make_unique<eng::TableStore>(dir_));
-    cm::registerScenes();
-    eng::engine().scenes().registerScene("celebration", [] { return std::make_unique<QuietOverlay>(); });
-    cm::startUp({});
-    eng::engine().advance(kMenuReadyMs);
-    ASSERT_EQ(eng::engine().scenes().currentName(), "intro");
-  }
-  void TearDown() override {
-    eng::engine().shutdown();
-    cm::setStore(nullptr);
-    eng::setLogQuiet(false);
-  }
-  static eng::Node* find(eng::Node* n, const std::string& name) {
-    if (!n) return nullptr;
-    if (n->name == name) return n;
-    if (auto* g = dynamic_cast<eng::Group*>(n))
-      for (auto& c : g->children())
-        if (auto* f = find(c.get(), name)) return f;
-    return nullptr;
-  }
-  static eng::Node* inView(const std::string& name) {
-    auto* s = eng::engine().scenes().current();
-    return s ? find(s->view(), name) : nullptr;
-  }
-  static eng::Vec2 centre(const eng::Node* n) {
-    eng::Bounds b = n->contentBounds();
-    return {(b.xMin + b.xMax) / 2, (b.yMin + b.yMax) / 2};
-  }
+  void SetUp() override { startApp(5, "ecuaciones-inproc", kMenuReadyMs); }
   static void touchAt(eng::Vec2 p, int finger = 0) {
     eng::engine().touch(eng::TouchPhase::Began, p.x, p.y, finger);
     eng::engine().touch(eng::TouchPhase::Ended, p.x, p.y, finger);
@@ -584,7 +544,6 @@ class EcuacionesInProcess : public ::testing::Test {
     const cm::Character* c = game()->characters().at(n);
     return c ? c->current() : "";
   }
-  std::filesystem::path dir_;
 };
 
 TEST_F(EcuacionesInProcess, TouchedCharactersCheerOnceAndEveryCharacterCheersAtTheRightAnswer) {

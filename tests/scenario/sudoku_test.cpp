@@ -30,6 +30,7 @@
 #include "engine/platform/engine.h"
 #include "games/sudoku/sudoku.h"
 #include "tests/support/app_runner.h"
+#include "tests/support/in_process.h"
 
 using cmtest::AppOptions;
 using cmtest::AppRun;
@@ -401,46 +402,9 @@ TEST(SudokuSound, WithSoundOffOnlyTheMusicPlaysAndWithMusicOffNone) {
 // home button is free during the wait after a win.
 class QuietOverlay : public eng::Scene {};
 
-class SudokuInProcess : public ::testing::Test {
+class SudokuInProcess : public cmtest::InProcessApp {
  protected:
-  void SetUp() override {
-    dir_ = cmtest::scratchDir("sudoku-inproc");
-    eng::setLogQuiet(true);
-    eng::clearLog();
-    eng::seedRandom(5);
-    eng::setAssetRoot(CM_ASSET_DIR);
-    eng::device() = eng::Device{};
-    eng::EngineConfig cfg;
-    cfg.noRenderer = true;
-    cfg.screenW = 1280;
-    cfg.screenH = 720;
-    ASSERT_TRUE(eng::engine().init(cfg));
-    eng::resetLateCallbacks();
-    cm::resetGlobals();
-    cm::setStore(std::make_unique<eng::TableStore>(dir_));
-    cm::registerScenes();
-    eng::engine().scenes().registerScene("celebration", [] { return std::make_unique<QuietOverlay>(); });
-    cm::startUp({});
-    eng::engine().advance(kMenuReadyMs);
-    ASSERT_EQ(eng::engine().scenes().currentName(), "intro");
-  }
-  void TearDown() override {
-    eng::engine().shutdown();
-    cm::setStore(nullptr);
-    eng::setLogQuiet(false);
-  }
-  static eng::Node* find(eng::Node* n, const std::string& name) {
-    if (!n) return nullptr;
-    if (n->name == name) return n;
-    if (auto* g = dynamic_cast<eng::Group*>(n))
-      for (auto& c : g->children())
-        if (auto* f = find(c.get(), name)) return f;
-    return nullptr;
-  }
-  static eng::Node* inView(const std::string& name) {
-    auto* s = eng::engine().scenes().current();
-    return s ? find(s->view(), name) : nullptr;
-  }
+  void SetUp() override { startApp(5, "sudoku-inproc", kMenuReadyMs); }
   static eng::Node* tile(int i) { return inView("tile" + std::to_string(i)); }
   static eng::Node* cell(int c) { return inView("cell" + std::to_string(c)); }
   static std::string tileNumber(int i) {
@@ -523,7 +487,6 @@ class SudokuInProcess : public ::testing::Test {
     for (const auto& l : eng::logLines()) n += l == "nuevoturno";
     return n;
   }
-  std::filesystem::path dir_;
 };
 
 TEST_F(SudokuInProcess, ACellTakesATileWithinFortyUnitsAndAMissFliesHomeAcrossAndBouncingDown) {

@@ -28,6 +28,7 @@
 #include "engine/platform/engine.h"
 #include "games/tren4/tren4.h"
 #include "tests/support/app_runner.h"
+#include "tests/support/in_process.h"
 
 using cmtest::AppOptions;
 using cmtest::AppRun;
@@ -390,42 +391,9 @@ TEST(TrenSound, WithSoundOffOnlyTheMusicPlays) {
 
 class QuietOverlay : public eng::Scene {};
 
-class TrenInProcess : public ::testing::Test {
+class TrenInProcess : public cmtest::InProcessApp {
  protected:
-  void SetUp() override {
-    dir_ = cmtest::scratchDir("tren4-inproc");
-    eng::setLogQuiet(true);
-    eng::clearLog();
-    eng::seedRandom(7);
-    eng::setAssetRoot(CM_ASSET_DIR);
-    eng::device() = eng::Device{};
-    eng::EngineConfig cfg;
-    cfg.noRenderer = true;
-    cfg.screenW = 1280;
-    cfg.screenH = 720;
-    ASSERT_TRUE(eng::engine().init(cfg));
-    eng::resetLateCallbacks();
-    cm::resetGlobals();
-    cm::setStore(std::make_unique<eng::TableStore>(dir_));
-    cm::registerScenes();
-    eng::engine().scenes().registerScene("celebration", [] { return std::make_unique<QuietOverlay>(); });
-    cm::startUp({});
-    eng::engine().advance(kMenuReadyMs);
-    ASSERT_EQ(eng::engine().scenes().currentName(), "intro");
-  }
-  void TearDown() override {
-    eng::engine().shutdown();
-    cm::setStore(nullptr);
-    eng::setLogQuiet(false);
-  }
-  static eng::Node* find(eng::Node* n, const std::string& name) {
-    if (!n) return nullptr;
-    if (n->name == name) return n;
-    if (auto* g = dynamic_cast<eng::Group*>(n))
-      for (auto& c : g->children())
-        if (auto* f = find(c.get(), name)) return f;
-    return nullptr;
-  }
+  void SetUp() override { startApp(7, "tren4-inproc", kMenuReadyMs); }
   static void findAll(eng::Node* n, const std::string& name, std::vector<eng::Node*>& out) {
     if (!n) return;
     if (n->name == name) out.push_back(n);
@@ -433,10 +401,6 @@ class TrenInProcess : public ::testing::Test {
       for (auto& c : g->children()) findAll(c.get(), name, out);
   }
   static eng::Node* inView(const std::string& name) { return find(eng::engine().scenes().current()->view(), name); }
-  static eng::Vec2 centre(const eng::Node* n) {
-    eng::Bounds b = n->contentBounds();
-    return {(b.xMin + b.xMax) / 2, (b.yMin + b.yMax) / 2};
-  }
   static void tap(const eng::Node* n, int id = 0) {
     ASSERT_NE(n, nullptr);
     eng::Vec2 c = centre(n);
@@ -494,7 +458,6 @@ class TrenInProcess : public ::testing::Test {
       eng::engine().advance(kNextAskMs);
     }
   }
-  std::filesystem::path dir_;
 };
 
 struct DropCase {

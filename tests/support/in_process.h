@@ -1,0 +1,80 @@
+#pragma once
+// The real app in the test's own process on a logic-only engine, brought to
+// the main menu at rest, with a stand-in level-complete overlay that does
+// nothing (so the home button is free while a game waits for its next turn).
+// Scenario tests of a game derive their fixture from it and add the touches
+// their game needs.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "app/globals.h"
+#include "app/saved.h"
+#include "app/shell.h"
+#include "engine/core/assets.h"
+#include "engine/core/device.h"
+#include "engine/core/log.h"
+#include "engine/core/owner.h"
+#include "engine/core/random.h"
+#include "engine/platform/engine.h"
+#include "tests/support/app_runner.h"
+
+namespace cmtest {
+
+class StandInOverlay : public eng::Scene {};
+
+class InProcessApp : public ::testing::Test {
+ protected:
+  // Starts the app with the seed, documents in a fresh scratch folder, and
+  // lets it run until the menu is at rest.
+  void startApp(unsigned seed, const std::string& scratch, double menuReadyMs) {
+    dir_ = scratchDir(scratch);
+    eng::setLogQuiet(true);
+    eng::clearLog();
+    eng::seedRandom(seed);
+    eng::setAssetRoot(CM_ASSET_DIR);
+    eng::device() = eng::Device{};
+    eng::EngineConfig cfg;
+    cfg.noRenderer = true;
+    cfg.screenW = 1280;
+    cfg.screenH = 720;
+    ASSERT_TRUE(eng::engine().init(cfg));
+    eng::resetLateCallbacks();
+    cm::resetGlobals();
+    cm::setStore(std::make_unique<eng::TableStore>(dir_));
+    cm::registerScenes();
+    eng::engine().scenes().registerScene("celebration", [] { return std::make_unique<StandInOverlay>(); });
+    cm::startUp({});
+    eng::engine().advance(menuReadyMs);
+    ASSERT_EQ(eng::engine().scenes().currentName(), "intro");
+  }
+  void TearDown() override {
+    eng::engine().shutdown();
+    cm::setStore(nullptr);
+    eng::setLogQuiet(false);
+  }
+  // The first node of that name under n, depth first.
+  static eng::Node* find(eng::Node* n, const std::string& name) {
+    if (!n) return nullptr;
+    if (n->name == name) return n;
+    if (auto* g = dynamic_cast<eng::Group*>(n))
+      for (auto& c : g->children())
+        if (auto* f = find(c.get(), name)) return f;
+    return nullptr;
+  }
+  // A node of the current scene's view.
+  static eng::Node* inView(const std::string& name) {
+    auto* s = eng::engine().scenes().current();
+    return s ? find(s->view(), name) : nullptr;
+  }
+  static eng::Vec2 centre(const eng::Node* n) {
+    eng::Bounds b = n->contentBounds();
+    return {(b.xMin + b.xMax) / 2, (b.yMin + b.yMax) / 2};
+  }
+
+  std::filesystem::path dir_;
+};
+
+}  // namespace cmtest
