@@ -8,6 +8,9 @@
 #     TARGET   settings_fuzz, progress_fuzz, skeleton_fuzz, recipe_fuzz, tabla2048_fuzz (default: all)
 #   BUILD=dir  fuzz build folder (default: build-fuzz beside the sources)
 #   JOBS=n     parallel fuzzing jobs per target (default 1)
+#   FUZZ_SEED=n  libFuzzer's random seed; under CI (CI set) it defaults to 1, so a
+#              CI run repeats the same search and a landing cannot fail on the luck
+#              of the draw; elsewhere each run draws a new seed and searches afresh
 #
 # Exits non-zero when a target crashes, hits a sanitizer report or an
 # invariant, or leaks; the input that did it is saved as
@@ -21,6 +24,11 @@ shift || true
 TARGETS=("$@")
 [ ${#TARGETS[@]} -gt 0 ] || TARGETS=(settings_fuzz progress_fuzz skeleton_fuzz recipe_fuzz tabla2048_fuzz)
 JOBS="${JOBS:-1}"
+SEED="${FUZZ_SEED:-}"
+[ -n "$SEED" ] || [ -z "${CI:-}" ] || SEED=1
+case "$SEED" in
+  *[!0-9]*) echo "run_fuzz: FUZZ_SEED must be a whole number, got '$SEED'" >&2; exit 2 ;;
+esac
 
 case "$TIME" in
   ''|*[!0-9]*) echo "run_fuzz: time must be whole seconds, got '$TIME'" >&2; exit 2 ;;
@@ -63,6 +71,7 @@ for t in "${TARGETS[@]}"; do
   esac
   args=(-max_total_time="$TIME" -timeout="$timeout" -rss_limit_mb=2048 -max_len="$maxlen"
         -dict="$SRC/fuzz/json.dict" -artifact_prefix="$artifacts/" -print_final_stats=1)
+  [ -z "$SEED" ] || args+=(-seed="$SEED")
   if [ "$JOBS" -gt 1 ]; then
     args+=(-fork="$JOBS" -ignore_crashes=0)
   fi

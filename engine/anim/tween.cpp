@@ -117,7 +117,10 @@ TweenHandle make(const NodePtr& node, TweenSpec&& desc, bool from) {
   t.onComplete = std::move(desc.onComplete);
   t.tag = std::move(desc.tag);
   t.owner = currentOwner();
-  for (auto [prop, value] : desc.props) {
+  for (const auto& entry : desc.props) {
+    // Named copies, not a structured binding: older compilers cannot capture those in a lambda.
+    const Prop prop = entry.first;
+    const float value = entry.second;
     if (prop >= Prop::Count || !std::isfinite(value)) continue;
     Track* tr = std::find_if(t.tracks, t.tracks + t.count, [&](const Track& k) { return k.prop == prop; });
     if (tr == t.tracks + t.count) ++t.count;  // a property named twice: the last value wins

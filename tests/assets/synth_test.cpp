@@ -87,7 +87,8 @@ TEST(SynthNotes, BadLinesAreRefused) {
         if (name == "b") return &b;
         return nullptr;
     };
-    for (const char* bad : {"@a", "@nothing", "C4:0", "C4:-1", "C4:x", "C4:1:-2", "C4:1:1:1", "C4+H2", "C4:1/0"}) {
+    for (const char* bad : {"@a", "@nothing", "C4:0", "C4:-1", "C4:x", "C4:1:-2", "C4:1:1:1", "C4+H2", "C4:1/0",
+                            "D0000000515861687", "C10", "C-2", "C4:1e300"}) {
         EXPECT_THROW(synth::parseNotes(bad, lookup), std::runtime_error) << bad;
     }
 }
@@ -252,6 +253,8 @@ TEST(SynthRecipe, MistakesAreReportedWithTheirPlace) {
         {R"({"type":"song","layers":[]})", "type"},
         {R"({"bars":4,"layers":[{"wave":"sine","freq":440,"dur":0.1}]})", "only music"},
         {R"({"layers":[{"wave":"sine","freq":440,"dur":500}]})", "out of range"},
+        {R"({"tempo":60,"tracks":[{"instrument":{"wave":"sine","dur":0.1},"notes":"r:200 C4"}]})", "after 120 s"},
+        {R"({"tempo":1,"tracks":[{"instrument":{"wave":"sine","dur":0.1},"notes":"r:999 C4","repeat":1000,"start":9999}]})", "after 120 s"},
     };
     for (const auto& c : cases) {
         try {

@@ -11,7 +11,14 @@ namespace synth {
 constexpr int kRate = 44100;
 using Buffer = std::vector<float>;
 
-inline int secondsToSamples(double s) { return s <= 0 ? 0 : static_cast<int>(s * kRate + 0.5); }
+// Saturates at an hour of samples: callers bound their times well below that, and a time
+// past it must not overflow the conversion.
+inline int secondsToSamples(double s) {
+    constexpr double kMaxSamples = 3600.0 * kRate;
+    if (!(s > 0)) return 0;
+    const double n = s * kRate + 0.5;
+    return n >= kMaxSamples ? static_cast<int>(kMaxSamples) : static_cast<int>(n);
+}
 
 // Small deterministic generator (splitmix64), so a recipe renders the same on every machine.
 class Rng {

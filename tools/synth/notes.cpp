@@ -40,6 +40,8 @@ std::vector<std::string_view> split(std::string_view s, char sep) {
 }
 
 constexpr int kMaxPatternDepth = 16;
+// No tune needs a longer note; the bound keeps every later time finite and small.
+constexpr double kMaxNoteBeats = 1000.0;
 
 void parseInto(const std::string& text, const PatternLookup& patterns, double defaultBeats,
                NoteLine& line, std::vector<std::string>& stack) {
@@ -63,7 +65,7 @@ void parseInto(const std::string& text, const PatternLookup& patterns, double de
         auto fields = split(token, ':');
         if (fields.size() > 3) fail("bad note token '" + token + "'");
         double beats = defaultBeats;
-        if (fields.size() >= 2 && (!parseNumber(fields[1], beats) || beats <= 0)) {
+        if (fields.size() >= 2 && (!parseNumber(fields[1], beats) || beats <= 0 || beats > kMaxNoteBeats)) {
             fail("bad length in note token '" + token + "'");
         }
         double velocity = 1.0;
@@ -123,6 +125,8 @@ int parseNote(std::string_view s) {
     if (oct.empty() || ec != std::errc() || ptr != oct.data() + oct.size()) {
         fail("bad note '" + shown + "' (a note needs an octave, as in C4)");
     }
+    // Checked before the arithmetic, so a long string of digits cannot overflow it.
+    if (octave < -1 || octave > 9) fail("note out of range '" + shown + "'");
     int midi = 12 * (octave + 1) + pc + accidental;
     if (midi < 0 || midi > 127) fail("note out of range '" + shown + "'");
     return midi;

@@ -476,6 +476,7 @@ private:
                     if (humanTime > 0 && t > 0) t = std::max(0.0, t + humanTime * c.rng.bipolar());
                     double vel = ev.velocity * gain * (humanVel > 0 ? 1.0 - humanVel * c.rng.uniform() : 1.0);
                     c.gate = ev.beats * spb * gateFrac;
+                    if (t > kMaxSeconds) fail(p, "a note starts after 120 s");
                     latestNoteStart = std::max(latestNoteStart, t);
                     const std::string ip = keyPath(p, "instrument");
                     // An instrument may have its own "at" and "repeat" (a flam, a trill).
