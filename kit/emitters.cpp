@@ -88,6 +88,7 @@ void emitParticle(Kind kind, const Emitter& e, eng::Group& group, float x, float
   auto img = eng::Image::create(image);
   img->name = nodeName(kind);
   img->blend = e.blend;
+  img->fade = e.fade;
   img->setPos(static_cast<float>(startX), static_cast<float>(startY));
   group.insert(img);
 

@@ -39,6 +39,9 @@ struct Emitter {
   // How the particles are drawn: added to what lies below, a sparkle stays
   // bright as it fades over any backdrop instead of darkening with it.
   eng::Blend blend = eng::Blend::Normal;
+  // How a normally blended particle fades: Bright keeps a star yellow and a
+  // heart pink over green, blue or white backdrops until it thins out.
+  eng::Fade fade = eng::Fade::Plain;
 };
 
 // Name given to the particle nodes of each module (they show in dumps).

@@ -7,7 +7,12 @@
 
 namespace cm {
 
-Emitter fuegosEmitter(float radiusRange) { return emitter::createEmitter(radiusRange, 720, 0.4f, 1.5f, 0.8f, 0, 2000); }
+Emitter fuegosEmitter(float radiusRange) {
+  Emitter e = emitter::createEmitter(radiusRange, 720, 0.4f, 1.5f, 0.8f, 0, 2000);
+  // Stars and sparkles fade over the game's backdrop in their own colours.
+  e.fade = eng::Fade::Bright;
+  return e;
+}
 
 void fuegos(eng::Group& layer, const Emitter& record, bool raiseLayer) {
   if (raiseLayer && layer.parent()) layer.toFront();

@@ -10,16 +10,23 @@ namespace cm {
 
 void CirculoEstrellas(eng::Group& layer, float x, float y, const StarBurstValues& v) {
   auto image = [&] { return v.imagePrefix.get() + std::to_string(eng::random(3)) + ".png"; };
+  // The sparkles fade over the game's own backdrop: bright, so they stay white
+  // and gold over grass, water or sky instead of taking on its colour.
+  auto bright = [](Emitter e) {
+    e.fade = eng::Fade::Bright;
+    return e;
+  };
   if (v.form.get() == StarBurstValues::Burst) {
-    Emitter e = emitter::createEmitter(v.radiusRange, static_cast<float>(eng::random(720)), v.initScale, v.endScale,
-                                       v.initAlpha, v.endAlpha, v.durationBase);
+    Emitter e = bright(emitter::createEmitter(v.radiusRange, static_cast<float>(eng::random(720)), v.initScale,
+                                              v.endScale, v.initAlpha, v.endAlpha, v.durationBase));
     for (int i = 0; i < 40; ++i) emitter::emit(e, layer, x, y, image());
     return;
   }
   if (v.count <= 0) eng::log("star burst: a ring of no particles");
   for (int i = 1; i <= v.count; ++i) {
-    Emitter e = emitter::createEmitter(v.radiusRange, static_cast<float>(eng::random(720)), v.initScale, v.endScale,
-                                       v.initAlpha, v.endAlpha, v.durationBase + v.durationPerIndex * i);
+    Emitter e = bright(emitter::createEmitter(v.radiusRange, static_cast<float>(eng::random(720)), v.initScale,
+                                              v.endScale, v.initAlpha, v.endAlpha,
+                                              v.durationBase + v.durationPerIndex * i));
     float a = static_cast<float>(i) * v.step;
     emitter::emit(e, layer, x + v.distance * std::sin(a), y + v.distance * std::cos(a), image());
   }

@@ -33,6 +33,14 @@ Emitter glowing(Emitter e) {
   return e;
 }
 
+// Coloured pictures (stars, hearts, flowers, gems, confetti) fade bright: they
+// keep their own hue over the dimmer and every game's backdrop, light or dark,
+// and thin out late instead of turning olive or tan half way.
+Emitter bright(Emitter e) {
+  e.fade = eng::Fade::Bright;
+  return e;
+}
+
 // A random point of the content area.
 float randomX() { return f(eng::random(1, G().ANCHO)); }
 float randomY() { return f(eng::random(1, G().ALTO)); }
@@ -162,12 +170,12 @@ void CelebrationScene::startEffect(int r) {
     for (int i = 0; i < 12; ++i) emitter::emit(e, *fx, randomX(), randomY(), sparkleImage());
   };
   auto particles = [fx, &g] {
-    auto e = emitter::createEmitter(f(g.ALTO), 720, 0.4f, 2, 1, 0, 2200);
+    auto e = bright(emitter::createEmitter(f(g.ALTO), 720, 0.4f, 2, 1, 0, 2200));
     for (int i = 0; i < 10; ++i)
       emitter::emit(e, *fx, randomX(), randomY(), "particle" + num(eng::random(0, 4)) + ".png");
   };
   auto confetti = [fx, &g] {
-    auto e = emitter::createEmitter(f(g.ALTO), 120, 0.6f, 1.5f, 0.9f, 0.5f, 4000);
+    auto e = bright(emitter::createEmitter(f(g.ALTO), 120, 0.6f, 1.5f, 0.9f, 0.5f, 4000));
     for (int i = 0; i < 10; ++i)
       emitter::emit(e, *fx, randomX(), randomY(), "globos/confeti" + num(eng::random(1, 6)) + ".png");
   };

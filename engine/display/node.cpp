@@ -5,6 +5,18 @@
 
 namespace eng {
 
+FadeWeights fadeWeights(Fade f, float a) {
+  a = std::clamp(a, 0.f, 1.f);
+  if (f == Fade::Plain) return {a, a};
+  // Cubic and quartic ease-out of alpha: at half alpha 0.875 of the backdrop
+  // is hidden and 0.94 of the colour laid on, at a quarter 0.58 and 0.68; both
+  // reach 0 with alpha. Colour above coverage adds a little light, which keeps
+  // the picture as bright as it is over darker backdrops.
+  const float k = 1 - a;
+  return {1 - k * k * k, 1 - k * k * k * k};
+}
+
+
 Affine Affine::operator*(const Affine& o) const {
   Affine r;
   r.a = a * o.a + c * o.b;

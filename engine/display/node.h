@@ -37,6 +37,25 @@ struct Affine {
 
 enum class Blend { Normal, Add };
 
+// How a node's alpha (with its parents' and its tint's) fades a normally
+// blended picture.
+//  Plain:  colour and coverage fade together (ordinary alpha blending). Half
+//          faded, a yellow star over green grass is half yellow, half green:
+//          it reads olive.
+//  Bright: coverage follows a gentle curve of alpha and colour a gentler one,
+//          so a fading picture keeps hiding what lies below for most of the
+//          fade and keeps its own hue and brightness; it thins out late and
+//          quickly. For particles that fade over any backdrop.
+enum class Fade { Plain, Bright };
+
+// The two weights a fade of alpha `a` (0..1) draws with: `cover`, how much of
+// what lies below the picture hides, and `colour`, how much of the picture's
+// own colour is laid on. Plain gives both `a`.
+struct FadeWeights {
+  float cover, colour;
+};
+FadeWeights fadeWeights(Fade f, float a);
+
 // Properties that tweens can animate. Scale is the uniform scale: it reads xScale
 // and sets xScale and yScale together.
 enum class Prop { X, Y, Rotation, XScale, YScale, Alpha, Width, Height, Scale, Count };
@@ -58,6 +77,7 @@ class Node : public std::enable_shared_from_this<Node> {
   bool isHitTestable = false;
   Color tint{1, 1, 1, 1};
   Blend blend = Blend::Normal;
+  Fade fade = Fade::Plain;  // pictures (images, sprites) with normal blending
   std::string name;
 
   // Touch handler: return true to claim the touch (stops dispatch to nodes below).

@@ -206,7 +206,7 @@ void Image::draw(DrawContext& ctx, const Affine& parentXf, float parentAlpha) {
     float padX = (t.pw / t.density - s.x) / 2, padY = (t.ph / t.density - s.y) / 2;
     float sx = s.x > 0 ? w_ / s.x : 1, sy = s.y > 0 ? h_ / s.y : 1;
     box = {box.xMin - padX * sx, box.yMin - padY * sy, box.xMax + padX * sx, box.yMax + padY * sy};
-    ctx.quad(t, xf, box, 0, 0, 1, 1, mul({1, 1, 1, 1}, tint, a), blend);
+    ctx.quad(t, xf, box, 0, 0, 1, 1, mul({1, 1, 1, 1}, tint, a), blend, fade);
     return;
   }
   TexRef t = ctx.textures()->image(asset_);
@@ -219,7 +219,7 @@ void Image::draw(DrawContext& ctx, const Affine& parentXf, float parentAlpha) {
     u1 = sourceRect->xMax / lw;
     v1 = sourceRect->yMax / lh;
   }
-  ctx.quad(t, xf, box, u0, v0, u1, v1, mul({1, 1, 1, 1}, tint, a), blend);
+  ctx.quad(t, xf, box, u0, v0, u1, v1, mul({1, 1, 1, 1}, tint, a), blend, fade);
 }
 
 // ---- Sprite ----
@@ -314,7 +314,7 @@ void Sprite::draw(DrawContext& ctx, const Affine& parentXf, float parentAlpha) {
   int f = sheetFrame() - 1;
   float fx = (f % cols) * sheet_.frameW, fy = (f / cols) * sheet_.frameH;
   ctx.quad(t, parentXf * localTransform(), localBox(), fx / lw, fy / lh, (fx + sheet_.frameW) / lw,
-           (fy + sheet_.frameH) / lh, mul({1, 1, 1, 1}, tint, a), blend);
+           (fy + sheet_.frameH) / lh, mul({1, 1, 1, 1}, tint, a), blend, fade);
 }
 
 // ---- Shapes ----

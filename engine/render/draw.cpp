@@ -27,7 +27,7 @@ SDL_BlendMode sdlBlend(Blend b) { return b == Blend::Add ? SDL_BLENDMODE_ADD : S
 
 void DrawContext::begin(SDL_Texture* tex, Blend b, bool opaque) {
   opaque = opaque && b == Blend::Normal;
-  if (tex != curTex_ || b != curBlend_ || verts_.size() > 60000) {
+  if (tex != curTex_ || b != curBlend_ || verts_.size() > 60000 || glowVerts_.size() > 60000) {
     flush();
     curTex_ = tex;
     curBlend_ = b;
@@ -51,6 +51,8 @@ void DrawContext::flush() {
   if (!sdl_ || verts_.empty()) {
     verts_.clear();
     idx_.clear();
+    glowVerts_.clear();
+    glowIdx_.clear();
     return;
   }
   SDL_BlendMode mode = curOpaque_ ? SDL_BLENDMODE_NONE : sdlBlend(curBlend_);
@@ -59,27 +61,50 @@ void DrawContext::flush() {
   SDL_RenderGeometry(sdl_, curTex_, verts_.data(), static_cast<int>(verts_.size()), idx_.data(),
                      static_cast<int>(idx_.size()));
   ++drawCalls;
+  if (!glowVerts_.empty() && curTex_) {
+    // Light of the batch's bright fades over what the batch has just covered.
+    // Overlapping bright quads of one batch get their light after all of their
+    // covers: light adds up in any order, so only a later quad's cover over an
+    // earlier one's light differs, and that by a few percent.
+    SDL_SetTextureBlendMode(curTex_, SDL_BLENDMODE_ADD);
+    SDL_RenderGeometry(sdl_, curTex_, glowVerts_.data(), static_cast<int>(glowVerts_.size()), glowIdx_.data(),
+                       static_cast<int>(glowIdx_.size()));
+    ++drawCalls;
+  }
   verts_.clear();
   idx_.clear();
+  glowVerts_.clear();
+  glowIdx_.clear();
 }
 
 void DrawContext::quad(const TexRef& tex, const Affine& xf, const Bounds& box, float u0, float v0,
-                       float u1, float v1, const Color& c, Blend b) {
+                       float u1, float v1, const Color& c, Blend b, Fade fade) {
   if (!sdl_ || !tex.tex || c.a < 0.5f / 255) return;  // nothing would show
   begin(tex.tex, b, tex.opaque && c.a >= 1);
   Affine m = contentToPixels * xf;
-  SDL_Color col = toSdl(c);
-  int base = static_cast<int>(verts_.size());
-  auto put = [&](float lx, float ly, float u, float v) {
-    Vec2 p = m.apply(lx, ly);
-    verts_.push_back({{p.x, p.y}, col, {u, v}});
-  };
-  put(box.xMin, box.yMin, u0, v0);
-  put(box.xMax, box.yMin, u1, v0);
-  put(box.xMax, box.yMax, u1, v1);
-  put(box.xMin, box.yMax, u0, v1);
+  Color cover = c;
+  float light = 0;
+  if (fade == Fade::Bright && b == Blend::Normal && c.a < 1) {
+    const FadeWeights w = fadeWeights(fade, c.a);
+    cover.a = w.cover;
+    light = w.colour - w.cover;
+  }
   const int q[6] = {0, 1, 2, 0, 2, 3};
-  for (int i : q) idx_.push_back(base + i);
+  auto put = [&](std::vector<SDL_Vertex>& verts, std::vector<int>& idx, SDL_Color col) {
+    const int base = static_cast<int>(verts.size());
+    auto corner = [&](float lx, float ly, float u, float v) {
+      Vec2 p = m.apply(lx, ly);
+      verts.push_back({{p.x, p.y}, col, {u, v}});
+    };
+    corner(box.xMin, box.yMin, u0, v0);
+    corner(box.xMax, box.yMin, u1, v0);
+    corner(box.xMax, box.yMax, u1, v1);
+    corner(box.xMin, box.yMax, u0, v1);
+    for (int i : q) idx.push_back(base + i);
+  };
+  put(verts_, idx_, toSdl(cover));
+  // Additive: the texture's colour times its own alpha times the vertex colour.
+  if (light >= 0.5f / 255) put(glowVerts_, glowIdx_, toSdl({c.r * light, c.g * light, c.b * light, 1}));
   ++quads;
 }
 

@@ -52,8 +52,13 @@ class DrawContext {
   void setContentToPixels(const Affine& m) { contentToPixels = m; }
 
   // A textured quad: box in the node's local space, xf local->content, uv in 0..1.
+  // With Fade::Bright and normal blending, c.a is taken as the fade (see
+  // fadeWeights): the quad is drawn with alpha `cover`, and the colour that
+  // `colour` holds beyond it is added in a second, additive pass of the same
+  // batch. Colour laid on = colour weight, backdrop kept = 1 - cover, in one
+  // batch of two draw calls whatever the number of quads.
   void quad(const TexRef& tex, const Affine& xf, const Bounds& box, float u0, float v0, float u1,
-            float v1, const Color& c, Blend b);
+            float v1, const Color& c, Blend b, Fade fade = Fade::Plain);
   // Coloured triangles: points in local space, one colour per point. `opaque`
   // says that every colour is fully opaque.
   void triangles(const Affine& xf, const std::vector<Vec2>& pts, const std::vector<Color>& cols,
@@ -104,6 +109,10 @@ class DrawContext {
   bool curOpaque_ = false;
   std::vector<SDL_Vertex> verts_;
   std::vector<int> idx_;
+  // The additive light of Fade::Bright quads in the batch, drawn right after it
+  // with the same texture.
+  std::vector<SDL_Vertex> glowVerts_;
+  std::vector<int> glowIdx_;
   TargetPool ownPool_;
   TargetPool* pool_;
   std::vector<SDL_Texture*> targetStack_;

@@ -212,6 +212,80 @@ TEST_F(RenderFixture, AFadingParticleOverADarkBackdropKeepsItsHue) {
   }
 }
 
+double saturationOf(const Mean& m) {
+  const double mx = std::max({m.r, m.g, m.b}), mn = std::min({m.r, m.g, m.b});
+  return mx > 0 ? (mx - mn) / mx : 0;
+}
+
+// A yellow star half faded over a game's grass or water: plainly blended it is
+// half star, half backdrop and reads olive or grey-green. Faded bright it keeps
+// the star's hue and is brighter; over white it stays yellow (additive light
+// would turn it white).
+TEST_F(RenderFixture, AStarFadedBrightKeepsItsHueOverGrassWaterAndWhite) {
+  if (!assetExists("particle0.png")) GTEST_SKIP() << "assets not built";
+  struct Case {
+    const char* name;
+    unsigned backdrop;
+  };
+  const Case cases[] = {{"grass", 0x7cc95a}, {"water", 0x3fb6e8}, {"white", 0xffffff}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto bg = Rect::create(480, 360, 300, 300);
+    const Color b = Color::rgb(c.backdrop);
+    bg->setFillColor(b.r, b.g, b.b);
+    layer().insert(bg);
+    auto star = Image::create("particle0.png");
+    star->setPos(480, 360);
+    layer().insert(star);
+    const Mean own = meanOver(480, 362, 3);
+    star->alpha = 0.5f;
+    const Mean plain = meanOver(480, 362, 3);
+    star->fade = Fade::Bright;
+    const Mean bright = meanOver(480, 362, 3);
+    star->fade = Fade::Plain;
+    star->blend = Blend::Add;
+    const Mean added = meanOver(480, 362, 3);
+    layer().clear();
+
+    auto hueOff = [&](const Mean& m) {
+      const double d = std::abs(hueOf(m.r, m.g, m.b) - hueOf(own.r, own.g, own.b));
+      return std::min(d, 360 - d);
+    };
+    if (c.backdrop != 0xffffff) {
+      EXPECT_LT(hueOff(bright), 6) << "plain blending is " << hueOff(plain) << " degrees off";
+      EXPECT_GT(bright.r + bright.g + bright.b, plain.r + plain.g + plain.b + 30) << "brighter than plain";
+      EXPECT_GT(saturationOf(bright), saturationOf(plain));
+    } else {
+      // Over white, additive light is white; the bright fade stays a clear yellow.
+      EXPECT_LT(saturationOf(added), 0.05);
+      EXPECT_GT(saturationOf(bright), 0.5) << bright.r << "," << bright.g << "," << bright.b;
+      EXPECT_LT(hueOff(bright), 8);
+    }
+  }
+}
+
+// Bright fading leaves a picture at full alpha as it is, and a faint one thins
+// out to nothing: at 5% it hides little of the backdrop.
+TEST_F(RenderFixture, ABrightFadeIsOpaqueAtFullAlphaAndVanishesAtItsEnd) {
+  if (!assetExists("particle0.png")) GTEST_SKIP() << "assets not built";
+  auto bg = Rect::create(480, 360, 300, 300);
+  bg->setFillColor(0.25f, 0.5f, 0.9f);
+  layer().insert(bg);
+  auto star = Image::create("particle0.png");
+  star->setPos(480, 360);
+  layer().insert(star);
+  const Mean plain = meanOver(480, 362, 3);
+  star->fade = Fade::Bright;
+  const Mean bright = meanOver(480, 362, 3);
+  EXPECT_NEAR(bright.r, plain.r, 1);
+  EXPECT_NEAR(bright.g, plain.g, 1);
+  EXPECT_NEAR(bright.b, plain.b, 1);
+  star->alpha = 0.05f;
+  const Mean faint = meanOver(480, 362, 3);
+  EXPECT_NEAR(faint.b, 0.9 * 255, 0.25 * 255) << "the backdrop shows through";
+  EXPECT_LT(std::abs(faint.r - 0.25 * 255), 60);
+}
+
 TEST_F(RenderFixture, TextDrawsInItsColourAndEmbossAddsReliefCopies) {
   if (!assetExists("fredoka")) GTEST_SKIP() << "fonts not built";
   auto t = Text::create("MMMM", 480, 360, "fredoka", 80);
