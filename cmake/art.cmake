@@ -1,16 +1,40 @@
 # Pictures: every assets/art/**/*.svg is rasterized to ${CM_ASSET_DIR}/<same path>.png
 # at twice its viewBox size (the viewBox is the picture's logical size), and to
 # ${CM_ASSET_DIR}/1x/<same path>.png at its viewBox size, for screens of at most
-# one pixel per content unit.
+# one pixel per content unit. The pictures are then packed into atlas pages
+# (${CM_ASSET_DIR}/atlas/GROUP.json and GROUP-N.png, and the same under 1x/).
 find_program(RSVG_CONVERT rsvg-convert REQUIRED)
 
 file(GLOB_RECURSE CM_ART_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/assets/art/*.svg)
 list(SORT CM_ART_SOURCES)
 
+# Atlas groups: the pictures of one top folder share pages; the small pieces
+# many scenes draw (the pictures at the top of assets/art and the folders
+# below) share the "common" pages. Pictures listed in CM_ATLAS_LOOSE stay in
+# files of their own (drawn alone, and only by one effect).
+set(CM_ATLAS_COMMON_FOLDERS images levels options gate)
+set(CM_ATLAS_LOOSE images/fireworks.png images/2048.png)
+
 set(CM_ART_OUTPUTS)
+set(CM_ATLAS_GROUPS)
 foreach(src IN LISTS CM_ART_SOURCES)
   file(RELATIVE_PATH rel ${CMAKE_SOURCE_DIR}/assets/art ${src})
   string(REGEX REPLACE "\\.svg$" ".png" rel_png "${rel}")
+  if(NOT rel_png IN_LIST CM_ATLAS_LOOSE)
+    if(rel_png MATCHES "^([^/]+)/")
+      set(group ${CMAKE_MATCH_1})
+      if(group IN_LIST CM_ATLAS_COMMON_FOLDERS)
+        set(group common)
+      endif()
+    else()
+      set(group common)
+    endif()
+    if(NOT group IN_LIST CM_ATLAS_GROUPS)
+      list(APPEND CM_ATLAS_GROUPS ${group})
+      set(CM_ATLAS_PICTURES_${group})
+    endif()
+    list(APPEND CM_ATLAS_PICTURES_${group} ${rel_png})
+  endif()
   set(out ${CM_ASSET_DIR}/${rel_png})
   set(out1 ${CM_ASSET_DIR}/1x/${rel_png})
   get_filename_component(out_dir ${out} DIRECTORY)
@@ -30,4 +54,32 @@ foreach(src IN LISTS CM_ART_SOURCES)
   list(APPEND CM_ART_OUTPUTS ${out} ${out1})
 endforeach()
 
-add_custom_target(art ALL DEPENDS ${CM_ART_OUTPUTS})
+# The packer: one map and its pages per group and density.
+add_executable(atlas_pack ${CMAKE_SOURCE_DIR}/tools/atlas/atlas_pack.cpp)
+target_link_libraries(atlas_pack PRIVATE SDL2::SDL2 SDL2_image::SDL2_image nlohmann_json::nlohmann_json)
+
+set(CM_ATLAS_OUTPUTS)
+foreach(group IN LISTS CM_ATLAS_GROUPS)
+  foreach(density 2 1)
+    if(density EQUAL 1)
+      set(root ${CM_ASSET_DIR}/1x)
+    else()
+      set(root ${CM_ASSET_DIR})
+    endif()
+    set(inputs)
+    foreach(pic IN LISTS CM_ATLAS_PICTURES_${group})
+      list(APPEND inputs ${root}/${pic})
+    endforeach()
+    set(map ${root}/atlas/${group}.json)
+    add_custom_command(
+      OUTPUT ${map}
+      COMMAND atlas_pack --root ${root} --group ${group} --density ${density} --max-side 4096 --out ${map}
+              ${CM_ATLAS_PICTURES_${group}}
+      DEPENDS atlas_pack ${inputs}
+      COMMENT "atlas ${group} at ${density}x"
+      VERBATIM)
+    list(APPEND CM_ATLAS_OUTPUTS ${map})
+  endforeach()
+endforeach()
+
+add_custom_target(art ALL DEPENDS ${CM_ART_OUTPUTS} ${CM_ATLAS_OUTPUTS})

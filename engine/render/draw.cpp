@@ -25,13 +25,29 @@ SDL_BlendMode multiplyByAlphaBlend() {
 
 SDL_BlendMode sdlBlend(Blend b) { return b == Blend::Add ? SDL_BLENDMODE_ADD : SDL_BLENDMODE_BLEND; }
 
-void DrawContext::begin(SDL_Texture* tex, Blend b, bool opaque) {
+void DrawContext::begin(const TexRef* tex, Blend b, bool opaque) {
   opaque = opaque && b == Blend::Normal;
-  if (tex != curTex_ || b != curBlend_ || verts_.size() > 60000 || glowVerts_.size() > 60000) {
+  SDL_Texture* t = tex ? tex->tex : nullptr;
+  if (t && !curTex_ && tex->hasWhite && b == curBlend_ && !verts_.empty() && glowVerts_.empty() &&
+      verts_.size() <= 60000) {
+    // A batch of plain fills so far: draw them from this page's white texel,
+    // so that the page's pictures join them.
+    for (SDL_Vertex& v : verts_) v.tex_coord = {tex->wu, tex->wv};
+    curTex_ = t;
+    curWhite_ = true;
+    curWu_ = tex->wu;
+    curWv_ = tex->wv;
+    curOpaque_ = curOpaque_ && opaque;
+    return;
+  }
+  if (t != curTex_ || b != curBlend_ || verts_.size() > 60000 || glowVerts_.size() > 60000) {
     flush();
-    curTex_ = tex;
+    curTex_ = t;
     curBlend_ = b;
     curOpaque_ = opaque;
+    curWhite_ = tex && tex->hasWhite;
+    curWu_ = tex ? tex->wu : 0;
+    curWv_ = tex ? tex->wv : 0;
   } else if (!opaque) {
     curOpaque_ = false;
   }
@@ -80,7 +96,13 @@ void DrawContext::flush() {
 void DrawContext::quad(const TexRef& tex, const Affine& xf, const Bounds& box, float u0, float v0,
                        float u1, float v1, const Color& c, Blend b, Fade fade) {
   if (!sdl_ || !tex.tex || c.a < 0.5f / 255) return;  // nothing would show
-  begin(tex.tex, b, tex.opaque && c.a >= 1);
+  begin(&tex, b, tex.opaque && c.a >= 1);
+  // uv in 0..1 of the picture, mapped into its rectangle of the texture.
+  const float du = tex.u1 - tex.u0, dv = tex.v1 - tex.v0;
+  u0 = tex.u0 + u0 * du;
+  u1 = tex.u0 + u1 * du;
+  v0 = tex.v0 + v0 * dv;
+  v1 = tex.v0 + v1 * dv;
   Affine m = contentToPixels * xf;
   Color cover = c;
   float light = 0;
@@ -112,12 +134,18 @@ void DrawContext::triangles(const Affine& xf, const std::vector<Vec2>& pts,
                             const std::vector<Color>& cols, const std::vector<int>& idx, Blend b,
                             bool opaque) {
   if (!sdl_ || pts.empty()) return;
-  begin(nullptr, b, opaque);
+  opaque = opaque && b == Blend::Normal;
+  if (curTex_ && curWhite_ && b == curBlend_ && verts_.size() <= 60000) {
+    if (!opaque) curOpaque_ = false;  // joins the page's batch
+  } else {
+    begin(nullptr, b, opaque);
+  }
+  const SDL_FPoint uv = curTex_ ? SDL_FPoint{curWu_, curWv_} : SDL_FPoint{0, 0};
   Affine m = contentToPixels * xf;
   int base = static_cast<int>(verts_.size());
   for (size_t i = 0; i < pts.size(); ++i) {
     Vec2 p = m.apply(pts[i].x, pts[i].y);
-    verts_.push_back({{p.x, p.y}, toSdl(cols[i < cols.size() ? i : cols.size() - 1]), {0, 0}});
+    verts_.push_back({{p.x, p.y}, toSdl(cols[i < cols.size() ? i : cols.size() - 1]), uv});
   }
   for (int i : idx) idx_.push_back(base + i);
 }

@@ -14,11 +14,20 @@ namespace eng {
 
 class Textures;
 
+// A picture as the renderer sees it: a texture of its own, or a rectangle of
+// an atlas page shared with other pictures.
 struct TexRef {
   SDL_Texture* tex = nullptr;
-  int pw = 0, ph = 0;  // pixel size
+  int pw = 0, ph = 0;  // the picture's pixel size
   bool opaque = false;  // every pixel fully opaque
   float density = 2;    // pixels per content unit of the picture
+  // Where the picture lies in the texture (0..1 of the texture): quads give
+  // their uv in 0..1 of the picture and are mapped into this rectangle.
+  float u0 = 0, v0 = 0, u1 = 1, v1 = 1;
+  // A texel of plain white in the texture (an atlas page's white block), in
+  // 0..1 of the texture: plain fills draw from it without a texture switch.
+  bool hasWhite = false;
+  float wu = 0, wv = 0;
 };
 
 // Screen-sized render targets for masks. Each costs a screen of memory and
@@ -60,7 +69,9 @@ class DrawContext {
   void quad(const TexRef& tex, const Affine& xf, const Bounds& box, float u0, float v0, float u1,
             float v1, const Color& c, Blend b, Fade fade = Fade::Plain);
   // Coloured triangles: points in local space, one colour per point. `opaque`
-  // says that every colour is fully opaque.
+  // says that every colour is fully opaque. They join the batch in progress
+  // when its texture has a white texel, and a batch of them adopts the page
+  // of the textured quad that follows.
   void triangles(const Affine& xf, const std::vector<Vec2>& pts, const std::vector<Color>& cols,
                  const std::vector<int>& idx, Blend b, bool opaque = false);
   void flush();
@@ -98,10 +109,12 @@ class DrawContext {
   int quads = 0;
 
  private:
-  void begin(SDL_Texture* tex, Blend b, bool opaque);
+  void begin(const TexRef* tex, Blend b, bool opaque);
   SDL_Renderer* sdl_;
   Textures* textures_;
   SDL_Texture* curTex_ = nullptr;
+  bool curWhite_ = false;  // the batch's texture has a white texel at (curWu_, curWv_)
+  float curWu_ = 0, curWv_ = 0;
   Blend curBlend_ = Blend::Normal;
   // A batch of opaque pictures and shapes is drawn without blending; a
   // translucent one joining it makes the whole batch blended (the same result

@@ -2,6 +2,7 @@
 
 #include <SDL2/SDL_image.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -9,10 +10,14 @@
 #include <map>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "engine/core/assets.h"
 #include "engine/core/log.h"
 
 namespace eng {
+
+static SDL_Surface* loadSurface(const std::string& logical, const std::filesystem::path& path);
 
 Textures::~Textures() { clear(); }
 
@@ -58,6 +63,93 @@ void Textures::setContentScale(float pixelsPerUnit) {
   if (d == density_) return;
   density_ = d;
   clear();  // the other density's textures would never be asked for again
+  mapsLoaded_ = false;
+  placed_.clear();
+  pages_.clear();
+}
+
+void Textures::loadAtlasMaps() {
+  mapsLoaded_ = true;
+  namespace fs = std::filesystem;
+  const fs::path rel = density_ < kDensity ? fs::path("1x") / "atlas" : fs::path("atlas");
+  const fs::path dir = assetRoot() / rel;
+  std::error_code ec;
+  if (!fs::is_directory(dir, ec)) return;
+  std::vector<fs::path> maps;
+  for (const auto& e : fs::directory_iterator(dir, ec))
+    if (e.path().extension() == ".json") maps.push_back(e.path());
+  std::sort(maps.begin(), maps.end());
+  for (const fs::path& file : maps) {
+    std::ifstream in(file);
+    nlohmann::json j = nlohmann::json::parse(in, nullptr, false);
+    if (j.is_discarded() || !j.is_object()) {
+      log("unreadable atlas map ", file.filename().string());
+      continue;
+    }
+    try {
+      std::vector<std::string> names;
+      for (const auto& pg : j.at("pages")) {
+        const std::string name = (rel / pg.at("file").get<std::string>()).generic_string();
+        PageInfo info;
+        info.w = pg.at("w").get<int>();
+        info.h = pg.at("h").get<int>();
+        const auto& w = pg.at("white");
+        info.white = {w.at(0).get<int>(), w.at(1).get<int>(), w.at(2).get<int>(), w.at(3).get<int>()};
+        if (info.w <= 0 || info.h <= 0 || info.w > int(kMaxImageSide) || info.h > int(kMaxImageSide)) {
+          log("atlas page out of bounds ", name);
+          names.push_back("");
+          continue;
+        }
+        pages_[name] = info;
+        names.push_back(name);
+      }
+      for (const auto& [pic, at] : j.at("pictures").items()) {
+        const int page = at.at("page").get<int>();
+        if (page < 0 || page >= static_cast<int>(names.size()) || names[page].empty()) continue;
+        const PageInfo& info = pages_[names[page]];
+        SDL_Rect r{at.at("x").get<int>(), at.at("y").get<int>(), at.at("w").get<int>(), at.at("h").get<int>()};
+        if (r.x < 0 || r.y < 0 || r.w <= 0 || r.h <= 0 || r.x + r.w > info.w || r.y + r.h > info.h) continue;
+        placed_[pic] = {names[page], r, at.value("opaque", false)};
+      }
+    } catch (const nlohmann::json::exception&) {
+      log("unreadable atlas map ", file.filename().string());
+    }
+  }
+}
+
+TexRef Textures::fromPage(const Placed& p) {
+  PageInfo& info = pages_[p.page];
+  if (info.broken) return {};
+  const std::string key = "page|" + p.page;
+  auto it = map_.find(key);
+  if (it == map_.end()) {
+    SDL_Surface* s = loadSurface(p.page, assetRoot() / p.page);
+    if (!s || s->w != info.w || s->h != info.h) {
+      if (s) SDL_FreeSurface(s);
+      info.broken = true;
+      log("unusable atlas page ", p.page);
+      return {};
+    }
+    put(key, s, density_ < kDensity ? density_ : kDensity);
+    it = map_.find(key);
+    if (it == map_.end() || !it->second.ref.tex) return {};
+  }
+  it->second.lastUsed = frame_;
+  TexRef r = it->second.ref;
+  const float w = static_cast<float>(info.w), h = static_cast<float>(info.h);
+  r.pw = p.rect.w;
+  r.ph = p.rect.h;
+  r.opaque = p.opaque;
+  r.u0 = p.rect.x / w;
+  r.v0 = p.rect.y / h;
+  r.u1 = (p.rect.x + p.rect.w) / w;
+  r.v1 = (p.rect.y + p.rect.h) / h;
+  if (info.white.w > 0 && info.white.h > 0) {
+    r.hasWhite = true;
+    r.wu = (info.white.x + info.white.w * 0.5f) / w;
+    r.wv = (info.white.y + info.white.h * 0.5f) / h;
+  }
+  return r;
 }
 
 TexRef Textures::put(const std::string& key, SDL_Surface* s, float density) {
@@ -157,6 +249,14 @@ SDL_Surface* Textures::loadPicture(const std::string& logical, float& density) {
 
 TexRef Textures::image(const std::string& logical) {
   if (!sdl_) return {};
+  if (!mapsLoaded_) loadAtlasMaps();
+  if (!placed_.empty()) {
+    auto at = placed_.find(assetRelativePath(logical).generic_string());
+    if (at != placed_.end()) {
+      TexRef r = fromPage(at->second);
+      if (r.tex) return r;
+    }
+  }
   auto it = map_.find(logical);
   if (it != map_.end()) {
     it->second.lastUsed = frame_;

@@ -1,8 +1,13 @@
 #pragma once
 #include <cstdint>
-// Texture caches: one texture per image, per blurred variant and per
-// (font, size, text). Textures outlive scene views; the least recently used
-// are evicted when the memory budget is exceeded.
+// Texture caches: pictures from atlas pages (or one texture per picture not in
+// any page), one texture per blurred variant and per (font, size, text).
+// Textures outlive scene views; the least recently used are evicted when the
+// memory budget is exceeded.
+//
+// Atlas pages are built beside the pictures (atlas/GROUP.json and its pages,
+// 1x/atlas/... for the 1x density): a picture listed in a map is drawn from
+// its page, and the page is kept while any of its pictures is drawn.
 //
 // Pictures are built in two densities, 2 pixels per content unit (at the
 // picture's name) and 1 (the same name under "1x/"). The cache loads the
@@ -55,6 +60,21 @@ class Textures {
     size_t bytes = 0;
     long lastUsed = 0;
   };
+  // A picture's place in an atlas page.
+  struct Placed {
+    std::string page;  // the page's file, relative to the asset root
+    SDL_Rect rect;     // in the page's pixels
+    bool opaque = false;
+  };
+  struct PageInfo {
+    int w = 0, h = 0;
+    SDL_Rect white{0, 0, 0, 0};
+    bool broken = false;  // could not be loaded: its pictures load alone
+  };
+  // Reads the atlas maps of the current density (once per density).
+  void loadAtlasMaps();
+  // The picture from its page; an empty ref when the page cannot be loaded.
+  TexRef fromPage(const Placed& p);
   TexRef put(const std::string& key, SDL_Surface* s, float density);
   // The picture at the chosen density (density set to what was loaded).
   SDL_Surface* loadPicture(const std::string& logical, float& density);
@@ -65,6 +85,9 @@ class Textures {
   size_t budget_ = kBudget2x;
   long frame_ = 0;
   float density_ = 2;
+  bool mapsLoaded_ = false;
+  std::unordered_map<std::string, Placed> placed_;  // by the picture's relative path
+  std::unordered_map<std::string, PageInfo> pages_;
 };
 
 // Fonts are shared by measuring (no renderer needed) and drawing.

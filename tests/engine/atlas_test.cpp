@@ -1,0 +1,166 @@
+// Pictures drawn from an atlas page: the same pixels as the picture drawn from
+// a file of its own, at scale 1 and at fractional scales, without a neighbour
+// bleeding in at the edges; plain fills between pictures of one page stay in
+// the page's draw call.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <SDL2/SDL.h>
+#include <SDL2/SDL_image.h>
+
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "engine/core/assets.h"
+#include "engine/display/shapes.h"
+#include "engine/platform/engine.h"
+#include "engine/render/textures.h"
+
+using namespace eng;
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int kEx = 2;  // repeated edge around each picture in the page
+constexpr int kW = 12, kH = 10;
+
+SDL_Surface* rgba(int w, int h) { return SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_RGBA32); }
+void put(SDL_Surface* s, int x, int y, Uint8 r, Uint8 g, Uint8 b, Uint8 a) {
+  Uint8* p = static_cast<Uint8*>(s->pixels) + y * s->pitch + x * 4;
+  p[0] = r, p[1] = g, p[2] = b, p[3] = a;
+}
+void copyExtruded(SDL_Surface* page, SDL_Surface* pic, int x0, int y0) {
+  for (int y = -kEx; y < pic->h + kEx; ++y)
+    for (int x = -kEx; x < pic->w + kEx; ++x) {
+      const Uint8* src = static_cast<const Uint8*>(pic->pixels) + std::clamp(y, 0, pic->h - 1) * pic->pitch +
+                         std::clamp(x, 0, pic->w - 1) * 4;
+      std::memcpy(static_cast<Uint8*>(page->pixels) + (y0 + y) * page->pitch + (x0 + x) * 4, src, 4);
+    }
+}
+
+class Atlas : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir = fs::temp_directory_path() / ("cm-atlas-" + std::to_string(::getpid()));
+    fs::create_directories(dir / "1x" / "atlas");
+    // "a": a warm gradient with edges unlike its neighbour; "b": plain blue.
+    SDL_Surface* a = rgba(kW, kH);
+    for (int y = 0; y < kH; ++y)
+      for (int x = 0; x < kW; ++x) put(a, x, y, 255, static_cast<Uint8>(20 * x), static_cast<Uint8>(25 * y), 255);
+    SDL_Surface* b = rgba(kW, kH);
+    SDL_FillRect(b, nullptr, SDL_MapRGBA(b->format, 0, 0, 255, 255));
+    // The page: a white block, then a and b side by side, each with its edge
+    // repeated around it.
+    SDL_Surface* page = rgba(40, 14);
+    SDL_FillRect(page, nullptr, 0);
+    SDL_Rect white{2, 2, 4, 4}, wbox{0, 0, 8, 8};
+    SDL_FillRect(page, &wbox, SDL_MapRGBA(page->format, 255, 255, 255, 255));
+    copyExtruded(page, a, 10, 2);
+    copyExtruded(page, b, 26, 2);
+    ASSERT_EQ(IMG_SavePNG(page, (dir / "1x/atlas/t-0.png").c_str()), 0);
+    ASSERT_EQ(IMG_SavePNG(a, (dir / "1x/la.png").c_str()), 0);  // the same picture, in no page
+    SDL_FreeSurface(a);
+    SDL_FreeSurface(b);
+    SDL_FreeSurface(page);
+    std::ofstream(dir / "1x/atlas/t.json")
+        << R"({"group":"t","density":1,"extrude":2,"pages":[{"file":"t-0.png","w":40,"h":14,"white":[)" << white.x
+        << "," << white.y << "," << white.w << "," << white.h
+        << R"(]}],"pictures":{"a.png":{"page":0,"x":10,"y":2,"w":12,"h":10,"opaque":true},)"
+        << R"("b.png":{"page":0,"x":26,"y":2,"w":12,"h":10,"opaque":true}}})";
+    setAssetRoot(dir);
+    EngineConfig cfg;
+    cfg.headless = true;
+    cfg.screenW = 1280;
+    cfg.screenH = 720;
+    ASSERT_TRUE(engine().init(cfg));
+  }
+  void TearDown() override {
+    engine().shutdown();
+    setAssetRoot(CM_ASSET_DIR);
+    fs::remove_all(dir);
+  }
+  Group& layer() { return *engine().scenesLayer(); }
+  std::shared_ptr<Image> image(const std::string& name, float x, float y, float scale, float rotation) {
+    auto img = Image::create(name, kW, kH);
+    img->x = x;
+    img->y = y;
+    img->setScale(scale);
+    img->rotation = rotation;
+    return img;
+  }
+  // The screen's pixels around (x, y) after drawing what the layer holds.
+  std::vector<Uint32> grab(int x, int y, int half) {
+    engine().render(false);
+    std::vector<Uint32> px(static_cast<size_t>(4 * half * half));
+    const int sx = static_cast<int>(x * engine().scale() + engine().offsetX());
+    const int sy = static_cast<int>(y * engine().scale() + engine().offsetY());
+    SDL_Rect r{sx - half, sy - half, 2 * half, 2 * half};
+    SDL_RenderReadPixels(engine().renderer(), &r, SDL_PIXELFORMAT_ARGB8888, px.data(), 2 * half * 4);
+    return px;
+  }
+  fs::path dir;
+};
+
+// Largest difference of any channel between two grabs.
+int maxDiff(const std::vector<Uint32>& p, const std::vector<Uint32>& q) {
+  int worst = 0;
+  for (size_t i = 0; i < p.size(); ++i)
+    for (int sh : {0, 8, 16}) worst = std::max(worst, std::abs(int((p[i] >> sh) & 255) - int((q[i] >> sh) & 255)));
+  return worst;
+}
+
+TEST_F(Atlas, APictureFromItsPageMatchesItsOwnFileAtEveryScaleWithoutBleeding) {
+  struct Pose {
+    float x, y, scale, rotation;
+  };
+  const Pose poses[] = {{200, 200, 1, 0}, {300.37f, 200.61f, 1, 0}, {400.5f, 300.25f, 2.37f, 0}, {500.2f, 300.7f, 0.61f, 0},
+                        {600, 300, 3.3f, 17}};
+  for (const Pose& p : poses) {
+    auto fromPage = image("a.png", p.x, p.y, p.scale, p.rotation);
+    layer().insert(fromPage);
+    auto page = grab(static_cast<int>(p.x), static_cast<int>(p.y), 40);
+    fromPage->removeSelf();
+    // The page's neighbour of "a" is blue: at the picture's edges any of it
+    // would show as blue where the loose picture has none.
+    auto loose = image("la.png", p.x, p.y, p.scale, p.rotation);
+    layer().insert(loose);
+    auto own = grab(static_cast<int>(p.x), static_cast<int>(p.y), 40);
+    loose->removeSelf();
+    EXPECT_LE(maxDiff(page, own), 2) << "at scale " << p.scale << " turned " << p.rotation;
+    int lit = 0;
+    for (Uint32 v : page) lit += (v & 0xffffff) != 0;
+    EXPECT_GT(lit, 30) << "the picture was drawn";
+  }
+}
+
+TEST_F(Atlas, FillsBetweenPicturesOfOnePageStayInItsDrawCall) {
+  auto fill = Rect::create(300, 300, 40, 40);
+  fill->setFillColor(0.2f, 0.6f, 0.8f);
+  layer().insert(image("a.png", 200, 300, 2, 0));
+  layer().insert(fill);
+  layer().insert(image("b.png", 400, 300, 2, 0));
+  auto c = grab(300, 300, 2);
+  EXPECT_EQ(engine().stats().drawCalls, 1);
+  EXPECT_EQ(engine().textures()->count(), 1u) << "a and b share their page";
+  EXPECT_NEAR(int((c[0] >> 16) & 255), 51, 1);
+  EXPECT_NEAR(int((c[0] >> 8) & 255), 153, 1);
+  EXPECT_NEAR(int(c[0] & 255), 204, 1);
+
+  // A fill drawn before any picture takes the page of the picture that follows.
+  layer().clear();
+  layer().insert(fill);
+  layer().insert(image("b.png", 400, 300, 2, 0));
+  grab(300, 300, 2);
+  EXPECT_EQ(engine().stats().drawCalls, 1);
+
+  // A picture in no page is a texture of its own: a switch.
+  layer().insert(image("la.png", 500, 300, 2, 0));
+  grab(300, 300, 2);
+  EXPECT_EQ(engine().stats().drawCalls, 2);
+}
+
+}  // namespace
