@@ -209,6 +209,11 @@ class Child {
         eng::Node* gate = findOnScreen("parentalGate");
         if (!(gate && gate->effectivelyVisible() && tap("gateClose", 0))) tap("button_close", 0);
         wait(400);
+      } else if (over == "grownups") {
+        // A grown-up who got past the gate: answer "no" to a pending reset, then close the page.
+        eng::Node* confirm = findOnScreen("confirmReset");
+        if (!(confirm && confirm->effectivelyVisible() && tap("resetNo", 0))) tap("buttonBack", 0);
+        wait(400);
       } else if (!over.empty()) {
         wait(500);  // the level-complete overlay closes itself
       } else if (cur == "brivelm" || cur.empty()) {
