@@ -41,9 +41,11 @@ Emitter bright(Emitter e) {
   return e;
 }
 
-// A random point of the content area.
-float randomX() { return f(eng::random(1, G().ANCHO)); }
-float randomY() { return f(eng::random(1, G().ALTO)); }
+// A random point of the visible area: the content area on a 4:3 screen, and
+// the margins beside (or above and below) it on wider (or taller) ones, so a
+// burst fills the screen instead of bunching in its middle.
+float randomX() { return f(eng::random(G().LEFT + 1, G().RIGHT)); }
+float randomY() { return f(eng::random(G().TOP + 1, G().BOTTOM)); }
 
 // Where each star is drawn on the 140 x 140 game picture (the star pictures
 // are drawn over the whole picture, each at its own place), as fractions of
@@ -187,7 +189,7 @@ void CelebrationScene::startEffect(int r) {
   auto hearts = [fx, &g] {
     auto e = emittercorazones::createEmitter(f(g.ALTO / 4), 20, 0.6f, 1.2f, 0.9f, 1, 5000);
     for (int i = 0; i < 30; ++i)
-      emittercorazones::emit(e, *fx, randomX(), f(eng::random(100, g.ALTO - 100)), "images/corazon.png");
+      emittercorazones::emit(e, *fx, randomX(), f(eng::random(g.TOP + 100, g.BOTTOM - 100)), "images/corazon.png");
   };
   auto soap = [fx, &g] {
     auto e = emitterpompas::createEmitter(f(g.ALTO), 1, 0.6f, 1, 0.4f, 0.9f, 5000);
@@ -355,8 +357,8 @@ void CelebrationScene::bubbles() {
   for (int i = 1; i <= 300; ++i) {
     Poured p;
     p.image = "images/pop" + num(eng::random(1, 5)) + ".png";
-    p.x = f(eng::random(100, g.ANCHO - 100));
-    p.y = f(eng::random(g.ALTO / 2, g.ALTO - 60));
+    p.x = f(eng::random(g.LEFT + 100, g.RIGHT - 100));
+    p.y = f(eng::random(g.TOP + g.ALTOt / 2, g.BOTTOM - 60));
     p.rotation = f(eng::random(1, 360));
     p.fadeInAt = 15.0 * i;
     p.radius = 30;
@@ -377,8 +379,8 @@ void CelebrationScene::ducks() {
   for (int i = 1; i <= 50; ++i) {
     Poured p;
     p.image = "images/pato.png";
-    p.x = f(eng::random(-100, g.ANCHO - 100));
-    p.y = f(eng::random(-100, -60));
+    p.x = f(eng::random(g.LEFT - 100, g.RIGHT - 100));
+    p.y = f(eng::random(g.TOP - 100, g.TOP - 60));
     p.rotation = f(eng::random(-160, 160));
     p.fadeInAt = 25.0 * i;
     p.radius = 60;
@@ -433,8 +435,10 @@ void CelebrationScene::fireworks() {
   play(show);
   timers_.push_back(eng::timerAfter(2000, [this, show](int) { play(show); }));
   timers_.push_back(eng::timerAfter(2700, [this, show](int) { play(show); }));
-  const int x0 = static_cast<int>(g.ANCHO / 9), x1 = static_cast<int>(8 * g.ANCHO / 9);
-  every(120, 40, [this, x0, x1, &g] { firework(f(eng::random(x0, x1)), f(eng::random(100, g.ALTO - 100)), false); });
+  const int x0 = static_cast<int>(g.LEFT + g.ANCHOt / 9), x1 = static_cast<int>(g.LEFT + 8 * g.ANCHOt / 9);
+  every(120, 40, [this, x0, x1, &g] {
+    firework(f(eng::random(x0, x1)), f(eng::random(g.TOP + 100, g.BOTTOM - 100)), false);
+  });
 }
 
 void CelebrationScene::starDisplay() {

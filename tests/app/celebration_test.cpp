@@ -64,11 +64,11 @@ class CelebrationTest : public ::testing::Test {
     eng::EngineConfig cfg;
     cfg.noRenderer = noRenderer;
     cfg.headless = !noRenderer;
-    cfg.screenW = 1280;
-    cfg.screenH = 720;
+    cfg.screenW = screenW_;
+    cfg.screenH = screenH_;
     ASSERT_TRUE(eng::engine().init(cfg));
     resetGlobals();
-    computeGeometry(1280, 720);
+    computeGeometry(screenW_, screenH_);
     setStore(std::make_unique<eng::TableStore>(docs_.path()));
     loadSavedTables();
     auto& m = eng::engine().scenes();
@@ -131,6 +131,7 @@ class CelebrationTest : public ::testing::Test {
   }
 
   cmtest::TempDir docs_;
+  int screenW_ = 1280, screenH_ = 720;
   double shownAt_ = 0;
   size_t tweens0_ = 0, timers0_ = 0, listeners0_ = 0;
 };
@@ -252,6 +253,54 @@ TEST_F(CelebrationTest, FireworksFollowTheFingerAndTheTimedOnesStopAtForty) {
   EXPECT_EQ(named("firework").size(), 41u);
   EXPECT_EQ(g_baseTouches, 0);
 }
+
+// Bursts are thrown over the whole visible area: on a wide phone the margins
+// beside the content area get their share, on a 4:3 tablet nothing lands
+// beyond its edges. The sparkles of the balloon party (radius 15) show where
+// the points were drawn; each sixth of the screen's width gets its share.
+struct ScreenCase {
+  int w, h;
+};
+void PrintTo(const ScreenCase& c, std::ostream* os) { *os << c.w << "x" << c.h; }
+class BurstSpread : public CelebrationTest, public ::testing::WithParamInterface<ScreenCase> {
+ protected:
+  void SetUp() override {
+    screenW_ = GetParam().w;
+    screenH_ = GetParam().h;
+    start(true);
+  }
+};
+
+TEST_P(BurstSpread, SparklesFillEverySixthOfTheScreen) {
+  showCelebration(2);
+  std::vector<float> xs, ys;
+  for (double t = 400; t <= 300 + 3100; t += 100) {
+    at(t);
+    for (const eng::Node* n : named(kParticleName))
+      if (n->assetName().rfind("brillo", 0) == 0) {
+        xs.push_back(n->x);
+        ys.push_back(n->y);
+      }
+  }
+  ASSERT_GT(xs.size(), 300u);
+  const Globals& g = G();
+  int sixth[6] = {};
+  for (float x : xs) {
+    EXPECT_GE(x, g.LEFT - 16);
+    EXPECT_LE(x, g.RIGHT + 16);
+    const int k = std::clamp(static_cast<int>((x - g.LEFT) / g.ANCHOt * 6), 0, 5);
+    ++sixth[k];
+  }
+  for (int k = 0; k < 6; ++k)
+    EXPECT_GT(sixth[k], static_cast<int>(xs.size()) / 12) << "sixth " << k << " of the width";
+  for (float y : ys) {
+    EXPECT_GE(y, g.TOP - 16);
+    EXPECT_LE(y, g.BOTTOM + 16);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Screens, BurstSpread,
+                         ::testing::Values(ScreenCase{960, 720}, ScreenCase{1280, 720}, ScreenCase{2340, 1080}));
 
 // ---------------------------------------------------------------- touching bubbles and ducks
 
