@@ -23,9 +23,106 @@ Textures::~Textures() { clear(); }
 
 void Textures::clear() {
   for (auto& [k, e] : map_)
-    if (e.ref.tex) SDL_DestroyTexture(e.ref.tex);
+    if (e.ref.tex && e.textPage < 0) SDL_DestroyTexture(e.ref.tex);
   map_.clear();
+  for (TextPage& p : textPages_)
+    if (p.tex) SDL_DestroyTexture(p.tex);
+  textPages_.clear();
   bytes_ = 0;
+}
+
+void Textures::drop(Entry& e) {
+  bytes_ -= e.bytes;
+  if (e.textPage < 0) {
+    if (e.ref.tex) SDL_DestroyTexture(e.ref.tex);
+    return;
+  }
+  TextPage& p = textPages_[e.textPage];
+  if (--p.labels > 0 || !p.tex) return;
+  SDL_DestroyTexture(p.tex);
+  p = TextPage{};
+  bytes_ -= size_t(kTextPageSide) * kTextPageSide * 4;
+}
+
+TexRef Textures::placeText(SDL_Surface* src) {
+  constexpr int ex = 2, white = 4;
+  const int w = src->w + 2 * ex, h = src->h + 2 * ex;
+  if (w > kTextPageSide || h > kTextPageSide / 4) return {};
+  // A shelf at most a third taller than the label, else a new shelf.
+  auto fit = [&](TextPage& p, int& x, int& y) {
+    for (auto& sh : p.shelves)
+      if (sh.h >= h && sh.h <= h + h / 3 + 2 && sh.x + w <= kTextPageSide) {
+        x = sh.x;
+        y = sh.y;
+        sh.x += w;
+        return true;
+      }
+    if (p.bottom + h > kTextPageSide) return false;
+    p.shelves.push_back({p.bottom, h, w});
+    x = 0;
+    y = p.bottom;
+    p.bottom += h;
+    return true;
+  };
+  int page = -1, x = 0, y = 0;
+  for (size_t i = 0; i < textPages_.size() && page < 0; ++i)
+    if (textPages_[i].tex && fit(textPages_[i], x, y)) page = static_cast<int>(i);
+  if (page < 0) {
+    int slot = -1;
+    for (size_t i = 0; i < textPages_.size() && slot < 0; ++i)
+      if (!textPages_[i].tex) slot = static_cast<int>(i);
+    if (slot < 0 && static_cast<int>(textPages_.size()) >= kMaxTextPages) return {};
+    SDL_Texture* t = SDL_CreateTexture(sdl_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, kTextPageSide, kTextPageSide);
+    if (!t) return {};
+    // Transparent, with the white block (and its repeated edge) at the top left.
+    std::vector<Uint32> clear(size_t(kTextPageSide) * kTextPageSide, 0);
+    for (int j = 0; j < white + 2 * ex; ++j)
+      for (int i = 0; i < white + 2 * ex; ++i) clear[size_t(j) * kTextPageSide + i] = 0xffffffffu;
+    SDL_UpdateTexture(t, nullptr, clear.data(), kTextPageSide * 4);
+    TextPage fresh;
+    fresh.tex = t;
+    fresh.shelves.push_back({0, white + 2 * ex, white + 2 * ex});
+    fresh.bottom = white + 2 * ex;
+    if (slot < 0) {
+      textPages_.push_back(fresh);
+      slot = static_cast<int>(textPages_.size() - 1);
+    } else {
+      textPages_[slot] = fresh;
+    }
+    bytes_ += size_t(kTextPageSide) * kTextPageSide * 4;
+    if (!fit(textPages_[slot], x, y)) return {};
+    page = slot;
+  }
+  // The label with its edge pixels repeated around it, as a texture of its
+  // own would be sampled at its border.
+  SDL_Surface* s = SDL_ConvertSurfaceFormat(src, SDL_PIXELFORMAT_ARGB8888, 0);
+  if (!s) return {};
+  std::vector<Uint32> px(size_t(w) * h);
+  SDL_LockSurface(s);
+  for (int j = 0; j < h; ++j) {
+    const Uint32* row = reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(s->pixels) +
+                                                        std::clamp(j - ex, 0, s->h - 1) * s->pitch);
+    for (int i = 0; i < w; ++i) px[size_t(j) * w + i] = row[std::clamp(i - ex, 0, s->w - 1)];
+  }
+  SDL_UnlockSurface(s);
+  SDL_FreeSurface(s);
+  TextPage& p = textPages_[page];
+  SDL_Rect r{x, y, w, h};
+  SDL_UpdateTexture(p.tex, &r, px.data(), w * 4);
+  ++p.labels;
+  TexRef ref;
+  ref.tex = p.tex;
+  ref.pw = src->w;
+  ref.ph = src->h;
+  ref.density = kDensity;
+  const float side = static_cast<float>(kTextPageSide);
+  ref.u0 = (x + ex) / side;
+  ref.v0 = (y + ex) / side;
+  ref.u1 = (x + ex + src->w) / side;
+  ref.v1 = (y + ex + src->h) / side;
+  ref.hasWhite = true;
+  ref.wu = ref.wv = (ex + white * 0.5f) / side;
+  return ref;
 }
 
 TexRef Textures::lookup(const std::string& key) {
@@ -178,8 +275,7 @@ void Textures::evict() {
   for (auto& [age, k] : byAge) {
     if (bytes_ <= budget_) break;
     auto it = map_.find(k);
-    if (it->second.ref.tex) SDL_DestroyTexture(it->second.ref.tex);
-    bytes_ -= it->second.bytes;
+    drop(it->second);
     map_.erase(it);
   }
 }
@@ -187,8 +283,7 @@ void Textures::evict() {
 void Textures::releaseUnused() {
   for (auto it = map_.begin(); it != map_.end();) {
     if (it->second.lastUsed < frame_) {
-      if (it->second.ref.tex) SDL_DestroyTexture(it->second.ref.tex);
-      bytes_ -= it->second.bytes;
+      drop(it->second);
       it = map_.erase(it);
     } else {
       ++it;
@@ -412,6 +507,22 @@ TexRef Textures::text(const std::string& fontName, float size, const std::string
       s = TTF_RenderUTF8_Blended_Wrapped(f, utf8.c_str(), {255, 255, 255, 255}, static_cast<Uint32>(wrapWidth * kDensity));
     else
       s = TTF_RenderUTF8_Blended(f, utf8.c_str(), {255, 255, 255, 255});
+  }
+  if (s) {
+    // Into a shared text page, so that a scene's labels draw in one call.
+    TexRef r = placeText(s);
+    if (r.tex) {
+      SDL_FreeSurface(s);
+      Entry e;
+      e.ref = r;
+      e.lastUsed = frame_;
+      e.textPage = -1;
+      for (size_t i = 0; i < textPages_.size(); ++i)
+        if (textPages_[i].tex == r.tex) e.textPage = static_cast<int>(i);
+      map_[key] = e;
+      if (bytes_ > budget_) evict();
+      return r;
+    }
   }
   return put(key, s, kDensity);
 }

@@ -18,6 +18,7 @@
 
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "engine/render/draw.h"
 
@@ -59,7 +60,26 @@ class Textures {
     TexRef ref;
     size_t bytes = 0;
     long lastUsed = 0;
+    int textPage = -1;  // a label in a text page (the page owns the texture)
   };
+  // Text labels share pages filled as they are made: a row of shelves, each
+  // label with its edge repeated around it, and a white block. A page goes
+  // when its last label goes.
+  struct TextPage {
+    SDL_Texture* tex = nullptr;
+    struct Shelf {
+      int y, h, x;
+    };
+    std::vector<Shelf> shelves;
+    int bottom = 0;  // where the next shelf starts
+    int labels = 0;
+  };
+  static constexpr int kTextPageSide = 1024, kMaxTextPages = 3;
+  // The label's surface placed in a text page; an empty ref when no page
+  // has room (the label then gets a texture of its own).
+  TexRef placeText(SDL_Surface* s);
+  // Destroys an entry's texture, or gives its place in its text page back.
+  void drop(Entry& e);
   // A picture's place in an atlas page.
   struct Placed {
     std::string page;  // the page's file, relative to the asset root
@@ -88,6 +108,7 @@ class Textures {
   bool mapsLoaded_ = false;
   std::unordered_map<std::string, Placed> placed_;  // by the picture's relative path
   std::unordered_map<std::string, PageInfo> pages_;
+  std::vector<TextPage> textPages_;
 };
 
 // Fonts are shared by measuring (no renderer needed) and drawing.

@@ -164,3 +164,45 @@ TEST_F(Atlas, FillsBetweenPicturesOfOnePageStayInItsDrawCall) {
 }
 
 }  // namespace
+
+namespace {
+
+class TextPages : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    setAssetRoot(CM_ASSET_DIR);
+    EngineConfig cfg;
+    cfg.headless = true;
+    ASSERT_TRUE(engine().init(cfg));
+  }
+  void TearDown() override { engine().shutdown(); }
+  Group& layer() { return *engine().scenesLayer(); }
+};
+
+TEST_F(TextPages, LabelsAndFillsBetweenThemDrawInOneCallAndThePageGoesWithItsLabels) {
+  auto sum = Text::create("12 + 7 =", 300, 300, "fredoka", 40);
+  auto box = Rect::create(500, 300, 60, 60);
+  box->setFillColor(1, 1, 1);
+  auto answer = Text::create("19", 500, 300, "fredoka", 40);
+  answer->color = {0.9f, 0.2f, 0.1f, 1};
+  auto relief = Text::create("Well done", 300, 450, "fredoka", 30);
+  relief->embossed = true;
+  for (auto n : std::initializer_list<NodePtr>{sum, box, answer, relief}) layer().insert(n);
+  engine().render(false);
+  EXPECT_EQ(engine().stats().drawCalls, 1);
+  const size_t withLabels = engine().textures()->bytes();
+  EXPECT_GT(withLabels, 0u);
+
+  // Changed text is a new label in the same page.
+  answer->setText("20");
+  engine().render(false);
+  EXPECT_EQ(engine().stats().drawCalls, 1);
+  EXPECT_EQ(engine().textures()->bytes(), withLabels);
+
+  layer().clear();
+  engine().render(false);
+  engine().textures()->releaseUnused();
+  EXPECT_EQ(engine().textures()->bytes(), 0u) << "no label drawn: the page is gone";
+}
+
+}  // namespace
