@@ -26,16 +26,11 @@ float f(double v) { return static_cast<float>(v); }
 
 std::string sparkleImage() { return "brillo" + num(eng::random(3)) + ".png"; }
 
-// Sparkles are light: added to what lies below, they fade to the backdrop's
-// own colour over the dimmer and any game, never to a dull brown or grey.
-Emitter glowing(Emitter e) {
-  e.blend = eng::Blend::Add;
-  return e;
-}
-
-// Coloured pictures (stars, hearts, flowers, gems, confetti) fade bright: they
-// keep their own hue over the dimmer and every game's backdrop, light or dark,
-// and thin out late instead of turning olive or tan half way.
+// Sparkles and coloured pictures (stars, hearts, flowers, gems, confetti) fade
+// bright: they keep their own colours over the dimmer and every game's
+// backdrop, light or dark, and thin out late instead of turning olive or tan
+// half way. (Added light would tint a white and gold sparkle with the grass or
+// the water below and wash it out over a pale sky.)
 Emitter bright(Emitter e) {
   e.fade = eng::Fade::Bright;
   return e;
@@ -168,7 +163,7 @@ void CelebrationScene::startEffect(int r) {
   const Globals& g = G();
   eng::Group* fx = effects_.get();
   auto sparkles = [fx] {
-    auto e = glowing(emitter::createEmitter(15, f(eng::random(1, 720)), 0.1f, 0.7f, 1, 0, 2300));
+    auto e = bright(emitter::createEmitter(15, f(eng::random(1, 720)), 0.1f, 0.7f, 1, 0, 2300));
     for (int i = 0; i < 12; ++i) emitter::emit(e, *fx, randomX(), randomY(), sparkleImage());
   };
   auto particles = [fx, &g] {
@@ -491,7 +486,7 @@ void CelebrationScene::starStarts(int k) {
   if (starGroup_ && view()) {
     const auto& star = stars_[k - 1];
     eng::Vec2 at = starGroup_->contentTransform().apply(star->x, star->y);
-    auto e = glowing(emitter::createEmitter(230, sparkleRotation_, 0.1f, 1, 1, 0, 2300));
+    auto e = bright(emitter::createEmitter(230, sparkleRotation_, 0.1f, 1, 1, 0, 2300));
     for (int i = 0; i < 12; ++i) emitter::emit(e, *view(), at.x, at.y, sparkleImage());
   }
   if (k == 3) {
@@ -511,7 +506,7 @@ void CelebrationScene::unlock() {
   play(load("mp3/estrellas2.mp3"));
 
   const float cx = f(g.ANCHO / 2), cy = f(g.ALTO / 2);
-  auto e = glowing(emitter::createEmitter(150, f(eng::random(1, 720)), 0.2f, 1.5f, 1, 0, 2800));
+  auto e = bright(emitter::createEmitter(150, f(eng::random(1, 720)), 0.2f, 1.5f, 1, 0, 2800));
   for (int i = 0; i < 22; ++i) emitter::emit(e, *view(), cx, cy, sparkleImage());
 
   auto picture = eng::Image::create(gamePicture(open));

@@ -278,6 +278,7 @@ TEST_P(BurstSpread, SparklesFillEverySixthOfTheScreen) {
     at(t);
     for (const eng::Node* n : named(kParticleName))
       if (n->assetName().rfind("brillo", 0) == 0) {
+        EXPECT_EQ(n->fade, eng::Fade::Bright) << "sparkles keep their colours as they fade";
         xs.push_back(n->x);
         ys.push_back(n->y);
       }
