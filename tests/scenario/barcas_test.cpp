@@ -30,19 +30,26 @@
 #include "engine/platform/engine.h"
 #include "games/barcas/barcas.h"
 #include "tests/support/app_runner.h"
+#include "tests/support/game_session.h"
 #include "tests/support/in_process.h"
 
 using cmtest::AppOptions;
 using cmtest::AppRun;
 using nlohmann::json;
+using cmtest::at;
+using cmtest::countIn;
+using cmtest::countStartingWith;
+using cmtest::dragLines;
+using cmtest::firstNamed;
+using cmtest::gameView;
+using cmtest::kEnterMs;
+using cmtest::kMenuReadyMs;
+using cmtest::tapAt;
+using cmtest::wait;
+using cmtest::widthOf;
 
 namespace {
 
-// The menu is shown 6300 ms after launch; its first slide to the game buttons
-// starts 8000 ms later and takes 2000 ms.
-constexpr int kMenuReadyMs = 16500;
-// A tap on a menu button pops it for 300 ms, then the game fades in over 500 ms.
-constexpr int kEnterMs = 1000;
 // The boats sail in for 4100 ms after the turn starts; then the first calculation comes.
 constexpr int kFirstItemMs = 4300;
 // A delivered calculation: the next one 1600 ms later, the win 1000 ms after the third.
@@ -67,32 +74,13 @@ struct TurnView {
   std::vector<std::string> field;  // names of the turn group's children, bottom to top
 };
 
-const json* findFirst(const json& n, const std::string& name) {
-  if (!n.is_object()) return nullptr;
-  if (n.value("name", "") == name) return &n;
-  auto kids = n.find("children");
-  if (kids == n.end()) return nullptr;
-  for (const auto& c : *kids)
-    if (const json* f = findFirst(c, name)) return f;
-  return nullptr;
-}
-
-const json& gameView(const json& dump) {
-  static const json none = json::object();
-  const json* v = findFirst(dump["tree"], "barcas");
-  EXPECT_NE(v, nullptr) << "no game view in the dump";
-  return v ? *v : none;
-}
-
-double width(const json& n) { return n["bounds"]["xMax"].get<double>() - n["bounds"]["xMin"].get<double>(); }
-
 TurnView readTurn(const json& dump) {
   TurnView t;
-  const json& v = gameView(dump);
-  if (const json* f = findFirst(v, "playfield"))
+  const json& v = gameView(dump, "barcas");
+  if (const json* f = firstNamed(v, "playfield"))
     for (const auto& c : (*f)["children"]) t.field.push_back(c.value("name", ""));
   for (int i = 1; i <= 3; ++i) {
-    const json* g = findFirst(v, "barca" + std::to_string(i));
+    const json* g = firstNamed(v, "barca" + std::to_string(i));
     if (!g) continue;
     BoatView& b = t.boats[static_cast<size_t>(i - 1)];
     b.found = true;
@@ -110,14 +98,14 @@ TurnView readTurn(const json& dump) {
       }
     }
   }
-  if (const json* layer = findFirst(v, "iconos"))
+  if (const json* layer = firstNamed(v, "iconos"))
     for (const auto& c : (*layer)["children"])
       if (c.value("name", "") == "item") {
         t.hasItem = true;
         t.item = c["text"].get<std::string>();
         t.itemX = c["x"].get<double>();
         t.itemY = c["y"].get<double>();
-        t.itemWidth = width(c);
+        t.itemWidth = widthOf(c);
       }
   return t;
 }
@@ -141,76 +129,22 @@ int boatFor(const TurnView& t) {
 
 const BoatView& boat(const TurnView& t, int i) { return t.boats[static_cast<size_t>(i - 1)]; }
 
-std::string at(const char* cmd, double x, double y) {
-  return std::string(cmd) + " " + std::to_string(x) + " " + std::to_string(y);
-}
-
-// A finger that takes the item where it stands and lets it go at (x, y).
-std::vector<std::string> drag(double fromX, double fromY, double x, double y) {
-  std::vector<std::string> l = {at("down", fromX, fromY)};
-  for (int k = 1; k <= 5; ++k)
-    l.push_back(at("move", fromX + (x - fromX) * k / 5, fromY + (y - fromY) * k / 5)), l.push_back("wait 20");
-  l.push_back(at("up", x, y));
-  return l;
-}
+// A finger that takes the item where it stands and lets it go on boat i's number.
 std::vector<std::string> dragToBoat(const TurnView& t, int i) {
-  return drag(t.itemX, t.itemY, boat(t, i).numberX, boat(t, i).numberY);
+  return dragLines(t.itemX, t.itemY, boat(t, i).numberX, boat(t, i).numberY);
 }
 
-std::string tapAt(std::pair<double, double> p) { return at("tap", p.first, p.second); }
-
-// Where game button 9 stands once the menu has slid, read from a dump of the menu.
-std::string tapGame9(const AppOptions& o) {
-  static std::map<std::string, std::string> cache;
-  auto it = cache.find(o.size);
-  if (it != cache.end()) return it->second;
-  auto r = cmtest::runApp({"wait " + std::to_string(kMenuReadyMs), "dump", "quit"}, o);
-  EXPECT_EQ(r.exitCode, 0) << r.console;
-  auto found = cmtest::nodesNamed(r.dumps.at(0), "game9");
-  EXPECT_EQ(found.size(), 1u);
-  if (found.empty()) return "tap 0 0";
-  return cache[o.size] = tapAt(cmtest::centreOf(found[0]));
-}
-
-int count(const std::vector<std::string>& log, const std::string& line) {
-  return static_cast<int>(std::count_if(log.begin(), log.end(), [&](const std::string& l) { return l.rfind(line, 0) == 0; }));
-}
 // The log from the last "stop all" on: what the game played since its turn began.
 std::vector<std::string> sinceStop(const std::vector<std::string>& log) {
   auto it = std::find(log.rbegin(), log.rend(), "stop all");
   return {it.base(), log.end()};
 }
-int countIn(const std::string& text, const std::string& part) {
-  int n = 0;
-  for (size_t p = text.find(part); p != std::string::npos; p = text.find(part, p + 1)) ++n;
-  return n;
-}
 
 // A game session: the script so far, replayed from the launch at every run.
-class Session {
+class Session : public cmtest::GameSession {
  public:
-  explicit Session(AppOptions o = {}) : o_(std::move(o)) {
-    lines_ = {"wait " + std::to_string(kMenuReadyMs), tapGame9(o_), "wait " + std::to_string(kEnterMs)};
-  }
-  Session& add(const std::vector<std::string>& more) {
-    lines_.insert(lines_.end(), more.begin(), more.end());
-    return *this;
-  }
-  AppRun run() const {
-    auto s = lines_;
-    s.push_back("quit");
-    auto r = cmtest::runApp(s, o_);
-    EXPECT_EQ(r.exitCode, 0) << r.console;
-    return r;
-  }
-  const AppOptions& options() const { return o_; }
-
- private:
-  AppOptions o_;
-  std::vector<std::string> lines_;
+  explicit Session(AppOptions o = {}) : GameSession(9, std::move(o)) {}
 };
-
-std::string wait(int ms) { return "wait " + std::to_string(ms); }
 
 void expectNewTurn(const TurnView& t, int highest) {
   std::set<int> numbers;
@@ -249,16 +183,16 @@ TEST(BarcasTurns, ThreeRightDropsWinAfterASecondTheOverlayShowsAndTheNextTurnDra
   EXPECT_NEAR(t.itemY, 580, 0.01);
   EXPECT_NE(boatFor(t), 0) << t.item;
   const auto log1 = sinceStop(r1.sounds.at(0));
-  EXPECT_EQ(count(log1, "played mp3/pajaros"), 1);
+  EXPECT_EQ(countStartingWith(log1, "played mp3/pajaros"), 1);
   EXPECT_EQ(countIn(r1.console, "nuevoturno"), 1);
   for (const auto& l : log1) {
     if (l.rfind("played mp3/pajaros", 0) == 0) {
       EXPECT_NE(l.find("on channel 9"), std::string::npos) << l;
     }
   }
-  EXPECT_EQ(count(log1, "played mp3/musica"), 1);
-  EXPECT_EQ(count(log1, "played mp3/pop2.mp3"), 3) << "one per boat sailing in";
-  EXPECT_EQ(count(log1, "played mp3/positive"), 2) << "the turn's jingle and the first calculation's chime";
+  EXPECT_EQ(countStartingWith(log1, "played mp3/musica"), 1);
+  EXPECT_EQ(countStartingWith(log1, "played mp3/pop2.mp3"), 3) << "one per boat sailing in";
+  EXPECT_EQ(countStartingWith(log1, "played mp3/positive"), 2) << "the turn's jingle and the first calculation's chime";
 
   // Serve the three boats, each calculation to the boat of its value.
   std::vector<std::string> served;
@@ -306,12 +240,12 @@ TEST(BarcasTurns, ThreeRightDropsWinAfterASecondTheOverlayShowsAndTheNextTurnDra
   json saved = json::parse(std::ifstream(r.docs() / "TablaLEADER.json"));
   EXPECT_EQ(saved["LEVELS"][8], 1);
   const auto& log = r.sounds.back();
-  EXPECT_EQ(count(log, "played mp3/aplausos1.mp3"), 1);
-  EXPECT_EQ(count(log, "played mp3/win4.mp3"), 1);
-  EXPECT_EQ(count(log, "played mp3/click6.mp3"), 3);
-  EXPECT_EQ(count(log, "played mp3/confirm2.mp3"), 3);
-  EXPECT_EQ(count(log, "played mp3/wrong5.mp3"), 0);
-  EXPECT_EQ(count(log, "played mp3/click10.mp3"), 3);
+  EXPECT_EQ(countStartingWith(log, "played mp3/aplausos1.mp3"), 1);
+  EXPECT_EQ(countStartingWith(log, "played mp3/win4.mp3"), 1);
+  EXPECT_EQ(countStartingWith(log, "played mp3/click6.mp3"), 3);
+  EXPECT_EQ(countStartingWith(log, "played mp3/confirm2.mp3"), 3);
+  EXPECT_EQ(countStartingWith(log, "played mp3/wrong5.mp3"), 0);
+  EXPECT_EQ(countStartingWith(log, "played mp3/click10.mp3"), 3);
 
   // The next turn: count 4 + 3, new boats with numbers from 4 .. 14.
   EXPECT_EQ(countIn(r.console, "nuevoturno"), 2);
@@ -335,7 +269,7 @@ TEST(BarcasDrops, ADropElsewhereIsWrongReturnsTheItemThatNoLongerBreathesAndCanB
   // On another boat's number; then just over 100 units left of its own boat's number; then a tap.
   s.add(dragToBoat(t, other));
   s.add({wait(700), "dump", "sounds"});
-  s.add(drag(t.itemX, t.itemY, boat(t, right).numberX - 101, boat(t, right).numberY));
+  s.add(dragLines(t.itemX, t.itemY, boat(t, right).numberX - 101, boat(t, right).numberY));
   s.add({wait(700), "dump", wait(300), "dump"});
   s.add({at("tap", t.itemX, t.itemY), wait(700), "dump", "sounds"});
   AppRun r = s.run();
@@ -353,12 +287,12 @@ TEST(BarcasDrops, ADropElsewhereIsWrongReturnsTheItemThatNoLongerBreathesAndCanB
   const TurnView a = readTurn(r.dumps[3]), b = readTurn(r.dumps[4]);
   EXPECT_NEAR(a.itemWidth, b.itemWidth, 0.01) << "once moved it no longer breathes";
   const auto& first = r.sounds.at(0);
-  EXPECT_EQ(count(first, "played mp3/click10.mp3"), 1);
-  EXPECT_EQ(count(first, "played mp3/wrong5.mp3"), 1);
-  EXPECT_EQ(count(first, "played mp3/confirm2.mp3"), 0);
+  EXPECT_EQ(countStartingWith(first, "played mp3/click10.mp3"), 1);
+  EXPECT_EQ(countStartingWith(first, "played mp3/wrong5.mp3"), 1);
+  EXPECT_EQ(countStartingWith(first, "played mp3/confirm2.mp3"), 0);
   const auto& all = r.sounds.at(1);
-  EXPECT_EQ(count(all, "played mp3/wrong5.mp3"), 3) << "the tap without a move counts as a wrong drop";
-  EXPECT_EQ(count(all, "played mp3/click10.mp3"), 3);
+  EXPECT_EQ(countStartingWith(all, "played mp3/wrong5.mp3"), 3) << "the tap without a move counts as a wrong drop";
+  EXPECT_EQ(countStartingWith(all, "played mp3/click10.mp3"), 3);
 
   // And it can still be delivered.
   s.add(dragToBoat(t, right));
@@ -404,8 +338,8 @@ TEST_P(BarcasScreens, TheGameIsLaidOutInsideTheBandsAndTheLeftEdgeComesBackAfter
   ASSERT_EQ(disc.size(), 1u);
   EXPECT_NEAR(disc[0]["x"].get<double>(), right - 140, 0.01);
   EXPECT_NEAR(disc[0]["y"].get<double>(), 580, 0.01);
-  EXPECT_GE(width(disc[0]), 219);
-  EXPECT_LE(width(disc[0]), 227);
+  EXPECT_GE(widthOf(disc[0]), 219);
+  EXPECT_LE(widthOf(disc[0]), 227);
   auto home = cmtest::nodesNamed(d, "home");
   ASSERT_EQ(home.size(), 1u);
   EXPECT_NEAR(home[0]["x"].get<double>(), c.left + 62, 0.01);
@@ -430,7 +364,7 @@ TEST_P(BarcasScreens, TheGameIsLaidOutInsideTheBandsAndTheLeftEdgeComesBackAfter
     EXPECT_NEAR(strips[0]["y"].get<double>(), 520 + 35 * i, 0.01);
   }
   // The layers of the home button, the disc and the item, from the top: home, items, disc.
-  const json& view = gameView(d);
+  const json& view = gameView(d, "barcas");
   std::vector<std::string> top;
   for (const auto& k : view["children"]) top.push_back(k.value("name", ""));
   ASSERT_GE(top.size(), 3u);
@@ -462,7 +396,7 @@ TEST(BarcasSound, WithSoundOffNoEffectNoBirdsButTheMusicPlays) {
   s.add({wait(300), "sounds"});
   AppRun r = s.run();
   const auto& log = r.sounds.at(0);
-  EXPECT_EQ(count(log, "played mp3/musica"), 1);
+  EXPECT_EQ(countStartingWith(log, "played mp3/musica"), 1);
   for (const auto& l : log)
     for (const char* effect : {"pajaros", "positive", "pop2", "click10", "click6", "confirm2", "wrong5"})
       EXPECT_EQ(l.find(std::string("played mp3/") + effect), std::string::npos) << l;
@@ -472,22 +406,9 @@ TEST(BarcasSound, WithSoundOffNoEffectNoBirdsButTheMusicPlays) {
 // In this process: the real app with a stand-in level-complete overlay that can
 // be closed at once, so that the home button is free while the next turn waits.
 
-class QuietOverlay : public eng::Scene {};
-
 class BarcasInProcess : public cmtest::InProcessApp {
  protected:
   void SetUp() override { startApp(5, "barcas-inproc", kMenuReadyMs); }
-  static void tap(const eng::Node* n, int finger = 0) {
-    ASSERT_NE(n, nullptr);
-    eng::Vec2 c = centre(n);
-    eng::engine().touch(eng::TouchPhase::Began, c.x, c.y, finger);
-    eng::engine().touch(eng::TouchPhase::Ended, c.x, c.y, finger);
-  }
-  static int turnsLogged() {
-    int n = 0;
-    for (const auto& l : eng::logLines()) n += l == "nuevoturno";
-    return n;
-  }
   static eng::Text* item() { return dynamic_cast<eng::Text*>(find(inView("iconos"), "item")); }
   static eng::Group* boatGroup(int i) { return dynamic_cast<eng::Group*>(inView("barca" + std::to_string(i))); }
   static int boatNumber(int i) { return std::stoi(find(boatGroup(i), "numero")->textValue()); }
@@ -513,11 +434,7 @@ class BarcasInProcess : public cmtest::InProcessApp {
     const cm::Character* c = game()->passengers().at(boat);
     return c ? c->current() : "";
   }
-  void enterFromMenu() {
-    tap(inView("game9"));
-    eng::engine().advance(kEnterMs);
-    ASSERT_EQ(eng::engine().scenes().currentName(), "barcas");
-  }
+  void enterFromMenu() { enterGame(9, "barcas", kEnterMs); }
   void serveAll() {
     for (int k = 1; k <= 3; ++k) {
       ASSERT_NE(item(), nullptr) << k;

@@ -2,8 +2,11 @@
 
 #include <map>
 
+#include <gtest/gtest.h>
+
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cstdio>
@@ -107,6 +110,45 @@ std::vector<nlohmann::json> nodesWithText(const nlohmann::json& dump, const std:
 }
 std::vector<nlohmann::json> nodesNamed(const nlohmann::json& dump, const std::string& name) {
   return findNodes(dump, [&](const nlohmann::json& n) { return n.value("name", "") == name; });
+}
+
+const nlohmann::json* firstNamed(const nlohmann::json& tree, const std::string& name) {
+  const nlohmann::json& n = tree.contains("tree") ? tree["tree"] : tree;
+  if (!n.is_object()) return nullptr;
+  if (n.value("name", "") == name) return &n;
+  auto kids = n.find("children");
+  if (kids == n.end()) return nullptr;
+  for (const auto& c : *kids)
+    if (const nlohmann::json* f = firstNamed(c, name)) return f;
+  return nullptr;
+}
+
+const nlohmann::json& gameView(const nlohmann::json& dump, const std::string& scene) {
+  static const nlohmann::json none = nlohmann::json::object();
+  const nlohmann::json* v = firstNamed(dump, scene);
+  EXPECT_NE(v, nullptr) << "no game view " << scene << " in the dump";
+  return v ? *v : none;
+}
+
+double widthOf(const nlohmann::json& node) {
+  return node["bounds"]["xMax"].get<double>() - node["bounds"]["xMin"].get<double>();
+}
+double heightOf(const nlohmann::json& node) {
+  return node["bounds"]["yMax"].get<double>() - node["bounds"]["yMin"].get<double>();
+}
+
+int countStartingWith(const std::vector<std::string>& log, const std::string& prefix) {
+  return static_cast<int>(
+      std::count_if(log.begin(), log.end(), [&](const std::string& l) { return l.rfind(prefix, 0) == 0; }));
+}
+int countContaining(const std::vector<std::string>& log, const std::string& part) {
+  return static_cast<int>(
+      std::count_if(log.begin(), log.end(), [&](const std::string& l) { return l.find(part) != std::string::npos; }));
+}
+int countIn(const std::string& text, const std::string& part) {
+  int n = 0;
+  for (size_t p = text.find(part); p != std::string::npos; p = text.find(part, p + 1)) ++n;
+  return n;
 }
 
 std::pair<double, double> centreOf(const nlohmann::json& node) {

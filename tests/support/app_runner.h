@@ -2,6 +2,7 @@
 // Runs the real app headless under the automation driver, as a child process,
 // and hands back what the script asked for: dumps, sound logs and the console.
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -42,9 +43,24 @@ std::vector<nlohmann::json> findNodes(const nlohmann::json& tree,
 std::vector<nlohmann::json> nodesWithAsset(const nlohmann::json& dump, const std::string& asset);
 std::vector<nlohmann::json> nodesWithText(const nlohmann::json& dump, const std::string& text);
 std::vector<nlohmann::json> nodesNamed(const nlohmann::json& dump, const std::string& name);
+// The first node of that name (depth first) in a dump or below a node; null when there is none.
+const nlohmann::json* firstNamed(const nlohmann::json& tree, const std::string& name);
+// A game's view (the node named after its scene) in a dump; an empty object,
+// and a failed expectation, when the dump has none.
+const nlohmann::json& gameView(const nlohmann::json& dump, const std::string& scene);
+// Width and height of a node's screen box.
+double widthOf(const nlohmann::json& node);
+double heightOf(const nlohmann::json& node);
 // Centre of a node's screen box, for tapping it.
 std::pair<double, double> centreOf(const nlohmann::json& node);
 bool isVisible(const nlohmann::json& node);
+
+// Log lines (sound log, console lines) that start with prefix.
+int countStartingWith(const std::vector<std::string>& log, const std::string& prefix);
+// Log lines that contain part anywhere.
+int countContaining(const std::vector<std::string>& log, const std::string& part);
+// Occurrences of part in a text (the console), overlapping ones included.
+int countIn(const std::string& text, const std::string& part);
 
 // The keys that answer the parental gate shown in a dump, read back from its
 // English question ("seven times nine"): the digits of the product, in order.

@@ -13,6 +13,7 @@
 #include "app/globals.h"
 #include "app/saved.h"
 #include "app/shell.h"
+#include "engine/audio/audio.h"
 #include "engine/core/assets.h"
 #include "engine/core/device.h"
 #include "engine/core/log.h"
@@ -23,23 +24,31 @@
 
 namespace cmtest {
 
+// How the app in the test's process is started: its screen, with or without a renderer.
+struct InProcessScreen {
+  int w = 1280, h = 720;
+  bool noRenderer = true;
+  bool headless = false;  // the device's headless flag
+};
+
 class StandInOverlay : public eng::Scene {};
 
 class InProcessApp : public ::testing::Test {
  protected:
   // Starts the app with the seed, documents in a fresh scratch folder, and
   // lets it run until the menu is at rest.
-  void startApp(unsigned seed, const std::string& scratch, double menuReadyMs) {
+  void startApp(unsigned seed, const std::string& scratch, double menuReadyMs, InProcessScreen screen = {}) {
     dir_ = scratchDir(scratch);
     eng::setLogQuiet(true);
     eng::clearLog();
     eng::seedRandom(seed);
     eng::setAssetRoot(CM_ASSET_DIR);
     eng::device() = eng::Device{};
+    eng::device().headless = screen.headless;
     eng::EngineConfig cfg;
-    cfg.noRenderer = true;
-    cfg.screenW = 1280;
-    cfg.screenH = 720;
+    cfg.noRenderer = screen.noRenderer;
+    cfg.screenW = screen.w;
+    cfg.screenH = screen.h;
     ASSERT_TRUE(eng::engine().init(cfg));
     eng::resetLateCallbacks();
     cm::resetGlobals();
@@ -72,6 +81,30 @@ class InProcessApp : public ::testing::Test {
   static eng::Vec2 centre(const eng::Node* n) {
     eng::Bounds b = n->contentBounds();
     return {(b.xMin + b.xMax) / 2, (b.yMin + b.yMax) / 2};
+  }
+  // A finger that goes down and up at once at p.
+  static void touchAt(eng::Vec2 p, int finger = 0) {
+    eng::engine().touch(eng::TouchPhase::Began, p.x, p.y, finger);
+    eng::engine().touch(eng::TouchPhase::Ended, p.x, p.y, finger);
+  }
+  // A tap on the centre of a node, which must be there.
+  static void tap(const eng::Node* n, int finger = 0) {
+    ASSERT_NE(n, nullptr);
+    touchAt(centre(n), finger);
+  }
+  // The turns the games have begun ("nuevoturno" in the console log).
+  static int turnsLogged() {
+    int n = 0;
+    for (const auto& l : eng::logLines()) n += l == "nuevoturno";
+    return n;
+  }
+  // The sounds played so far whose name starts with `name` ("mp3/pop").
+  static int played(const std::string& name) { return countStartingWith(eng::audio().playLog(), "played " + name); }
+  // Taps game button `game` of the menu and waits `enterMs` for its scene, which must then show.
+  static void enterGame(int game, const std::string& scene, double enterMs) {
+    tap(inView("game" + std::to_string(game)));
+    eng::engine().advance(enterMs);
+    ASSERT_EQ(eng::engine().scenes().currentName(), scene);
   }
 
   std::filesystem::path dir_;
