@@ -29,26 +29,23 @@
 #include "engine/platform/engine.h"
 #include "games/barco/barco.h"
 #include "tests/support/app_runner.h"
+#include "tests/support/game_session.h"
 #include "tests/support/in_process.h"
 
 using cmtest::AppOptions;
 using cmtest::AppRun;
 using nlohmann::json;
+using cmtest::at;
+using cmtest::countStartingWith;
+using cmtest::firstNamed;
+using cmtest::kEnterMs;
+using cmtest::kMenuReadyMs;
+using cmtest::wait;
 
 namespace {
 
-// The menu is shown 6300 ms after launch; its first slide to the game buttons
-// starts 8000 ms later and takes 2000 ms.
-constexpr int kMenuReadyMs = 16500;
-// A tap on a menu button pops it for 300 ms, then the game fades in over 500 ms.
-constexpr int kEnterMs = 1000;
 // From the tap to the landing of the hook; the pull after a catch; the return.
 constexpr int kLandMs = 800, kPullMs = 500, kReturnMs = 1200;
-
-std::string at(const char* cmd, double x, double y) {
-  return std::string(cmd) + " " + std::to_string(x) + " " + std::to_string(y);
-}
-std::string wait(int ms) { return "wait " + std::to_string(ms); }
 
 // The value of "a+b", "a-b" or of a plain number.
 int valueOf(const std::string& t) {
@@ -58,16 +55,6 @@ int valueOf(const std::string& t) {
   return t[op] == '+' ? a + b : a - b;
 }
 bool isCalculation(const std::string& t) { return t.find_first_of("+-", 1) != std::string::npos; }
-
-const json* findFirst(const json& n, const std::string& name) {
-  if (!n.is_object()) return nullptr;
-  if (n.value("name", "") == name) return &n;
-  auto kids = n.find("children");
-  if (kids == n.end()) return nullptr;
-  for (const auto& c : *kids)
-    if (const json* f = findFirst(c, name)) return f;
-  return nullptr;
-}
 
 struct FishView {
   double x = 0, y = 0, alpha = 1;
@@ -85,19 +72,19 @@ struct TurnView {
 TurnView readTurn(const json& dump) {
   TurnView t;
   const json& tree = dump["tree"];
-  if (const json* n = findFirst(tree, "badgeNumber")) t.target = std::stoi((*n)["text"].get<std::string>());
+  if (const json* n = firstNamed(tree, "badgeNumber")) t.target = std::stoi((*n)["text"].get<std::string>());
   for (int i = 1; i <= 9; ++i)
-    if (const json* s = findFirst(tree, "badgeStar" + std::to_string(i)))
+    if (const json* s = firstNamed(tree, "badgeStar" + std::to_string(i)))
       t.stars += (*s)["alpha"].get<double>() > 0.5 ? 1 : 0;
-  if (const json* h = findFirst(tree, "anzuelo")) {
+  if (const json* h = firstNamed(tree, "anzuelo")) {
     t.hookX = (*h)["x"].get<double>();
     t.hookY = (*h)["y"].get<double>();
   }
-  if (const json* g = findFirst(tree, "peces")) {
+  if (const json* g = firstNamed(tree, "peces")) {
     t.hasFishGroup = true;
     for (const auto& c : (*g)["children"]) {
       FishView f{c["x"].get<double>(), c["y"].get<double>(), c["alpha"].get<double>(), ""};
-      if (const json* tx = findFirst(c, "texto")) f.text = (*tx)["text"].get<std::string>();
+      if (const json* tx = firstNamed(c, "texto")) f.text = (*tx)["text"].get<std::string>();
       t.fish.push_back(f);
     }
   }
@@ -112,46 +99,10 @@ std::vector<FishView> caughtFish(const TurnView& t) {
   return out;
 }
 
-int count(const std::vector<std::string>& log, const std::string& line) {
-  return static_cast<int>(
-      std::count_if(log.begin(), log.end(), [&](const std::string& l) { return l.rfind(line, 0) == 0; }));
-}
-
-// Where game button 3 stands once the menu has slid, read from a dump of the menu.
-std::string tapGame3(const AppOptions& o) {
-  static std::map<std::string, std::string> cache;
-  auto it = cache.find(o.size);
-  if (it != cache.end()) return it->second;
-  auto r = cmtest::runApp({wait(kMenuReadyMs), "dump", "quit"}, o);
-  EXPECT_EQ(r.exitCode, 0) << r.console;
-  auto found = cmtest::nodesNamed(r.dumps.at(0), "game3");
-  EXPECT_EQ(found.size(), 1u);
-  if (found.empty()) return "tap 0 0";
-  auto c = cmtest::centreOf(found[0]);
-  return cache[o.size] = at("tap", c.first, c.second);
-}
-
 // A visit: the script so far, replayed from the launch at every run.
-class Session {
+class Session : public cmtest::GameSession {
  public:
-  explicit Session(AppOptions o = {}) : o_(std::move(o)) {
-    lines_ = {wait(kMenuReadyMs), tapGame3(o_), wait(kEnterMs)};
-  }
-  Session& add(const std::vector<std::string>& more) {
-    lines_.insert(lines_.end(), more.begin(), more.end());
-    return *this;
-  }
-  AppRun run() const {
-    auto s = lines_;
-    s.push_back("quit");
-    auto r = cmtest::runApp(s, o_);
-    EXPECT_EQ(r.exitCode, 0) << r.console;
-    return r;
-  }
-
- private:
-  AppOptions o_;
-  std::vector<std::string> lines_;
+  explicit Session(AppOptions o = {}) : GameSession(3, std::move(o)) {}
 };
 
 // ---------------------------------------------------------------- watching the fish
@@ -257,13 +208,13 @@ TEST(BarcoPlay, ATargetOfSevenAWrongCatchAtNoStarAndARightCatchThatLightsOne) {
   EXPECT_EQ(calm.stars, 0);
   EXPECT_NEAR(calm.hookX, 210, 12) << "the hook sways about its rest";
   EXPECT_NEAR(calm.hookY, 465, 6);
-  EXPECT_EQ(count(r.sounds[0], "played mp3/whoosh.mp3"), 0) << "a tap above the water casts nothing";
-  EXPECT_EQ(count(r.sounds[0], "played mp3/pajaros"), 1);
+  EXPECT_EQ(countStartingWith(r.sounds[0], "played mp3/whoosh.mp3"), 0) << "a tap above the water casts nothing";
+  EXPECT_EQ(countStartingWith(r.sounds[0], "played mp3/pajaros"), 1);
   for (const auto& l : r.sounds[0])
     if (l.rfind("played mp3/pajaros", 0) == 0) {
       EXPECT_NE(l.find("on channel 9"), std::string::npos) << l;
     }
-  EXPECT_EQ(count(r.sounds[0], "played mp3/musica"), 1);
+  EXPECT_EQ(countStartingWith(r.sounds[0], "played mp3/musica"), 1);
 
   const TurnView afterWrong = readTurn(r.dumps[1]);
   const auto w = caughtFish(afterWrong);
@@ -272,7 +223,7 @@ TEST(BarcoPlay, ATargetOfSevenAWrongCatchAtNoStarAndARightCatchThatLightsOne) {
   EXPECT_LT(w[0].alpha, 1) << "and fades as it sinks";
   EXPECT_GT(w[0].y, wrong->y + 5);
   EXPECT_EQ(afterWrong.stars, 0) << "a wrong catch at no star stays at none";
-  auto more = [&](size_t k, const std::string& line) { return count(r.sounds[k], line) - count(r.sounds[k - 1], line); };
+  auto more = [&](size_t k, const std::string& line) { return countStartingWith(r.sounds[k], line) - countStartingWith(r.sounds[k - 1], line); };
   EXPECT_EQ(more(1, "played mp3/whoosh.mp3"), 1) << "the tap while the hook was busy cast nothing";
   EXPECT_EQ(more(1, "played mp3/wrong5.mp3"), 1);
   EXPECT_EQ(more(1, "played mp3/watersplash.mp3"), 1);
@@ -347,7 +298,7 @@ TEST_P(BarcoScreens, TheGameStaysInsideTheBandsAndTheLeftEdgeComesBackAfterwards
          wait(1500), "dump"});
   AppRun r = s.run();
   ASSERT_EQ(r.dumps.size(), 2u);
-  EXPECT_EQ(count(r.sounds.at(0), "played mp3/whoosh.mp3"), c.leftAfter < c.left ? 0 : 1);
+  EXPECT_EQ(countStartingWith(r.sounds.at(0), "played mp3/whoosh.mp3"), c.leftAfter < c.left ? 0 : 1);
   const json& d = r.dumps[0];
   EXPECT_EQ(d["scene"], "barco");
   EXPECT_EQ(d["globals"]["LEFT"], c.left);
@@ -371,7 +322,7 @@ TEST_P(BarcoScreens, TheGameStaysInsideTheBandsAndTheLeftEdgeComesBackAfterwards
   EXPECT_LE(area[0]["bounds"]["xMin"].get<double>(), c.leftAfter + 0.01);
   EXPECT_GE(area[0]["bounds"]["xMax"].get<double>(), 960 - c.leftAfter - 0.01);
   // Bottom to top: the fish, the line, the hook, the badge, the home button.
-  const json* view = findFirst(d["tree"], "barco");
+  const json* view = firstNamed(d["tree"], "barco");
   ASSERT_NE(view, nullptr);
   std::vector<std::string> top;
   for (const auto& k : (*view)["children"]) top.push_back(k.value("name", ""));
@@ -398,7 +349,7 @@ TEST(BarcoSound, WithSoundOffNoEffectNoBirdsButTheMusicPlays) {
   s.add({wait(3000), at("tap", 500, 600), wait(3000), "sounds"});
   AppRun r = s.run();
   const auto& log = r.sounds.at(0);
-  EXPECT_EQ(count(log, "played mp3/musica"), 1);
+  EXPECT_EQ(countStartingWith(log, "played mp3/musica"), 1);
   for (const auto& l : log)
     for (const char* effect : {"pajaros", "positive", "whoosh", "watersplash", "pesca", "wrong5", "confirm"})
       EXPECT_EQ(l.find(std::string("played mp3/") + effect), std::string::npos) << l;
@@ -408,26 +359,11 @@ TEST(BarcoSound, WithSoundOffNoEffectNoBirdsButTheMusicPlays) {
 // In this process: the real app with a stand-in level-complete overlay, so
 // that whole turns play in moments and the home button is free afterwards.
 
-class QuietOverlay : public eng::Scene {};
-
 class BarcoInProcess : public cmtest::InProcessApp {
  protected:
   void SetUp() override { startApp(7, "barco-inproc", kMenuReadyMs); }
-  static void tapAt(float x, float y, int finger = 0) {
-    eng::engine().touch(eng::TouchPhase::Began, x, y, finger);
-    eng::engine().touch(eng::TouchPhase::Ended, x, y, finger);
-  }
-  static void tap(const eng::Node* n) {
-    ASSERT_NE(n, nullptr);
-    eng::Bounds b = n->contentBounds();
-    tapAt((b.xMin + b.xMax) / 2, (b.yMin + b.yMax) / 2);
-  }
   cm::BarcoScene* game() { return static_cast<cm::BarcoScene*>(eng::engine().scenes().find("barco")); }
-  void enterFromMenu() {
-    tap(inView("game3"));
-    eng::engine().advance(kEnterMs);
-    ASSERT_EQ(eng::engine().scenes().currentName(), "barco");
-  }
+  void enterFromMenu() { enterGame(3, "barco", kEnterMs); }
   struct Now {
     eng::Node* node;
     float x, y;
@@ -460,7 +396,7 @@ class BarcoInProcess : public cmtest::InProcessApp {
         for (const auto& [g, gx] : land)
           if (g.node != f.node && std::hypot(gx - x, g.y - f.y) < 150) alone = false;
         if (!alone) continue;
-        tapAt(x, f.y);
+        touchAt({x, f.y});
         return true;
       }
     }
@@ -497,7 +433,7 @@ TEST_F(BarcoInProcess, NineRightCatchesWinTheFishFadeTheWinIsRecordedAndTheNextT
   // and frees the hook as soon as it lands.
   eng::engine().advance(650);
   ASSERT_FALSE(game()->hookBusy());
-  tapAt(500, 600);
+  touchAt({500, 600});
   eng::engine().advance(100);
   EXPECT_TRUE(game()->hookBusy());
   eng::engine().advance(kLandMs - 100 + 50);  // 2100 ms after the goal
@@ -533,7 +469,7 @@ TEST_F(BarcoInProcess, LeavingMidCastOrWhileTheNextTurnWaitsStopsEverythingAndTh
   enterFromMenu();
   EXPECT_EQ(game()->target(), 7);
   eng::engine().advance(3000);
-  tapAt(500, 600);
+  touchAt({500, 600});
   eng::engine().advance(300);
   ASSERT_TRUE(game()->hookBusy());
   tap(inView("home"));
@@ -580,11 +516,11 @@ TEST_F(BarcoInProcess, ACastStillInFlightWhenTheNextTurnStartsLeavesTheHookFree)
   ASSERT_EQ(eng::engine().scenes().overlayName(), "celebration");
   eng::engine().scenes().hideOverlay();
   eng::engine().advance(8000 - 400);
-  tapAt(500, 600);
+  touchAt({500, 600});
   eng::engine().advance(600);
   EXPECT_GE(game()->target(), 7 + 5) << "the next turn has begun";
   EXPECT_FALSE(game()->hookBusy()) << "the new turn frees a hook caught mid-cast";
-  tapAt(500, 600);
+  touchAt({500, 600});
   eng::engine().advance(100);
   EXPECT_TRUE(game()->hookBusy()) << "and the child can cast again";
 }

@@ -29,19 +29,24 @@
 #include "engine/platform/engine.h"
 #include "games/ecuaciones/ecuaciones.h"
 #include "tests/support/app_runner.h"
+#include "tests/support/game_session.h"
 #include "tests/support/in_process.h"
 
 using cmtest::AppOptions;
 using cmtest::AppRun;
 using nlohmann::json;
+using cmtest::at;
+using cmtest::countIn;
+using cmtest::countStartingWith;
+using cmtest::dragLines;
+using cmtest::firstNamed;
+using cmtest::gameView;
+using cmtest::kEnterMs;
+using cmtest::kMenuReadyMs;
+using cmtest::wait;
 
 namespace {
 
-// The menu is shown 6300 ms after launch; its first slide to the game buttons
-// starts 8000 ms later and takes 2000 ms.
-constexpr int kMenuReadyMs = 16500;
-// A tap on a menu button pops it for 300 ms, then the game fades in over 500 ms.
-constexpr int kEnterMs = 1000;
 // Everything of a turn has come: the last pond disc at 1900 + 1500 + 2800 ms,
 // the last crab at 1500 + 3800 ms.
 constexpr int kReadyMs = 6300;
@@ -50,23 +55,6 @@ constexpr int kReadyMs = 6300;
 constexpr int kWinMs = 1300, kQuietNextMs = 3000, kOverlayNextMs = 7000;
 
 // ---------------------------------------------------------------- reading the tree
-
-const json* findFirst(const json& n, const std::string& name) {
-  if (!n.is_object()) return nullptr;
-  if (n.value("name", "") == name) return &n;
-  auto kids = n.find("children");
-  if (kids == n.end()) return nullptr;
-  for (const auto& c : *kids)
-    if (const json* f = findFirst(c, name)) return f;
-  return nullptr;
-}
-
-const json& gameView(const json& dump) {
-  static const json none = json::object();
-  const json* v = findFirst(dump["tree"], "ecuaciones");
-  EXPECT_NE(v, nullptr) << "no game view in the dump";
-  return v ? *v : none;
-}
 
 const json* child(const json& n, const std::string& name) {
   for (const auto& c : n["children"])
@@ -93,15 +81,15 @@ struct TurnView {
 
 TurnView readTurn(const json& dump) {
   TurnView t;
-  const json& v = gameView(dump);
-  if (findFirst(v, "estanque")) t.stage = "estanque";
-  if (const json* sea = findFirst(v, "fondomar")) {
+  const json& v = gameView(dump, "ecuaciones");
+  if (firstNamed(v, "estanque")) t.stage = "estanque";
+  if (const json* sea = firstNamed(v, "fondomar")) {
     t.stage = "fondomar";
     t.planeX = (*sea)["x"].get<double>();
   }
-  if (const json* pond = findFirst(v, "estanque")) t.planeX = (*pond)["x"].get<double>();
+  if (const json* pond = firstNamed(v, "estanque")) t.planeX = (*pond)["x"].get<double>();
   for (int i = 1; i <= 5; ++i) {
-    const json* c = findFirst(v, "celda" + std::to_string(i));
+    const json* c = firstNamed(v, "celda" + std::to_string(i));
     if (!c) continue;
     const size_t k = static_cast<size_t>(i - 1);
     t.cellX[k] = (*c)["x"].get<double>();
@@ -115,7 +103,7 @@ TurnView readTurn(const json& dump) {
     }
   }
   for (int i = 1; i <= 3; ++i) {
-    const json* d = findFirst(v, "disco" + std::to_string(i));
+    const json* d = firstNamed(v, "disco" + std::to_string(i));
     if (!d) continue;
     DiscView& dv = t.discs[static_cast<size_t>(i - 1)];
     dv.x = (*d)["x"].get<double>();
@@ -123,8 +111,8 @@ TurnView readTurn(const json& dump) {
     dv.alpha = (*d)["alpha"].get<double>();
     if (const json* n = child(*d, "numero")) dv.value = std::stoi((*n)["text"].get<std::string>());
   }
-  for (int i = 1; i <= 3; ++i) t.frogs += findFirst(v, "ranita" + std::to_string(i)) != nullptr;
-  for (int i = 1; i <= 3; ++i) t.crabs += findFirst(v, "cangrejo" + std::to_string(i)) != nullptr;
+  for (int i = 1; i <= 3; ++i) t.frogs += firstNamed(v, "ranita" + std::to_string(i)) != nullptr;
+  for (int i = 1; i <= 3; ++i) t.crabs += firstNamed(v, "cangrejo" + std::to_string(i)) != nullptr;
   return t;
 }
 
@@ -151,82 +139,20 @@ int discWith(const TurnView& t, int value) {
 }
 const DiscView& disc(const TurnView& t, int i) { return t.discs[static_cast<size_t>(i - 1)]; }
 
-std::string at(const char* cmd, double x, double y) {
-  return std::string(cmd) + " " + std::to_string(x) + " " + std::to_string(y);
-}
-std::string wait(int ms) { return "wait " + std::to_string(ms); }
-
-// A finger that takes the disc where it stands and moves it to (x, y) in five steps.
-std::vector<std::string> drag(double fromX, double fromY, double x, double y, bool up = true) {
-  std::vector<std::string> l = {at("down", fromX, fromY)};
-  for (int k = 1; k <= 5; ++k)
-    l.push_back(at("move", fromX + (x - fromX) * k / 5, fromY + (y - fromY) * k / 5)), l.push_back("wait 20");
-  if (up) l.push_back(at("up", x, y));
-  return l;
-}
-
-// Where game button 7 stands once the menu has slid, read from a dump of the menu.
-std::string tapGame7(const AppOptions& o) {
-  static std::map<std::string, std::string> cache;
-  auto it = cache.find(o.size);
-  if (it != cache.end()) return it->second;
-  auto r = cmtest::runApp({wait(kMenuReadyMs), "dump", "quit"}, o);
-  EXPECT_EQ(r.exitCode, 0) << r.console;
-  auto found = cmtest::nodesNamed(r.dumps.at(0), "game7");
-  EXPECT_EQ(found.size(), 1u);
-  if (found.empty()) return "tap 0 0";
-  const auto c = cmtest::centreOf(found[0]);
-  return cache[o.size] = at("tap", c.first, c.second);
-}
-
-int count(const std::vector<std::string>& log, const std::string& line) {
-  return static_cast<int>(
-      std::count_if(log.begin(), log.end(), [&](const std::string& l) { return l.rfind(line, 0) == 0; }));
-}
 // The log from the last "stop all" on: what the game played since its turn began.
 std::vector<std::string> sinceStop(const std::vector<std::string>& log) {
   auto it = std::find(log.rbegin(), log.rend(), "stop all");
   return {it.base(), log.end()};
 }
-int countIn(const std::string& text, const std::string& part) {
-  int n = 0;
-  for (size_t p = text.find(part); p != std::string::npos; p = text.find(part, p + 1)) ++n;
-  return n;
-}
 int particles(const json& dump) {
-  const json* fx = findFirst(gameView(dump), "efectos");
+  const json* fx = firstNamed(gameView(dump, "ecuaciones"), "efectos");
   return fx ? static_cast<int>((*fx)["children"].size()) : 0;
 }
 
 // A game session: the script so far, replayed from the launch at every run.
-class Session {
+class Session : public cmtest::GameSession {
  public:
-  explicit Session(AppOptions o = {}) : o_(std::move(o)) {
-    lines_ = {wait(kMenuReadyMs), tapGame7(o_), wait(kEnterMs)};
-  }
-  Session& add(const std::vector<std::string>& more) {
-    lines_.insert(lines_.end(), more.begin(), more.end());
-    return *this;
-  }
-  // Drops the k-th line from the end that starts with `cmd` (to join two drags into one touch).
-  void erase(const std::string& cmd, int k) {
-    for (auto it = lines_.rbegin(); it != lines_.rend(); ++it)
-      if (it->rfind(cmd + " ", 0) == 0 && --k == 0) {
-        lines_.erase(std::next(it).base());
-        return;
-      }
-  }
-  AppRun run() const {
-    auto s = lines_;
-    s.push_back("quit");
-    auto r = cmtest::runApp(s, o_);
-    EXPECT_EQ(r.exitCode, 0) << r.console;
-    return r;
-  }
-
- private:
-  AppOptions o_;
-  std::vector<std::string> lines_;
+  explicit Session(AppOptions o = {}) : GameSession(7, std::move(o)) {}
 };
 
 void expectTurn(const TurnView& t, int hidden, const std::string& stage, int firstResult, int lastResult) {
@@ -277,26 +203,26 @@ TEST(EcuacionesTurns, FourEquationsFromTheMenuFireworksThriceThenTheOverlayEvery
     EXPECT_NEAR(t.planeX, -160, 0.01) << "the 1280-wide plane is centred on the content area";
     EXPECT_EQ(countIn(r.console, "nuevoturno"), turn);
     const auto log = sinceStop(r.sounds.back());
-    EXPECT_EQ(count(log, "played mp3/musica"), 1);
-    EXPECT_EQ(count(log, "played mp3/positive"), 2) << "the jingle and the new equation's chime";
-    EXPECT_EQ(count(log, "played mp3/pop2.mp3"), 5) << "one per cell";
-    EXPECT_EQ(count(log, "played mp3/pop3.mp3"), 3) << "one per disc, or per crab arriving";
+    EXPECT_EQ(countStartingWith(log, "played mp3/musica"), 1);
+    EXPECT_EQ(countStartingWith(log, "played mp3/positive"), 2) << "the jingle and the new equation's chime";
+    EXPECT_EQ(countStartingWith(log, "played mp3/pop2.mp3"), 5) << "one per cell";
+    EXPECT_EQ(countStartingWith(log, "played mp3/pop3.mp3"), 3) << "one per disc, or per crab arriving";
     if (turn % 2) {
-      EXPECT_EQ(count(log, "played mp3/pajaros"), 1);
+      EXPECT_EQ(countStartingWith(log, "played mp3/pajaros"), 1);
       for (const auto& l : log) {
         if (l.rfind("played mp3/pajaros", 0) == 0) {
           EXPECT_NE(l.find("on channel 9"), std::string::npos) << l;
         }
       }
     } else {
-      EXPECT_EQ(count(log, "played mp3/pompas.mp3"), 1);
+      EXPECT_EQ(countStartingWith(log, "played mp3/pompas.mp3"), 1);
     }
 
     // The right disc placed as soon as it comes within 50 units, the finger still down.
     const int x = missing(t), k = discWith(t, x);
     ASSERT_NE(k, 0);
     const size_t h = static_cast<size_t>(t.hidden - 1);
-    s.add(drag(disc(t, k).x, disc(t, k).y, t.cellX[h] + 40, t.cellY[h], /*up=*/false));
+    s.add(dragLines(disc(t, k).x, disc(t, k).y, t.cellX[h] + 40, t.cellY[h], {.lift = false}));
     s.add({wait(300), "dump", at("up", t.cellX[h] + 40, t.cellY[h]), wait(kWinMs - 300 - 100), "dump", wait(200),
            "dump", "sounds"});
     const int nextMs = turn == 4 ? kOverlayNextMs : kQuietNextMs;
@@ -331,11 +257,11 @@ TEST(EcuacionesTurns, FourEquationsFromTheMenuFireworksThriceThenTheOverlayEvery
       EXPECT_EQ(won["globals"]["nivel"], 2) << "every fourth win raises the level";
     }
     const auto& log2 = r.sounds.back();
-    EXPECT_EQ(count(log2, "played mp3/click6.mp3"), turn);
-    EXPECT_EQ(count(log2, "played mp3/confirm2.mp3"), turn);
-    EXPECT_EQ(count(log2, "played mp3/aplausos1.mp3"), turn);
-    EXPECT_EQ(count(log2, "played mp3/win4.mp3"), turn);
-    EXPECT_EQ(count(log2, "played mp3/wrong5.mp3"), 0);
+    EXPECT_EQ(countStartingWith(log2, "played mp3/click6.mp3"), turn);
+    EXPECT_EQ(countStartingWith(log2, "played mp3/confirm2.mp3"), turn);
+    EXPECT_EQ(countStartingWith(log2, "played mp3/aplausos1.mp3"), turn);
+    EXPECT_EQ(countStartingWith(log2, "played mp3/win4.mp3"), turn);
+    EXPECT_EQ(countStartingWith(log2, "played mp3/wrong5.mp3"), 0);
     // The next turn only after the game's delay.
     EXPECT_EQ(countIn(r.console, "nuevoturno"), turn + 1);
     const TurnView waiting = readTurn(r.dumps[n - 1]);
@@ -358,12 +284,12 @@ TEST(EcuacionesDrops, ARightDiscLetGoTooFarAndAWrongDiscOnThePlaceholderGoHomeWi
   ASSERT_NE(right, 0);
   const size_t h = static_cast<size_t>(t.hidden - 1);
   // Up from below to 51 units short of the placeholder: never within 50, so it goes home when let go.
-  s.add(drag(disc(t, right).x, disc(t, right).y, t.cellX[h], t.cellY[h] + 150, /*up=*/false));
-  s.add(drag(t.cellX[h], t.cellY[h] + 150, t.cellX[h], t.cellY[h] + 51));
+  s.add(dragLines(disc(t, right).x, disc(t, right).y, t.cellX[h], t.cellY[h] + 150, {.lift = false}));
+  s.add(dragLines(t.cellX[h], t.cellY[h] + 150, t.cellX[h], t.cellY[h] + 51));
   s.erase("down", 1);
   s.add({wait(50), "dump", wait(600), "dump", "sounds"});
   // A wrong disc right on the placeholder.
-  s.add(drag(disc(t, wrong).x, disc(t, wrong).y, t.cellX[h], t.cellY[h]));
+  s.add(dragLines(disc(t, wrong).x, disc(t, wrong).y, t.cellX[h], t.cellY[h]));
   s.add({wait(600), "dump", "sounds", wait(kWinMs + kQuietNextMs), "dump"});
   // Leaving writes the journal.
   s.add({at("tap", -160 + 150, 678), wait(1000)});
@@ -380,11 +306,11 @@ TEST(EcuacionesDrops, ARightDiscLetGoTooFarAndAWrongDiscOnThePlaceholderGoHomeWi
     }
     EXPECT_TRUE(back.placeholderShown);
   }
-  EXPECT_EQ(count(r.sounds[0], "played mp3/click10.mp3"), 1);
-  EXPECT_EQ(count(r.sounds[0], "played mp3/wrong5.mp3"), 1);
-  EXPECT_EQ(count(r.sounds[1], "played mp3/click10.mp3"), 2);
-  EXPECT_EQ(count(r.sounds[1], "played mp3/wrong5.mp3"), 2);
-  EXPECT_EQ(count(r.sounds[1], "played mp3/confirm2.mp3"), 0);
+  EXPECT_EQ(countStartingWith(r.sounds[0], "played mp3/click10.mp3"), 1);
+  EXPECT_EQ(countStartingWith(r.sounds[0], "played mp3/wrong5.mp3"), 1);
+  EXPECT_EQ(countStartingWith(r.sounds[1], "played mp3/click10.mp3"), 2);
+  EXPECT_EQ(countStartingWith(r.sounds[1], "played mp3/wrong5.mp3"), 2);
+  EXPECT_EQ(countStartingWith(r.sounds[1], "played mp3/confirm2.mp3"), 0);
   EXPECT_EQ(countIn(r.console, "nuevoturno"), 1) << "no win, no new turn";
   EXPECT_EQ(r.dumps[4]["globals"]["TablaLEADER"]["LEVELS"][6], 0);
   json journal = json::parse(std::ifstream(r.docs() / "TablaDiario.json"));
@@ -413,7 +339,7 @@ TEST_P(EcuacionesScreens, BothStagesFillTheScreenAndTheirPiecesStandWhereTheyBel
   const int k = discWith(t, missing(t));
   ASSERT_NE(k, 0);
   const size_t h = static_cast<size_t>(t.hidden - 1);
-  s.add(drag(disc(t, k).x, disc(t, k).y, t.cellX[h], t.cellY[h], false));
+  s.add(dragLines(disc(t, k).x, disc(t, k).y, t.cellX[h], t.cellY[h], {.lift = false}));
   s.add({wait(100), "shot placing.png", at("up", t.cellX[h], t.cellY[h]), wait(kWinMs + 400), "shot fireworks.png",
          wait(kQuietNextMs - 400 + 2500), "dump", "shot crabs.png"});
   AppRun r = s.run();
@@ -437,7 +363,7 @@ TEST_P(EcuacionesScreens, BothStagesFillTheScreenAndTheirPiecesStandWhereTheyBel
     EXPECT_NEAR(home[0]["x"].get<double>(), std::min(c.left + 150, 40.0), 0.01);
     EXPECT_LT(home[0]["bounds"]["xMax"].get<double>(), 110) << "left of the first disc";
     EXPECT_NEAR(home[0]["y"].get<double>(), 678, 0.01);
-    const json& view = gameView(*d);
+    const json& view = gameView(*d, "ecuaciones");
     ASSERT_FALSE(view["children"].empty());
     EXPECT_EQ(view["children"].back().value("name", ""), "home") << "the home button on top";
   }
@@ -470,14 +396,14 @@ TEST(EcuacionesSound, WithSoundOffNoEffectNoBirdsButTheMusicPlays) {
   const int k = discWith(t, missing(t)), wrong = k % 3 + 1;
   ASSERT_NE(k, 0);
   const size_t h = static_cast<size_t>(t.hidden - 1);
-  s.add(drag(disc(t, wrong).x, disc(t, wrong).y, t.cellX[h], t.cellY[h]));
+  s.add(dragLines(disc(t, wrong).x, disc(t, wrong).y, t.cellX[h], t.cellY[h]));
   s.add({wait(600)});
-  s.add(drag(disc(t, k).x, disc(t, k).y, t.cellX[h], t.cellY[h]));
+  s.add(dragLines(disc(t, k).x, disc(t, k).y, t.cellX[h], t.cellY[h]));
   s.add({wait(kWinMs + kQuietNextMs + kReadyMs), "sounds", "dump"});
   AppRun r = s.run();
   EXPECT_EQ(readTurn(r.dumps.back()).stage, "fondomar") << "won and went on";
   const auto& log = r.sounds.at(0);
-  EXPECT_EQ(count(log, "played mp3/musica"), 2);
+  EXPECT_EQ(countStartingWith(log, "played mp3/musica"), 2);
   for (const auto& l : log)
     for (const char* effect : {"pajaros", "pompas", "positive", "pop2", "pop3", "click10", "click6", "confirm2",
                                "wrong5", "aplausos1", "win4"})
@@ -488,24 +414,10 @@ TEST(EcuacionesSound, WithSoundOffNoEffectNoBirdsButTheMusicPlays) {
 // In this process: the real app with a stand-in level-complete overlay that can
 // be closed at once, so that the home button is free while the next turn waits.
 
-class QuietOverlay : public eng::Scene {};
-
 class EcuacionesInProcess : public cmtest::InProcessApp {
  protected:
   void SetUp() override { startApp(5, "ecuaciones-inproc", kMenuReadyMs); }
-  static void touchAt(eng::Vec2 p, int finger = 0) {
-    eng::engine().touch(eng::TouchPhase::Began, p.x, p.y, finger);
-    eng::engine().touch(eng::TouchPhase::Ended, p.x, p.y, finger);
-  }
-  static void tap(const eng::Node* n, int finger = 0) {
-    ASSERT_NE(n, nullptr);
-    touchAt(centre(n), finger);
-  }
-  static int turnsLogged() {
-    int n = 0;
-    for (const auto& l : eng::logLines()) n += l == "nuevoturno";
-    return n;
-  }
+  void enterFromMenu() { enterGame(7, "ecuaciones", kEnterMs); }
   cm::EcuacionesScene* game() { return static_cast<cm::EcuacionesScene*>(eng::engine().scenes().find("ecuaciones")); }
   static eng::Node* discNode(int i) { return inView("disco" + std::to_string(i)); }
   static eng::Node* cell(int i) { return inView("celda" + std::to_string(i)); }
@@ -534,11 +446,6 @@ class EcuacionesInProcess : public cmtest::InProcessApp {
     ASSERT_NE(k, 0);
     eng::Node* c = cell(game()->hiddenCell());
     dragDisc(k, {c->x, c->y});
-  }
-  void enterFromMenu() {
-    tap(inView("game7"));
-    eng::engine().advance(kEnterMs);
-    ASSERT_EQ(eng::engine().scenes().currentName(), "ecuaciones");
   }
   std::string animation(int n) {
     const cm::Character* c = game()->characters().at(n);

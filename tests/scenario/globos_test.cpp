@@ -13,15 +13,23 @@
 #include <vector>
 
 #include "tests/support/app_runner.h"
+#include "tests/support/game_session.h"
 
 using cmtest::AppOptions;
 using cmtest::AppRun;
 using nlohmann::json;
+using cmtest::at;
+using cmtest::countIn;
+using cmtest::countStartingWith;
+using cmtest::firstNamed;
+using cmtest::heightOf;
+using cmtest::kMenuReadyMs;
+using cmtest::menuTap;
+using cmtest::tapOn;
+using cmtest::widthOf;
 
 namespace {
 
-// The menu is shown 6300 ms after launch and has slid to the game buttons by this.
-constexpr int kMenuReadyMs = 16500;
 // From the tap on the game's button: the turn starts about 800 ms later, its
 // balloons have come down 3800 ms after that and the first sum shows. Bobbing
 // starts 4000 ms into the turn.
@@ -53,21 +61,17 @@ const json* findFirst(const json& n, const std::function<bool(const json&)>& pre
   return nullptr;
 }
 
-const json* named(const json& n, const std::string& name) {
-  return findFirst(n, [&](const json& x) { return x.value("name", "") == name; });
-}
-
 bool hasAssetPart(const json& n, const std::string& part) {
   return findFirst(n, [&](const json& x) { return x.value("asset", "").find(part) != std::string::npos; }) != nullptr;
 }
 
 TurnView readTurn(const json& dump) {
   TurnView t;
-  const json* view = named(dump["tree"], "globos");
+  const json* view = firstNamed(dump["tree"], "globos");
   EXPECT_NE(view, nullptr) << "no game view in the dump";
   if (!view) return t;
   for (int i = 1; i <= 3; ++i) {
-    const json* g = named(*view, "globo" + std::to_string(i));
+    const json* g = firstNamed(*view, "globo" + std::to_string(i));
     EXPECT_NE(g, nullptr) << "balloon " << i;
     if (!g) continue;
     BalloonView b;
@@ -92,8 +96,8 @@ TurnView readTurn(const json& dump) {
     }
     t.balloons.push_back(b);
   }
-  if (const json* icons = named(*view, "iconos")) {
-    if (const json* item = named(*icons, "item")) {
+  if (const json* icons = firstNamed(*view, "iconos")) {
+    if (const json* item = firstNamed(*icons, "item")) {
       t.sum = (*item)["text"].get<std::string>();
       t.item = *item;
     }
@@ -116,68 +120,15 @@ int ownBalloon(const TurnView& t) {
   return 0;
 }
 
-std::string at(const char* cmd, double x, double y) {
-  return std::string(cmd) + " " + std::to_string(x) + " " + std::to_string(y);
-}
-
 // A drag of the sum from the ring to (x, y), let go there.
 std::vector<std::string> dragTo(double x, double y) {
   return {at("down", kRingX, kRingY), at("move", (kRingX + x) / 2, (kRingY + y) / 2), at("move", x, y), at("up", x, y)};
 }
 
-double width(const json& n) { return n["bounds"]["xMax"].get<double>() - n["bounds"]["xMin"].get<double>(); }
-double height(const json& n) { return n["bounds"]["yMax"].get<double>() - n["bounds"]["yMin"].get<double>(); }
-
-int count(const std::vector<std::string>& log, const std::string& line) {
-  return static_cast<int>(std::count_if(log.begin(), log.end(), [&](const std::string& l) { return l.rfind(line, 0) == 0; }));
-}
-
-int countIn(const std::string& text, const std::string& part) {
-  int n = 0;
-  for (size_t p = text.find(part); p != std::string::npos; p = text.find(part, p + 1)) ++n;
-  return n;
-}
-
-std::string tapOn(const json& node) {
-  auto c = cmtest::centreOf(node);
-  return at("tap", c.first, c.second);
-}
-
-// Where game button 5 stands once the menu has slid, read from a dump of the menu.
-std::string tapGame5(const AppOptions& o) {
-  static std::map<std::string, std::string> cache;
-  auto it = cache.find(o.size);
-  if (it != cache.end()) return it->second;
-  auto r = cmtest::runApp({"wait " + std::to_string(kMenuReadyMs), "dump", "quit"}, o);
-  EXPECT_EQ(r.exitCode, 0) << r.console;
-  auto found = cmtest::nodesNamed(r.dumps.at(0), "game5");
-  EXPECT_EQ(found.size(), 1u);
-  if (found.empty()) return "tap 0 0";
-  return cache[o.size] = tapOn(found[0]);
-}
-
 // A game session: the script so far, replayed from the launch at every run.
-class Session {
+class Session : public cmtest::GameSession {
  public:
-  explicit Session(AppOptions o = {}) : o_(std::move(o)) {
-    lines_ = {"wait " + std::to_string(kMenuReadyMs), tapGame5(o_), "wait " + std::to_string(kFirstSumMs)};
-  }
-  Session& add(const std::vector<std::string>& more) {
-    lines_.insert(lines_.end(), more.begin(), more.end());
-    return *this;
-  }
-  AppRun run() const {
-    auto s = lines_;
-    s.push_back("quit");
-    auto r = cmtest::runApp(s, o_);
-    EXPECT_EQ(r.exitCode, 0) << r.console;
-    return r;
-  }
-  const AppOptions& options() const { return o_; }
-
- private:
-  AppOptions o_;
-  std::vector<std::string> lines_;
+  explicit Session(AppOptions o = {}) : GameSession(5, std::move(o), kFirstSumMs) {}
 };
 
 std::filesystem::path docsWith(const json& settings) {
@@ -260,9 +211,9 @@ TEST(GlobosTurn, WrongDropsShakeTheOwnRidersHeadTheRuleFollowsTheBobbingAndThree
   EXPECT_NEAR(w2.item["x"].get<double>(), kRingX, 0.5) << "back in the ring";
   EXPECT_NEAR(w2.item["y"].get<double>(), kRingY, 0.5);
   // Back at its own size and no longer wobbling.
-  EXPECT_NEAR(width(w2.item), width(w3.item), 0.01);
-  EXPECT_NEAR(height(w2.item), height(w3.item), 0.01);
-  EXPECT_LT(height(w3.item), 110) << "not left enlarged by the grow-in the drag stopped";
+  EXPECT_NEAR(widthOf(w2.item), widthOf(w3.item), 0.01);
+  EXPECT_NEAR(heightOf(w2.item), heightOf(w3.item), 0.01);
+  EXPECT_LT(heightOf(w3.item), 110) << "not left enlarged by the grow-in the drag stopped";
   const TurnView w4 = readTurn(r2.dumps[3]);
   EXPECT_TRUE(w4.balloons[static_cast<size_t>(own)].sad) << "the near miss is wrong too";
   EXPECT_TRUE(w4.balloons[static_cast<size_t>(own)].placed.empty());
@@ -276,7 +227,7 @@ TEST(GlobosTurn, WrongDropsShakeTheOwnRidersHeadTheRuleFollowsTheBobbingAndThree
   EXPECT_NEAR(placed.placedNode["y"].get<double>(), placed.y - 100, 0.5) << "above the number";
   const TurnView p2 = readTurn(r2.dumps[5]);
   EXPECT_TRUE(p2.balloons[static_cast<size_t>(own)].happy) << "its rider cheers";
-  EXPECT_LT(height(p2.balloons[static_cast<size_t>(own)].placedNode), height(w3.item)) << "shrunk";
+  EXPECT_LT(heightOf(p2.balloons[static_cast<size_t>(own)].placedNode), heightOf(w3.item)) << "shrunk";
   const TurnView second = readTurn(r2.dumps[6]);
   ASSERT_FALSE(second.sum.empty()) << "the next sum 1400 ms later";
   const int own2 = ownBalloon(second);
@@ -284,15 +235,15 @@ TEST(GlobosTurn, WrongDropsShakeTheOwnRidersHeadTheRuleFollowsTheBobbingAndThree
   EXPECT_EQ(second.balloons[static_cast<size_t>(own)].placed, t1.sum + "=") << "the placed sum rides on";
 
   const auto& log = r2.sounds.at(0);
-  EXPECT_EQ(count(log, "played mp3/pop2.mp3"), 3);
-  EXPECT_EQ(count(log, "played mp3/click10.mp3"), 3) << "each touch of the sum";
-  EXPECT_EQ(count(log, "played mp3/wrong5.mp3"), 2);
-  EXPECT_EQ(count(log, "played mp3/click6.mp3"), 1);
-  EXPECT_EQ(count(log, "played mp3/confirm2.mp3"), 1);
+  EXPECT_EQ(countStartingWith(log, "played mp3/pop2.mp3"), 3);
+  EXPECT_EQ(countStartingWith(log, "played mp3/click10.mp3"), 3) << "each touch of the sum";
+  EXPECT_EQ(countStartingWith(log, "played mp3/wrong5.mp3"), 2);
+  EXPECT_EQ(countStartingWith(log, "played mp3/click6.mp3"), 1);
+  EXPECT_EQ(countStartingWith(log, "played mp3/confirm2.mp3"), 1);
   // One chime for each new sum (after the balloons' pops: the turn's jingle may be this one too).
   const auto firstPopAt = std::find_if(log.begin(), log.end(), [](const std::string& l) { return l.rfind("played mp3/pop2.mp3", 0) == 0; });
-  EXPECT_EQ(count(std::vector<std::string>(firstPopAt, log.end()), "played mp3/positive1.mp3"), 2);
-  EXPECT_EQ(count(log, "played mp3/musica"), 1);
+  EXPECT_EQ(countStartingWith(std::vector<std::string>(firstPopAt, log.end()), "played mp3/positive1.mp3"), 2);
+  EXPECT_EQ(countStartingWith(log, "played mp3/musica"), 1);
 
   // The second and third sums, each read from the run before.
   s.add(dragTo(second.balloons[static_cast<size_t>(own2)].x, second.balloons[static_cast<size_t>(own2)].y - 40));
@@ -330,8 +281,8 @@ TEST(GlobosTurn, WrongDropsShakeTheOwnRidersHeadTheRuleFollowsTheBobbingAndThree
   ASSERT_EQ(r4.sounds.size(), 3u);
   const auto& winLog = r4.sounds[1];
   ASSERT_GE(winLog.size(), 2u);
-  EXPECT_EQ(count(winLog, "played mp3/aplausos1.mp3"), 1);
-  EXPECT_EQ(count(winLog, "played mp3/win4.mp3"), 1);
+  EXPECT_EQ(countStartingWith(winLog, "played mp3/aplausos1.mp3"), 1);
+  EXPECT_EQ(countStartingWith(winLog, "played mp3/win4.mp3"), 1);
   // All audio stops before the applause: the turn's music ends with the win.
   auto applause = std::find_if(winLog.begin(), winLog.end(), [](const std::string& l) { return l.rfind("played mp3/aplausos1.mp3", 0) == 0; });
   ASSERT_NE(applause, winLog.end());
@@ -354,10 +305,10 @@ TEST(GlobosTurn, WrongDropsShakeTheOwnRidersHeadTheRuleFollowsTheBobbingAndThree
   }
   EXPECT_EQ(nextNumbers.size(), 3u);
   EXPECT_EQ(countIn(r4.console, "nuevoturno"), 2);
-  EXPECT_EQ(count(r4.sounds[2], "played mp3/musica"), 2) << "a fresh track for the new turn";
+  EXPECT_EQ(countStartingWith(r4.sounds[2], "played mp3/musica"), 2) << "a fresh track for the new turn";
 
   // Leaving in the 1000 ms before the win records nothing, and nothing follows.
-  AppRun r0 = cmtest::runApp({"wait " + std::to_string(kMenuReadyMs), tapGame5({}), "wait 1000", "dump", "quit"});
+  AppRun r0 = cmtest::runApp({"wait " + std::to_string(kMenuReadyMs), menuTap(5, {}), "wait 1000", "dump", "quit"});
   auto home = cmtest::nodesNamed(r0.dumps.at(0), "home");
   ASSERT_EQ(home.size(), 1u);
   leave.add(dragTo(third.balloons[static_cast<size_t>(own3)].x, third.balloons[static_cast<size_t>(own3)].y - 40));
@@ -390,16 +341,16 @@ TEST(GlobosLayout, BalloonsRingAndSkyFitEachScreenShape) {
     const double xs[3] = {480 - 300 + left / 2, 480, 480 + 300 - left / 2};
     for (int i = 0; i < 3; ++i) {
       EXPECT_NEAR(t.balloons[static_cast<size_t>(i)].x, xs[i], 0.01) << size << " balloon " << i + 1;
-      const json* g = named(d["tree"], "globo" + std::to_string(i + 1));
+      const json* g = firstNamed(d["tree"], "globo" + std::to_string(i + 1));
       ASSERT_NE(g, nullptr);
       EXPECT_GE((*g)["bounds"]["xMin"].get<double>(), left) << size << " balloon " << i + 1;
       EXPECT_LE((*g)["bounds"]["xMax"].get<double>(), right) << size << " balloon " << i + 1;
       EXPECT_GE((*g)["bounds"]["yMin"].get<double>(), 0) << size << " balloon " << i + 1;
       // The number fits inside the envelope.
       const json& num = t.balloons[static_cast<size_t>(i)].numberNode;
-      EXPECT_LE(width(num), 200.5) << size;
+      EXPECT_LE(widthOf(num), 200.5) << size;
     }
-    const json* sky = named(d["tree"], "cielo");
+    const json* sky = firstNamed(d["tree"], "cielo");
     ASSERT_NE(sky, nullptr);
     EXPECT_LE((*sky)["bounds"]["xMin"].get<double>(), left + 0.5) << size;
     EXPECT_GE((*sky)["bounds"]["xMax"].get<double>(), right - 0.5) << size;
@@ -434,14 +385,14 @@ TEST(GlobosSound, EffectsOnlyWhileSoundOnMusicOnlyWhileMusicOn) {
     const auto& all = r.sounds.at(0);
     ASSERT_GE(all.size(), menu.sounds.at(0).size());
     const std::vector<std::string> log(all.begin() + static_cast<long>(menu.sounds.at(0).size()), all.end());
-    const int music = count(log, "played mp3/musica");
+    const int music = countStartingWith(log, "played mp3/musica");
     int effects = 0;
     for (const auto& l : log)
       if (l.rfind("played", 0) == 0 && l.find("mp3/musica") == std::string::npos) ++effects;
     if (c.sound) {
       EXPECT_EQ(music, 0) << "music off";
-      EXPECT_EQ(count(log, "played mp3/pop2.mp3"), 3);
-      EXPECT_EQ(count(log, "played mp3/wrong5.mp3"), 1);
+      EXPECT_EQ(countStartingWith(log, "played mp3/pop2.mp3"), 3);
+      EXPECT_EQ(countStartingWith(log, "played mp3/wrong5.mp3"), 1);
     } else {
       EXPECT_EQ(music, 1) << "music plays with the effects off";
       EXPECT_EQ(effects, 0) << ::testing::PrintToString(log);

@@ -24,18 +24,22 @@
 #include "engine/platform/engine.h"
 #include "games/parimpar/parimpar.h"
 #include "tests/support/app_runner.h"
+#include "tests/support/game_session.h"
+#include "tests/support/in_process.h"
 
 using cmtest::AppOptions;
 using cmtest::AppRun;
 using nlohmann::json;
+using cmtest::countIn;
+using cmtest::countStartingWith;
+using cmtest::firstNamed;
+using cmtest::gameView;
+using cmtest::kEnterMs;
+using cmtest::kMenuReadyMs;
+using cmtest::tapAt;
 
 namespace {
 
-// The menu is shown 6300 ms after launch; its first slide to the game buttons
-// starts 8000 ms later and takes 2000 ms.
-constexpr int kMenuReadyMs = 16500;
-// A tap on a menu button pops it for 300 ms, then the game fades in over 500 ms.
-constexpr int kEnterMs = 1000;
 // After a win the next turn starts at 7000 ms; the level-complete overlay may
 // hold the screen a little longer, so play resumes after this.
 constexpr int kNextTurnPlayMs = 7500;
@@ -53,23 +57,6 @@ struct Turn {
   bool dead = false;           // the warning picture is up
 };
 
-const json* findFirst(const json& n, const std::string& name) {
-  if (!n.is_object()) return nullptr;
-  if (n.value("name", "") == name) return &n;
-  auto kids = n.find("children");
-  if (kids == n.end()) return nullptr;
-  for (const auto& c : *kids)
-    if (const json* f = findFirst(c, name)) return f;
-  return nullptr;
-}
-
-const json& gameView(const json& dump) {
-  static const json none = json::object();
-  const json* v = findFirst(dump["tree"], "parimpar");
-  EXPECT_NE(v, nullptr) << "no game view in the dump";
-  return v ? *v : none;
-}
-
 Critter critterOf(const json& group) {
   Critter c;
   c.x = group["x"].get<double>();
@@ -85,58 +72,22 @@ Critter critterOf(const json& group) {
 
 Turn readTurn(const json& dump) {
   Turn t;
-  const json& v = gameView(dump);
-  if (const json* q = findFirst(v, "queue"))
+  const json& v = gameView(dump, "parimpar");
+  if (const json* q = firstNamed(v, "queue"))
     for (const auto& c : (*q)["children"]) t.queue.push_back(critterOf(c));
-  if (const json* g = findFirst(v, "targets"))
+  if (const json* g = firstNamed(v, "targets"))
     for (const auto& c : (*g)["children"]) t.targets.push_back(critterOf(c));
-  t.dead = findFirst(v, "dead") != nullptr;
+  t.dead = firstNamed(v, "dead") != nullptr;
   return t;
 }
 
-std::string tapAt(std::pair<double, double> p) {
-  return "tap " + std::to_string(p.first) + " " + std::to_string(p.second);
-}
-
-// Where game button 10 stands once the menu has slid, read from a dump of the menu.
-std::string tapGame10(const AppOptions& o) {
-  static std::map<std::string, std::string> cache;
-  auto it = cache.find(o.size);
-  if (it != cache.end()) return it->second;
-  auto r = cmtest::runApp({"wait " + std::to_string(kMenuReadyMs), "dump", "quit"}, o);
-  EXPECT_EQ(r.exitCode, 0) << r.console;
-  auto found = cmtest::nodesNamed(r.dumps.at(0), "game10");
-  EXPECT_EQ(found.size(), 1u);
-  if (found.empty()) return "tap 0 0";
-  return cache[o.size] = tapAt(cmtest::centreOf(found[0]));
-}
-
-int count(const std::vector<std::string>& log, const std::string& line) {
-  return static_cast<int>(std::count_if(log.begin(), log.end(), [&](const std::string& l) { return l.rfind(line, 0) == 0; }));
-}
-
-int countIn(const std::string& text, const std::string& part) {
-  int n = 0;
-  for (size_t p = text.find(part); p != std::string::npos; p = text.find(part, p + 1)) ++n;
-  return n;
-}
-
 // A game session: the script so far, replayed from the launch at every run.
-class Session {
+class Session : public cmtest::GameSession {
  public:
-  explicit Session(AppOptions o = {}) : o_(std::move(o)) {
-    lines_ = {"wait " + std::to_string(kMenuReadyMs), tapGame10(o_), "wait " + std::to_string(kEnterMs)};
-  }
-  Session& add(std::vector<std::string> more) {
-    lines_.insert(lines_.end(), more.begin(), more.end());
+  explicit Session(AppOptions o = {}) : GameSession(10, std::move(o)) {}
+  Session& add(const std::vector<std::string>& more) {
+    GameSession::add(more);
     return *this;
-  }
-  AppRun run() const {
-    auto s = lines_;
-    s.push_back("quit");
-    auto r = cmtest::runApp(s, o_);
-    EXPECT_EQ(r.exitCode, 0) << r.console;
-    return r;
   }
   // The arrows, read from a dump of the game.
   std::string tapSide(const json& dump, int side) const {
@@ -154,10 +105,6 @@ class Session {
     }
     return *this;
   }
-
- private:
-  AppOptions o_;
-  std::vector<std::string> lines_;
 };
 
 void expectTargetsSorted(const Turn& t, const std::vector<double>& factors) {
@@ -224,21 +171,21 @@ TEST(ParImparTurns, ThreeTurnsGrowSortingEveryItemRightWinsAndTheThirdWinRaisesT
   expectTargetsSorted(t2, {-1, 1});
 
   const auto& log = r2.sounds.at(0);
-  EXPECT_EQ(count(log, "played mp3/confirm"), 13);
-  EXPECT_EQ(count(log, "played mp3/coloca5.mp3"), 12) << "the last item wins without its landing sound";
-  EXPECT_EQ(count(log, "played mp3/wrong5.mp3"), 0);
-  EXPECT_EQ(count(log, "played mp3/aplausos1.mp3"), 1);
+  EXPECT_EQ(countStartingWith(log, "played mp3/confirm"), 13);
+  EXPECT_EQ(countStartingWith(log, "played mp3/coloca5.mp3"), 12) << "the last item wins without its landing sound";
+  EXPECT_EQ(countStartingWith(log, "played mp3/wrong5.mp3"), 0);
+  EXPECT_EQ(countStartingWith(log, "played mp3/aplausos1.mp3"), 1);
   // The win sounds come right after the last confirm, and the music changes with the turn.
   auto lastConfirm = std::find_if(log.rbegin(), log.rend(), [](const std::string& l) { return l.rfind("played mp3/confirm", 0) == 0; });
   ASSERT_NE(lastConfirm, log.rend());
   auto before = std::vector<std::string>(log.begin(), lastConfirm.base());
-  EXPECT_EQ(count(before, "played mp3/boton1.mp3"), 13) << "each press clicks";
+  EXPECT_EQ(countStartingWith(before, "played mp3/boton1.mp3"), 13) << "each press clicks";
   auto after = std::vector<std::string>(lastConfirm.base(), log.end());
   ASSERT_GE(after.size(), 2u);
   EXPECT_EQ(after[0].rfind("played mp3/aplausos1.mp3", 0), 0u) << after[0];
   EXPECT_EQ(after[1].rfind("played mp3/positive3.mp3", 0), 0u) << after[1];
-  EXPECT_EQ(count(after, "played mp3/positive3.mp3"), 1);
-  EXPECT_EQ(count(log, "played mp3/musica"), 2);
+  EXPECT_EQ(countStartingWith(after, "played mp3/positive3.mp3"), 1);
+  EXPECT_EQ(countStartingWith(log, "played mp3/musica"), 2);
 
   // Third turn: 19 items and 3 targets, two of them even.
   s.add({"wait " + std::to_string(kNextTurnPlayMs - 7000)}).answerAll(r2.dumps[3]).add(
@@ -297,9 +244,9 @@ TEST(ParImparAnswers, AWrongAnswerWarnsAndLocksTheArrowsFor3300MsAndTheItemStays
   EXPECT_EQ(gone.queue.size(), 13u);
   EXPECT_EQ(readTurn(r.dumps[5]).queue.size(), 12u) << "answered again once the lock is over";
   const auto& log = r.sounds.at(0);
-  EXPECT_EQ(count(log, "played mp3/wrong5.mp3"), 1);
-  EXPECT_EQ(count(log, "played mp3/confirm"), 1);
-  EXPECT_EQ(count(log, "played mp3/boton1.mp3"), 5);
+  EXPECT_EQ(countStartingWith(log, "played mp3/wrong5.mp3"), 1);
+  EXPECT_EQ(countStartingWith(log, "played mp3/confirm"), 1);
+  EXPECT_EQ(countStartingWith(log, "played mp3/boton1.mp3"), 5);
 }
 
 TEST(ParImparAnswers, EveryAnswerAndTheWonTurnAreKeptInTheProgressJournal) {
@@ -345,8 +292,8 @@ TEST(ParImparAnswers, APressDuringTheFlightCountsForNothingAndTheQueueStepsForwa
   Turn after = readTurn(r.dumps.at(1));
   ASSERT_EQ(after.queue.size(), 12u);
   EXPECT_EQ(after.queue.back().number, t.queue[11].number);
-  EXPECT_EQ(count(r.sounds.at(0), "played mp3/confirm"), 1);
-  EXPECT_EQ(count(r.sounds.at(0), "played mp3/coloca5.mp3"), 1);
+  EXPECT_EQ(countStartingWith(r.sounds.at(0), "played mp3/confirm"), 1);
+  EXPECT_EQ(countStartingWith(r.sounds.at(0), "played mp3/coloca5.mp3"), 1);
   // With m = 12 left, item i stands at y = 50 + 470 i^5 / (m^4 (m + 1)) at scale (i/m)^3.
   const double m = 12;
   for (int i : {1, 6, 12}) {
@@ -455,7 +402,7 @@ TEST(ParImparSound, WithSoundOffOnlyTheMusicPlays) {
   s.add({s.tapSide(d, right), "wait 300", s.tapSide(d, right), "wait 100", "sounds"});
   AppRun r = s.run();
   const auto& log = r.sounds.at(0);
-  EXPECT_EQ(count(log, "played mp3/musica"), 1);
+  EXPECT_EQ(countStartingWith(log, "played mp3/musica"), 1);
   for (const auto& l : log)
     for (const char* effect : {"boton1", "confirm", "coloca5", "wrong5"}) EXPECT_EQ(l.find(effect), std::string::npos) << l;
 }
@@ -465,57 +412,9 @@ TEST(ParImparSound, WithSoundOffOnlyTheMusicPlays) {
 // stand-in level-complete overlay that can be closed at once, so that the home
 // button is free while the next turn is pending.
 
-class QuietOverlay : public eng::Scene {};
-
-class ParImparInProcess : public ::testing::Test {
+class ParImparInProcess : public cmtest::InProcessApp {
  protected:
-  void SetUp() override {
-    dir_ = cmtest::scratchDir("parimpar-inproc");
-    eng::setLogQuiet(true);
-    eng::clearLog();
-    eng::seedRandom(5);
-    eng::setAssetRoot(CM_ASSET_DIR);
-    eng::device() = eng::Device{};
-    eng::EngineConfig cfg;
-    cfg.noRenderer = true;
-    cfg.screenW = 1280;
-    cfg.screenH = 720;
-    ASSERT_TRUE(eng::engine().init(cfg));
-    eng::resetLateCallbacks();
-    cm::resetGlobals();
-    cm::setStore(std::make_unique<eng::TableStore>(dir_));
-    cm::registerScenes();
-    eng::engine().scenes().registerScene("celebration", [] { return std::make_unique<QuietOverlay>(); });
-    cm::startUp({});
-    eng::engine().advance(kMenuReadyMs);
-    ASSERT_EQ(eng::engine().scenes().currentName(), "intro");
-  }
-  void TearDown() override {
-    eng::engine().shutdown();
-    cm::setStore(nullptr);
-    eng::setLogQuiet(false);
-  }
-  static eng::Node* find(eng::Node* n, const std::string& name) {
-    if (!n) return nullptr;
-    if (n->name == name) return n;
-    if (auto* g = dynamic_cast<eng::Group*>(n))
-      for (auto& c : g->children())
-        if (auto* f = find(c.get(), name)) return f;
-    return nullptr;
-  }
-  static eng::Node* inView(const std::string& name) { return find(eng::engine().scenes().current()->view(), name); }
-  static void tap(const eng::Node* n) {
-    ASSERT_NE(n, nullptr);
-    eng::Bounds b = n->contentBounds();
-    float x = (b.xMin + b.xMax) / 2, y = (b.yMin + b.yMax) / 2;
-    eng::engine().touch(eng::TouchPhase::Began, x, y);
-    eng::engine().touch(eng::TouchPhase::Ended, x, y);
-  }
-  static int turnsLogged() {
-    int n = 0;
-    for (const auto& l : eng::logLines()) n += l == "nuevoturno";
-    return n;
-  }
+  void SetUp() override { startApp(5, "parimpar-inproc", kMenuReadyMs); }
   static std::vector<int> queueNumbers() {
     std::vector<int> out;
     auto* q = dynamic_cast<eng::Group*>(inView("queue"));
@@ -527,11 +426,7 @@ class ParImparInProcess : public ::testing::Test {
     }
     return out;
   }
-  void enterFromMenu() {
-    tap(inView("game10"));
-    eng::engine().advance(kEnterMs);
-    ASSERT_EQ(eng::engine().scenes().currentName(), "parimpar");
-  }
+  void enterFromMenu() { enterGame(10, "parimpar", kEnterMs); }
   void winTurn() {
     auto numbers = queueNumbers();
     ASSERT_FALSE(numbers.empty());
@@ -540,7 +435,6 @@ class ParImparInProcess : public ::testing::Test {
       eng::engine().advance(200);
     }
   }
-  std::filesystem::path dir_;
 };
 
 TEST_F(ParImparInProcess, LeavingDuringTheWaitCancelsTheNextTurnAndComingBackStartsOneAtOnce) {
@@ -559,9 +453,9 @@ TEST_F(ParImparInProcess, LeavingDuringTheWaitCancelsTheNextTurnAndComingBackSta
   tap(inView("buttonRight"));
   eng::engine().advance(400);
   const auto& log = eng::audio().playLog();
-  EXPECT_EQ(count(log, "played mp3/boton1.mp3"), 2);
-  EXPECT_EQ(count(log, "played mp3/confirm"), 0);
-  EXPECT_EQ(count(log, "played mp3/wrong5.mp3"), 0);
+  EXPECT_EQ(countStartingWith(log, "played mp3/boton1.mp3"), 2);
+  EXPECT_EQ(countStartingWith(log, "played mp3/confirm"), 0);
+  EXPECT_EQ(countStartingWith(log, "played mp3/wrong5.mp3"), 0);
   EXPECT_EQ(inView("dead"), nullptr);
   EXPECT_EQ(queueNumbers().size(), 1u) << "the last critter stays on its target";
 

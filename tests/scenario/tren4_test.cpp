@@ -28,19 +28,21 @@
 #include "engine/platform/engine.h"
 #include "games/tren4/tren4.h"
 #include "tests/support/app_runner.h"
+#include "tests/support/game_session.h"
 #include "tests/support/in_process.h"
 
 using cmtest::AppOptions;
 using cmtest::AppRun;
 using nlohmann::json;
+using cmtest::at;
+using cmtest::countIn;
+using cmtest::countStartingWith;
+using cmtest::kEnterMs;
+using cmtest::kMenuReadyMs;
+using cmtest::widthOf;
 
 namespace {
 
-// The menu is shown 6300 ms after launch; its first slide to the game buttons
-// starts 8000 ms later and takes 2000 ms.
-constexpr int kMenuReadyMs = 16500;
-// A tap on a menu button pops it for 300 ms, then the game fades in over 500 ms.
-constexpr int kEnterMs = 1000;
 // The train arrives 5300 ms after the turn starts; then the first number shows.
 constexpr int kFirstAskMs = 5500;
 // After a right drop the next number comes 1600 ms later.
@@ -72,8 +74,6 @@ struct Turn {
     return nullptr;
   }
 };
-
-double widthOf(const json& n) { return n["bounds"]["xMax"].get<double>() - n["bounds"]["xMin"].get<double>(); }
 
 Sum parseSum(const json& n) {
   Sum s;
@@ -110,61 +110,23 @@ Turn readTurn(const json& dump) {
   return t;
 }
 
-std::string at(const char* verb, double x, double y) {
-  return std::string(verb) + " " + std::to_string(x) + " " + std::to_string(y);
-}
-
-// Where game button 1 stands once the menu has slid, read from a dump of the menu.
-std::string tapGame1(const AppOptions& o) {
-  static std::map<std::string, std::string> cache;
-  auto it = cache.find(o.size);
-  if (it != cache.end()) return it->second;
-  auto r = cmtest::runApp({"wait " + std::to_string(kMenuReadyMs), "dump", "quit"}, o);
-  EXPECT_EQ(r.exitCode, 0) << r.console;
-  auto found = cmtest::nodesNamed(r.dumps.at(0), "game1");
-  EXPECT_EQ(found.size(), 1u);
-  if (found.empty()) return "tap 0 0";
-  auto c = cmtest::centreOf(found[0]);
-  return cache[o.size] = at("tap", c.first, c.second);
-}
-
-int count(const std::vector<std::string>& log, const std::string& line) {
-  return static_cast<int>(std::count_if(log.begin(), log.end(), [&](const std::string& l) { return l.rfind(line, 0) == 0; }));
-}
-
 // The log from the first train's arrival on (the menu plays jingles of its own).
 std::vector<std::string> fromArrival(const std::vector<std::string>& log) {
   auto it = std::find_if(log.begin(), log.end(), [](const std::string& l) { return l.rfind("played mp3/tren1.mp3", 0) == 0; });
   return {it, log.end()};
 }
 
-int countIn(const std::string& text, const std::string& part) {
-  int n = 0;
-  for (size_t p = text.find(part); p != std::string::npos; p = text.find(part, p + 1)) ++n;
-  return n;
-}
-
 // A game session: the script so far, replayed from the launch at every run.
-class Session {
+class Session : public cmtest::GameSession {
  public:
-  explicit Session(AppOptions o = {}) : o_(std::move(o)) {
-    lines_ = {"wait " + std::to_string(kMenuReadyMs), tapGame1(o_), "wait " + std::to_string(kEnterMs)};
-  }
-  Session& add(std::vector<std::string> more) {
-    lines_.insert(lines_.end(), more.begin(), more.end());
+  explicit Session(AppOptions o = {}) : GameSession(1, std::move(o)) {}
+  Session& add(const std::vector<std::string>& more) {
+    GameSession::add(more);
     return *this;
-  }
-  AppRun run() const {
-    auto s = lines_;
-    s.push_back("quit");
-    auto r = cmtest::runApp(s, o_);
-    EXPECT_EQ(r.exitCode, 0) << r.console;
-    return r;
   }
   // The finger goes down on the number and drags it, in two moves, to (x, y).
   Session& drag(const Turn& t, double x, double y) {
-    return add({at("down", t.itemX, t.itemY), at("move", (t.itemX + x) / 2, (t.itemY + y) / 2), at("move", x, y),
-                at("up", x, y)});
+    return add(cmtest::dragLines(t.itemX, t.itemY, x, y, {.moves = 2, .waitMs = 0}));
   }
   // Drags the number onto its own wagon.
   Session& dragRight(const Turn& t) {
@@ -172,10 +134,6 @@ class Session {
     EXPECT_NE(s, nullptr) << "no wagon shows a sum of " << t.number;
     return s ? drag(t, s->x, s->y) : *this;
   }
-
- private:
-  AppOptions o_;
-  std::vector<std::string> lines_;
 };
 
 void expectFirstTurnAtEasy(const Turn& t) {
@@ -216,9 +174,9 @@ TEST(TrenTurns, AWholeTurnFromTheMenuButtonToTheNextTrain) {
   EXPECT_NEAR(t1.trainX, 0, 0.01) << "the train has arrived";
   const int unlockedBefore = d1["globals"]["lastlevelOpen"];
   const auto& arrival = r1.sounds.at(0);
-  EXPECT_EQ(count(arrival, "played mp3/tren1.mp3"), 1);
-  EXPECT_EQ(count(fromArrival(arrival), "played mp3/positive1.mp3"), 1) << "the new number's sound";
-  EXPECT_EQ(count(arrival, "played mp3/musica"), 1);
+  EXPECT_EQ(countStartingWith(arrival, "played mp3/tren1.mp3"), 1);
+  EXPECT_EQ(countStartingWith(fromArrival(arrival), "played mp3/positive1.mp3"), 1) << "the new number's sound";
+  EXPECT_EQ(countStartingWith(arrival, "played mp3/musica"), 1);
 
   // A drop on the wagon next to its own is wrong: the number comes back and
   // waits in the ring, no longer breathing, and can be dragged again.
@@ -290,19 +248,19 @@ TEST(TrenTurns, AWholeTurnFromTheMenuButtonToTheNextTrain) {
   EXPECT_TRUE(asked.asking);
 
   const auto& log = r3.sounds.back();
-  EXPECT_EQ(count(log, "played mp3/tren1.mp3"), 2);
-  EXPECT_EQ(count(log, "played mp3/click10.mp3"), 5) << "one click per touch of the number";
-  EXPECT_EQ(count(log, "played mp3/wrong5.mp3"), 1);
-  EXPECT_EQ(count(log, "played mp3/tren4.mp3"), 4);
-  EXPECT_EQ(count(log, "played mp3/confirm"), 4);
+  EXPECT_EQ(countStartingWith(log, "played mp3/tren1.mp3"), 2);
+  EXPECT_EQ(countStartingWith(log, "played mp3/click10.mp3"), 5) << "one click per touch of the number";
+  EXPECT_EQ(countStartingWith(log, "played mp3/wrong5.mp3"), 1);
+  EXPECT_EQ(countStartingWith(log, "played mp3/tren4.mp3"), 4);
+  EXPECT_EQ(countStartingWith(log, "played mp3/confirm"), 4);
   // Five new numbers and the second turn's jingle (one of five, maybe positive1 too).
-  EXPECT_EQ(count(fromArrival(log), "played mp3/positive"), 5 + 1);
-  EXPECT_GE(count(fromArrival(log), "played mp3/positive1.mp3"), 5);
-  EXPECT_EQ(count(log, "played mp3/tren2.mp3"), 1);
-  EXPECT_EQ(count(log, "played mp3/tren3.mp3"), 1);
-  EXPECT_EQ(count(log, "played mp3/aplausos1.mp3"), 1);
-  EXPECT_EQ(count(log, "played mp3/win4.mp3"), 1);
-  EXPECT_EQ(count(log, "played mp3/musica"), 2) << "a fresh track each turn";
+  EXPECT_EQ(countStartingWith(fromArrival(log), "played mp3/positive"), 5 + 1);
+  EXPECT_GE(countStartingWith(fromArrival(log), "played mp3/positive1.mp3"), 5);
+  EXPECT_EQ(countStartingWith(log, "played mp3/tren2.mp3"), 1);
+  EXPECT_EQ(countStartingWith(log, "played mp3/tren3.mp3"), 1);
+  EXPECT_EQ(countStartingWith(log, "played mp3/aplausos1.mp3"), 1);
+  EXPECT_EQ(countStartingWith(log, "played mp3/win4.mp3"), 1);
+  EXPECT_EQ(countStartingWith(log, "played mp3/musica"), 2) << "a fresh track each turn";
   // The departure comes before the applause.
   auto pos = [&](const std::string& l) { return std::find_if(log.begin(), log.end(), [&](const std::string& x) { return x.rfind(l, 0) == 0; }); };
   EXPECT_LT(pos("played mp3/tren2.mp3"), pos("played mp3/aplausos1.mp3"));
@@ -379,7 +337,7 @@ TEST(TrenSound, WithSoundOffOnlyTheMusicPlays) {
   s.drag(t, 900, 100).add({"wait 700"}).dragRight(t).add({"wait 100", "sounds"});
   AppRun r = s.run();
   const auto& log = r.sounds.at(0);
-  EXPECT_EQ(count(log, "played mp3/musica"), 1);
+  EXPECT_EQ(countStartingWith(log, "played mp3/musica"), 1);
   for (const auto& l : log)
     for (const char* effect : {"tren", "click10", "wrong5", "positive", "confirm"})
       EXPECT_EQ(l.find(effect), std::string::npos) << l;
@@ -388,8 +346,6 @@ TEST(TrenSound, WithSoundOffOnlyTheMusicPlays) {
 // ---------------------------------------------------------------------------
 // In this process, without a renderer: the drop rule, leaving at awkward
 // moments and the run state across visits.
-
-class QuietOverlay : public eng::Scene {};
 
 class TrenInProcess : public cmtest::InProcessApp {
  protected:
@@ -400,24 +356,8 @@ class TrenInProcess : public cmtest::InProcessApp {
     if (auto* g = dynamic_cast<eng::Group*>(n))
       for (auto& c : g->children()) findAll(c.get(), name, out);
   }
-  static eng::Node* inView(const std::string& name) { return find(eng::engine().scenes().current()->view(), name); }
-  static void tap(const eng::Node* n, int id = 0) {
-    ASSERT_NE(n, nullptr);
-    eng::Vec2 c = centre(n);
-    eng::engine().touch(eng::TouchPhase::Began, c.x, c.y, id);
-    eng::engine().touch(eng::TouchPhase::Ended, c.x, c.y, id);
-  }
-  static int turnsLogged() {
-    int n = 0;
-    for (const auto& l : eng::logLines()) n += l == "nuevoturno";
-    return n;
-  }
   cm::Tren4Scene* game() { return static_cast<cm::Tren4Scene*>(eng::engine().scenes().find("tren4")); }
-  void enterFromMenu() {
-    tap(inView("game1"));
-    eng::engine().advance(kEnterMs);
-    ASSERT_EQ(eng::engine().scenes().currentName(), "tren4");
-  }
+  void enterFromMenu() { enterGame(1, "tren4", kEnterMs); }
   static eng::Node* item() { return inView("item"); }
   static int itemNumber() {
     eng::Node* n = find(item(), "number");
