@@ -29,45 +29,24 @@
 #include "engine/platform/engine.h"
 #include "games/2048/scene2048.h"
 #include "tests/support/app_runner.h"
+#include "tests/support/game_session.h"
+#include "tests/support/in_process.h"
 
 using cmtest::AppOptions;
 using cmtest::AppRun;
 using nlohmann::json;
+using cmtest::firstNamed;
+using cmtest::kEnterMs;
+using cmtest::kMenuReadyMs;
 namespace g = cm::g2048;
 
 namespace {
 
-// The menu is shown 6300 ms after launch and has slid to its buttons by this time.
-constexpr int kMenuReadyMs = 16500;
-// A tap on a menu button pops it for 300 ms, then the game fades in over 500 ms.
-constexpr int kEnterMs = 1000;
 // Longer than a slide, a spawn and a merged tile's removal.
 constexpr int kSettleMs = 400;
 
 // Where a finger starts its swipes: over the middle of the board.
 constexpr int kMidX = 620, kMidY = 360;
-
-std::string tapAt(std::pair<double, double> p) {
-  return "tap " + std::to_string(static_cast<int>(std::lround(p.first))) + " " +
-         std::to_string(static_cast<int>(std::lround(p.second)));
-}
-
-// The menu's twelfth button at rest, read from a dump of the menu.
-std::string tapGame12(const AppOptions& o) {
-  static std::map<std::string, std::string> cache;
-  auto it = cache.find(o.size);
-  if (it != cache.end()) return it->second;
-  AppOptions probe = o;
-  probe.docs.clear();
-  AppRun r = cmtest::runApp({"wait " + std::to_string(kMenuReadyMs), "dump", "quit"}, probe);
-  EXPECT_EQ(r.dumps.size(), 1u) << r.console;
-  if (r.dumps.empty()) return "tap 0 0";
-  auto b = cmtest::nodesNamed(r.dumps[0], "game12");
-  EXPECT_EQ(b.size(), 1u);
-  std::string line = b.empty() ? "tap 0 0" : tapAt(cmtest::centreOf(b[0]));
-  cache[o.size] = line;
-  return line;
-}
 
 // A swipe of `dist` units from the board's middle, in steps of 20 units.
 std::vector<std::string> swipeLines(g::Dir d, int dist = 160) {
@@ -80,18 +59,8 @@ std::vector<std::string> swipeLines(g::Dir d, int dist = 160) {
   return out;
 }
 
-const json* findFirst(const json& n, const std::string& name) {
-  if (!n.is_object()) return nullptr;
-  if (n.value("name", "") == name) return &n;
-  auto kids = n.find("children");
-  if (kids == n.end()) return nullptr;
-  for (const auto& c : *kids)
-    if (const json* f = findFirst(c, name)) return f;
-  return nullptr;
-}
-
 std::string textOf(const json& dump, const std::string& name) {
-  const json* n = findFirst(dump["tree"], name);
+  const json* n = firstNamed(dump["tree"], name);
   EXPECT_NE(n, nullptr) << "no " << name;
   return n ? n->value("text", "") : "";
 }
@@ -100,7 +69,7 @@ std::string textOf(const json& dump, const std::string& name) {
 g::Board boardOf(const json& dump, int* tiles = nullptr) {
   g::Board b;
   int n = 0;
-  const json* board = findFirst(dump["tree"], "board");
+  const json* board = firstNamed(dump["tree"], "board");
   EXPECT_NE(board, nullptr);
   if (!board) return b;
   for (const auto& t : (*board)["children"]) {
@@ -110,7 +79,7 @@ g::Board boardOf(const json& dump, int* tiles = nullptr) {
     const int row = static_cast<int>(std::lround((cy - 139) / 148)) + 1;
     EXPECT_NEAR(cx, 402 + 148 * (col - 1), 0.5) << "a tile between cells";
     EXPECT_NEAR(cy, 139 + 148 * (row - 1), 0.5) << "a tile between cells";
-    const json* num = findFirst(t, "tileNumber");
+    const json* num = firstNamed(t, "tileNumber");
     EXPECT_NE(num, nullptr);
     if (!num || row < 1 || row > 4 || col < 1 || col > 4) continue;
     EXPECT_TRUE(b.empty({row, col})) << "two tiles in one cell";
@@ -159,10 +128,6 @@ AppRun runScript(std::vector<std::string> lines, const AppOptions& o) {
   return r;
 }
 
-std::vector<std::string> enterLines(const AppOptions& o) {
-  return {"wait " + std::to_string(kMenuReadyMs), tapGame12(o), "wait " + std::to_string(kEnterMs)};
-}
-
 // ---------------------------------------------------------------------------
 
 // One visit played step by step. The swipes are chosen from the board read
@@ -170,7 +135,7 @@ std::vector<std::string> enterLines(const AppOptions& o) {
 TEST(Game2048Play, SwipesMoveOncePerTouchScoreTheMergesAndTheBestScoreIsSavedAndShownAtTheNextEntry) {
   AppOptions o;
   o.docs = cmtest::scratchDir("2048-play-docs");
-  std::vector<std::string> lines = enterLines(o);
+  std::vector<std::string> lines = cmtest::enterGame(12, o);
   lines.push_back("dump");  // 0: fresh
   // A swipe of exactly 100 units does nothing.
   for (auto& l : swipeLines(g::Dir::Left, 100)) lines.push_back(l);
@@ -225,7 +190,7 @@ TEST(Game2048Play, SwipesMoveOncePerTouchScoreTheMergesAndTheBestScoreIsSavedAnd
   // a new board, the score back at 0 and the best score shown.
   AppRun again = runScript(
       [&] {
-        auto l = enterLines(o);
+        auto l = cmtest::enterGame(12, o);
         l.push_back("dump");
         return l;
       }(),
@@ -238,7 +203,7 @@ TEST(Game2048Play, SwipesMoveOncePerTouchScoreTheMergesAndTheBestScoreIsSavedAnd
 
 TEST(Game2048Play, HomeLeadsBackToTheMenuAndTheNextEntryShowsTheBestOfTheRun) {
   AppOptions o;
-  std::vector<std::string> lines = enterLines(o);
+  std::vector<std::string> lines = cmtest::enterGame(12, o);
   // A few swipes in a square; some of them merge on most boards.
   for (g::Dir d : {g::Dir::Left, g::Dir::Down, g::Dir::Right, g::Dir::Up, g::Dir::Left, g::Dir::Down}) {
     for (auto& l : swipeLines(d)) lines.push_back(l);
@@ -256,11 +221,11 @@ TEST(Game2048Play, HomeLeadsBackToTheMenuAndTheNextEntryShowsTheBestOfTheRun) {
   // Leave in the middle of a slide, come back.
   for (auto& l : swipeLines(g::Dir::Right)) lines.push_back(l);
   lines.push_back("wait 50");
-  lines.push_back(tapAt(cmtest::centreOf(home[0])));
+  lines.push_back(cmtest::tapOn(home[0], /*whole=*/true));
   lines.push_back("wait 1000");
   lines.push_back("dump");
   lines.push_back("wait 3000");  // the menu slides back to its buttons
-  lines.push_back(tapGame12(o));
+  lines.push_back(cmtest::menuTap(12, o));
   lines.push_back("wait " + std::to_string(kEnterMs));
   lines.push_back("dump");
   lines.push_back("sounds");
@@ -287,7 +252,7 @@ TEST(Game2048Saved, ADamagedFileIsRepairedKeepingItsBestScoreAndWithSoundOffNoEf
     std::ofstream(o.docs / "Tabla2048.json") << "{\"record\":[3612,";
     std::ofstream(o.docs / "TablaSettings.json") << R"({"SoundOn":false,"MusicOn":true,"nivel":1})";
   }
-  std::vector<std::string> lines = enterLines(o);
+  std::vector<std::string> lines = cmtest::enterGame(12, o);
   lines.push_back("dump");
   for (g::Dir d : {g::Dir::Left, g::Dir::Right, g::Dir::Up, g::Dir::Down, g::Dir::Left, g::Dir::Right}) {
     for (auto& l : swipeLines(d)) lines.push_back(l);
@@ -311,54 +276,13 @@ TEST(Game2048Saved, ADamagedFileIsRepairedKeepingItsBestScoreAndWithSoundOffNoEf
 // ---------------------------------------------------------------------------
 // In this process: prepared boards through the scene's hook.
 
-class QuietOverlay : public eng::Scene {};
-
-class Game2048InProcess : public ::testing::Test {
+class Game2048InProcess : public cmtest::InProcessApp {
  protected:
   void SetUp() override { start(1280, 720, true); }
   void start(int w, int h, bool noRenderer) {
-    dir_ = cmtest::scratchDir("2048-inproc");
-    eng::setLogQuiet(true);
-    eng::clearLog();
-    eng::seedRandom(7);
-    eng::setAssetRoot(CM_ASSET_DIR);
-    eng::device() = eng::Device{};
-    eng::device().headless = true;
-    eng::EngineConfig cfg;
-    cfg.noRenderer = noRenderer;
-    cfg.screenW = w;
-    cfg.screenH = h;
-    ASSERT_TRUE(eng::engine().init(cfg));
-    eng::resetLateCallbacks();
-    cm::resetGlobals();
-    cm::setStore(std::make_unique<eng::TableStore>(dir_));
-    cm::registerScenes();
-    eng::engine().scenes().registerScene("celebration", [] { return std::make_unique<QuietOverlay>(); });
-    cm::startUp({});
-    eng::engine().advance(kMenuReadyMs);
-    ASSERT_EQ(eng::engine().scenes().currentName(), "intro");
+    startApp(7, "2048-inproc", kMenuReadyMs, {.w = w, .h = h, .noRenderer = noRenderer, .headless = true});
   }
-  void TearDown() override {
-    eng::engine().shutdown();
-    cm::setStore(nullptr);
-    eng::setLogQuiet(false);
-  }
-  static eng::Node* find(eng::Node* n, const std::string& name) {
-    if (!n) return nullptr;
-    if (n->name == name) return n;
-    if (auto* gr = dynamic_cast<eng::Group*>(n))
-      for (auto& c : gr->children())
-        if (auto* f = find(c.get(), name)) return f;
-    return nullptr;
-  }
-  static eng::Node* inView(const std::string& name) {
-    auto* s = eng::engine().scenes().current();
-    return s ? find(s->view(), name) : nullptr;
-  }
-  static eng::Vec2 centre(const eng::Node* n) {
-    eng::Bounds b = n->contentBounds();
-    return {(b.xMin + b.xMax) / 2, (b.yMin + b.yMax) / 2};
-  }
+  // A tap whose finger stays down for 20 ms.
   static void tap(const eng::Node* n) {
     ASSERT_NE(n, nullptr);
     eng::Vec2 c = centre(n);
@@ -386,7 +310,6 @@ class Game2048InProcess : public ::testing::Test {
     auto* t = dynamic_cast<eng::Text*>(inView(name));
     return t ? t->text() : "?";
   }
-  std::filesystem::path dir_;
 };
 
 TEST_F(Game2048InProcess, Making2048ShowsTheWinPanelAndTheTouchThatHidesItMovesNoTile) {

@@ -27,18 +27,16 @@
 #include "games/aviones/aviones.h"
 #include "kit/game_frame.h"
 #include "tests/support/app_runner.h"
+#include "tests/support/game_session.h"
+#include "tests/support/in_process.h"
 
 using cmtest::AppOptions;
 using cmtest::AppRun;
 using nlohmann::json;
+using cmtest::kEnterMs;
+using cmtest::kMenuReadyMs;
 
 namespace {
-
-// The menu is shown 6300 ms after launch; its first slide to the game buttons
-// starts 8000 ms later and takes 2000 ms.
-constexpr int kMenuReadyMs = 16500;
-// A tap on a menu button pops it for 300 ms, then the game fades in over 500 ms.
-constexpr int kEnterMs = 1000;
 
 // "3+4", "9-2" or "2x3" worked out.
 int valueOf(const std::string& t) {
@@ -48,20 +46,8 @@ int valueOf(const std::string& t) {
   return t[at] == '+' ? a + b : t[at] == '-' ? a - b : a * b;
 }
 
-std::string at(const char* verb, double x, double y) {
-  return std::string(verb) + " " + std::to_string(static_cast<int>(std::lround(x))) + " " +
-         std::to_string(static_cast<int>(std::lround(y)));
-}
-
-std::string tapGame4(const AppOptions& o) {
-  auto r = cmtest::runApp({"wait " + std::to_string(kMenuReadyMs), "dump", "quit"}, o);
-  EXPECT_EQ(r.exitCode, 0) << r.console;
-  auto found = cmtest::nodesNamed(r.dumps.at(0), "game4");
-  EXPECT_EQ(found.size(), 1u);
-  if (found.empty()) return "tap 0 0";
-  auto c = cmtest::centreOf(found[0]);
-  return at("tap", c.first, c.second);
-}
+// The plane's touches are scripted in whole units.
+std::string at(const char* verb, double x, double y) { return cmtest::at(verb, x, y, /*whole=*/true); }
 
 // ---------------------------------------------------------------- through the driver
 
@@ -70,8 +56,7 @@ class AvionesDriver : public ::testing::TestWithParam<std::string> {};
 TEST_P(AvionesDriver, EnteredFromTheMenuItFliesItsCloudsAndThePlaneStaysOnScreen) {
   AppOptions o;
   o.size = GetParam();
-  const std::vector<std::string> enter = {"wait " + std::to_string(kMenuReadyMs), tapGame4(o),
-                                          "wait " + std::to_string(kEnterMs)};
+  const std::vector<std::string> enter = cmtest::enterGame(4, o);
   // First look: where the plane stands, then drag it far beyond each edge.
   std::vector<std::string> s = enter;
   s.insert(s.end(), {"wait 9000", "dump", "sounds"});
@@ -158,55 +143,11 @@ INSTANTIATE_TEST_SUITE_P(Sizes, AvionesDriver, ::testing::Values("1280x720", "96
 
 // ---------------------------------------------------------------- in this process
 
-class QuietOverlay : public eng::Scene {};
-
-class AvionesInProcess : public ::testing::Test {
+class AvionesInProcess : public cmtest::InProcessApp {
  protected:
   void SetUp() override {
-    dir_ = cmtest::scratchDir("aviones-inproc");
-    eng::setLogQuiet(true);
-    eng::clearLog();
-    eng::seedRandom(7);
-    eng::setAssetRoot(CM_ASSET_DIR);
-    eng::device() = eng::Device{};
-    eng::EngineConfig cfg;
-    cfg.noRenderer = true;
-    cfg.screenW = 1280;
-    cfg.screenH = 720;
-    ASSERT_TRUE(eng::engine().init(cfg));
-    eng::resetLateCallbacks();
-    cm::resetGlobals();
-    cm::setStore(std::make_unique<eng::TableStore>(dir_));
-    cm::registerScenes();
-    eng::engine().scenes().registerScene("celebration", [] { return std::make_unique<QuietOverlay>(); });
-    cm::startUp({});
-    eng::engine().advance(kMenuReadyMs);
+    startApp(7, "aviones-inproc", kMenuReadyMs);
     eng::audio().clearLog();
-    ASSERT_EQ(eng::engine().scenes().currentName(), "intro");
-  }
-  void TearDown() override {
-    eng::engine().shutdown();
-    cm::setStore(nullptr);
-    eng::setLogQuiet(false);
-  }
-  static eng::Node* find(eng::Node* n, const std::string& name) {
-    if (!n) return nullptr;
-    if (n->name == name) return n;
-    if (auto* g = dynamic_cast<eng::Group*>(n))
-      for (auto& c : g->children())
-        if (auto* f = find(c.get(), name)) return f;
-    return nullptr;
-  }
-  static eng::Node* inView(const std::string& name) {
-    auto* s = eng::engine().scenes().current();
-    return s ? find(s->view(), name) : nullptr;
-  }
-  static void tap(const eng::Node* n) {
-    ASSERT_NE(n, nullptr);
-    eng::Bounds b = n->contentBounds();
-    const float x = (b.xMin + b.xMax) / 2, y = (b.yMin + b.yMax) / 2;
-    eng::engine().touch(eng::TouchPhase::Began, x, y);
-    eng::engine().touch(eng::TouchPhase::Ended, x, y);
   }
   cm::AvionesScene* game() { return static_cast<cm::AvionesScene*>(eng::engine().scenes().find("aviones")); }
   static eng::Group* plane(int k) { return dynamic_cast<eng::Group*>(inView("avion" + std::to_string(k))); }
@@ -231,12 +172,6 @@ class AvionesInProcess : public ::testing::Test {
     for (int i = 1; i <= 12; ++i)
       if (auto* s = inView("badgeStar" + std::to_string(i))) n += s->alpha > 0;
     return n;
-  }
-  static int played(const std::string& name) {
-    const auto& log = eng::audio().playLog();
-    return static_cast<int>(std::count_if(log.begin(), log.end(), [&](const std::string& l) {
-      return l.rfind("played " + name, 0) == 0;
-    }));
   }
   static int particles(const std::string& asset) {
     int n = 0;
@@ -276,12 +211,7 @@ class AvionesInProcess : public ::testing::Test {
     }
     return false;
   }
-  void enter() {
-    tap(inView("game4"));
-    eng::engine().advance(kEnterMs);
-    ASSERT_EQ(eng::engine().scenes().currentName(), "aviones");
-  }
-  std::filesystem::path dir_;
+  void enter() { enterGame(4, "aviones", kEnterMs); }
 };
 
 TEST_F(AvionesInProcess, RightCloudLightsAStarAndLiftsThePlaneAWrongOneAtNoStarsOnlyFlashes) {

@@ -23,70 +23,27 @@
 #include "games/bubbles/bubbles.h"
 #include "games/bubbles/bubbles_logic.h"
 #include "tests/support/app_runner.h"
+#include "tests/support/game_session.h"
+#include "tests/support/in_process.h"
+
+using cmtest::countContaining;
+using cmtest::kEnterMs;
+using cmtest::kMenuReadyMs;
 
 namespace {
 
-constexpr int kMenuReadyMs = 16500;
-constexpr int kEnterMs = 1000;
 constexpr int kTurnReadyMs = 2500;   // results and addends have appeared
 constexpr int kAfterMergeMs = 1700;  // merged, matched, input back
-
-class QuietOverlay : public eng::Scene {};
 
 struct Ball {
   eng::Node* node = nullptr;
   int number = 0;
 };
 
-int count(const std::vector<std::string>& log, const std::string& part) {
-  return static_cast<int>(std::count_if(log.begin(), log.end(), [&](const std::string& l) { return l.find(part) != std::string::npos; }));
-}
-
-class BubblesGame : public ::testing::Test {
+class BubblesGame : public cmtest::InProcessApp {
  protected:
-  void SetUp() override {
-    dir_ = cmtest::scratchDir("bubbles-inproc");
-    eng::setLogQuiet(true);
-    eng::clearLog();
-    eng::seedRandom(11);
-    eng::setAssetRoot(CM_ASSET_DIR);
-    eng::device() = eng::Device{};
-    eng::EngineConfig cfg;
-    cfg.noRenderer = true;
-    cfg.screenW = 1280;
-    cfg.screenH = 720;
-    ASSERT_TRUE(eng::engine().init(cfg));
-    eng::resetLateCallbacks();
-    cm::resetGlobals();
-    cm::setStore(std::make_unique<eng::TableStore>(dir_));
-    cm::registerScenes();
-    eng::engine().scenes().registerScene("celebration", [] { return std::make_unique<QuietOverlay>(); });
-    cm::startUp({});
-    eng::engine().advance(kMenuReadyMs);
-    ASSERT_EQ(eng::engine().scenes().currentName(), "intro");
-  }
-  void TearDown() override {
-    eng::engine().shutdown();
-    cm::setStore(nullptr);
-    eng::setLogQuiet(false);
-  }
-  static eng::Node* find(eng::Node* n, const std::string& name) {
-    if (!n) return nullptr;
-    if (n->name == name) return n;
-    if (auto* g = dynamic_cast<eng::Group*>(n))
-      for (auto& c : g->children())
-        if (auto* f = find(c.get(), name)) return f;
-    return nullptr;
-  }
-  static eng::Node* inView(const std::string& name) { return find(eng::engine().scenes().current()->view(), name); }
+  void SetUp() override { startApp(11, "bubbles-inproc", kMenuReadyMs); }
   static void advance(double ms) { eng::engine().advance(ms); }
-  static void tap(const eng::Node* n) {
-    ASSERT_NE(n, nullptr);
-    eng::Bounds b = n->contentBounds();
-    float x = (b.xMin + b.xMax) / 2, y = (b.yMin + b.yMax) / 2;
-    eng::engine().touch(eng::TouchPhase::Began, x, y);
-    eng::engine().touch(eng::TouchPhase::Ended, x, y);
-  }
   // The bubbles of a group at rest: results in the tray, addends ready to drag.
   static std::vector<Ball> balls(const std::string& group) {
     std::vector<Ball> out;
@@ -165,7 +122,6 @@ class BubblesGame : public ::testing::Test {
       if (!mergeForAResult()) return false;
     return balls("results").empty();
   }
-  std::filesystem::path dir_;
 };
 
 TEST_F(BubblesGame, TheFirstTurnHasOneResultMadeByItsTwoAddendsAndMergingThemWins) {
@@ -195,11 +151,11 @@ TEST_F(BubblesGame, TheFirstTurnHasOneResultMadeByItsTwoAddendsAndMergingThemWin
   EXPECT_TRUE(balls("results").empty());
   EXPECT_TRUE(balls("addends").empty());
   const auto& log = eng::audio().playLog();
-  EXPECT_EQ(count(log, "mp3/coloca5.mp3"), 1);
-  EXPECT_EQ(count(log, "mp3/pop1.mp3"), 1);
-  EXPECT_EQ(count(log, "mp3/aplausos1.mp3"), 1);
-  EXPECT_EQ(count(log, "mp3/win"), 0) << "no win jingle";
-  EXPECT_EQ(count(log, "mp3/musica"), 0) << "no music";
+  EXPECT_EQ(countContaining(log, "mp3/coloca5.mp3"), 1);
+  EXPECT_EQ(countContaining(log, "mp3/pop1.mp3"), 1);
+  EXPECT_EQ(countContaining(log, "mp3/aplausos1.mp3"), 1);
+  EXPECT_EQ(countContaining(log, "mp3/win"), 0) << "no win jingle";
+  EXPECT_EQ(countContaining(log, "mp3/musica"), 0) << "no music";
   EXPECT_EQ(eng::engine().scenes().overlayName(), "") << "fireworks only before the fifth win";
   EXPECT_DOUBLE_EQ(game->resultsCount(), 2.0);
   EXPECT_EQ(game->range(), 1 + cm::G().nivel);
@@ -327,14 +283,8 @@ class BubblesDriver : public ::testing::TestWithParam<const char*> {};
 TEST_P(BubblesDriver, AMergeByFingerWinsTheFirstTurnAndTheButtonsStayInTheCorners) {
   cmtest::AppOptions o;
   o.size = GetParam();
-  std::vector<std::string> script = {"wait 16500"};
-  auto first = cmtest::runApp({"wait 16500", "dump", "quit"}, o);
-  ASSERT_FALSE(first.dumps.empty());
-  auto tile = cmtest::nodesNamed(first.dumps[0], "game11");
-  ASSERT_FALSE(tile.empty());
-  auto [tx, ty] = cmtest::centreOf(tile[0]);
-  script.push_back("tap " + std::to_string(tx) + " " + std::to_string(ty));
-  script.push_back("wait 3500");
+  std::vector<std::string> script = cmtest::enterGame(11, o, 3500);
+  ASSERT_FALSE(HasFailure()) << "no tile of the game on the menu";
   script.push_back("dump");
   auto r1 = cmtest::runApp([&] { auto s = script; s.push_back("quit"); return s; }(), o);
   ASSERT_EQ(r1.dumps.size(), 1u);
@@ -384,14 +334,14 @@ TEST_F(BubblesGame, WithSoundOffNothingPlaysAndLeavingDuringTheFireworksCancelsT
   ASSERT_NE(game, nullptr);
   ASSERT_TRUE(winTurn());
   advance(500);  // the fireworks are under way
-  EXPECT_EQ(count(eng::audio().playLog(), "played"), 0);
+  EXPECT_EQ(countContaining(eng::audio().playLog(), "played"), 0);
   tap(inView("home"));
   advance(700);
   ASSERT_EQ(eng::engine().scenes().currentName(), "intro");
   advance(5000);
   EXPECT_EQ(eng::lateCallbacks(), 0);
   EXPECT_EQ(game->world().bodyCount(), 0u);
-  EXPECT_EQ(count(eng::audio().playLog(), "mp3/pop"), 0);
+  EXPECT_EQ(countContaining(eng::audio().playLog(), "mp3/pop"), 0);
 }
 
 }  // namespace

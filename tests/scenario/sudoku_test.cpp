@@ -30,16 +30,20 @@
 #include "engine/platform/engine.h"
 #include "games/sudoku/sudoku.h"
 #include "tests/support/app_runner.h"
+#include "tests/support/game_session.h"
 #include "tests/support/in_process.h"
 
 using cmtest::AppOptions;
 using cmtest::AppRun;
 using nlohmann::json;
+using cmtest::countIn;
+using cmtest::countStartingWith;
+using cmtest::firstNamed;
+using cmtest::kEnterMs;
+using cmtest::kMenuReadyMs;
 
 namespace {
 
-constexpr int kMenuReadyMs = 16500;
-constexpr int kEnterMs = 1000;
 // The fourth tile has grown in 3000 ms after the turn starts.
 constexpr int kTilesInMs = 3200;
 
@@ -89,33 +93,23 @@ std::optional<std::map<int, size_t>> solve(const Board& b) {
   return std::nullopt;
 }
 
-const json* findFirst(const json& n, const std::string& name) {
-  if (!n.is_object()) return nullptr;
-  if (n.value("name", "") == name) return &n;
-  auto kids = n.find("children");
-  if (kids == n.end()) return nullptr;
-  for (const auto& c : *kids)
-    if (const json* f = findFirst(c, name)) return f;
-  return nullptr;
-}
-
 Board readBoard(const json& dump) {
   Board b;
-  const json* view = findFirst(dump["tree"], "sudoku");
+  const json* view = firstNamed(dump["tree"], "sudoku");
   EXPECT_NE(view, nullptr) << "no game view";
   if (!view) return b;
   for (int c = 1; c <= 25; ++c) {
-    const json* cell = findFirst(*view, "cell" + std::to_string(c));
+    const json* cell = firstNamed(*view, "cell" + std::to_string(c));
     EXPECT_NE(cell, nullptr) << c;
     if (!cell) continue;
     b.at[c - 1] = {(*cell)["x"].get<double>(), (*cell)["y"].get<double>()};
-    b.hidden[c - 1] = findFirst(*cell, "hidden") != nullptr;
-    if (const json* t = findFirst(*cell, "cifra")) b.text[c - 1] = (*t)["text"].get<std::string>();
+    b.hidden[c - 1] = firstNamed(*cell, "hidden") != nullptr;
+    if (const json* t = firstNamed(*cell, "cifra")) b.text[c - 1] = (*t)["text"].get<std::string>();
   }
   b.op = b.text[1];
   for (int i = 1; i <= 4; ++i)
-    if (const json* tile = findFirst(*view, "tile" + std::to_string(i))) {
-      const json* t = findFirst(*tile, "cifra");
+    if (const json* tile = firstNamed(*view, "tile" + std::to_string(i))) {
+      const json* t = firstNamed(*tile, "cifra");
       b.tiles.push_back(t ? (*t)["text"].get<std::string>() : "");
       b.tileAt.push_back({(*tile)["x"].get<double>(), (*tile)["y"].get<double>()});
     }
@@ -140,23 +134,9 @@ void expectFrame(const Board& b) {
   EXPECT_EQ(hidden, 4);
 }
 
-std::string pt(double x, double y) { return std::to_string(x) + " " + std::to_string(y); }
-
 // A drag in a few moves, as a finger does it.
 std::vector<std::string> drag(std::pair<double, double> from, std::pair<double, double> to) {
-  std::vector<std::string> l = {"down " + pt(from.first, from.second), "wait 20"};
-  for (int k = 1; k <= 3; ++k) {
-    const double t = k / 3.0;
-    l.push_back("move " + pt(from.first + (to.first - from.first) * t, from.second + (to.second - from.second) * t));
-    l.push_back("wait 20");
-  }
-  l.push_back("up " + pt(to.first, to.second));
-  return l;
-}
-
-int count(const std::vector<std::string>& log, const std::string& line) {
-  return static_cast<int>(
-      std::count_if(log.begin(), log.end(), [&](const std::string& l) { return l.rfind(line, 0) == 0; }));
+  return cmtest::dragLines(from.first, from.second, to.first, to.second, {.moves = 3, .waitAfterDown = true});
 }
 
 // The game's part of a sound log: from the stop that begins its first turn.
@@ -168,46 +148,10 @@ std::vector<std::string> gamePart(const std::vector<std::string>& log) {
   return {first, log.end()};
 }
 
-int countIn(const std::string& text, const std::string& part) {
-  int n = 0;
-  for (size_t p = text.find(part); p != std::string::npos; p = text.find(part, p + 1)) ++n;
-  return n;
-}
-
-std::string tapGame8(const AppOptions& o) {
-  static std::map<std::string, std::string> cache;
-  auto it = cache.find(o.size);
-  if (it != cache.end()) return it->second;
-  auto r = cmtest::runApp({"wait " + std::to_string(kMenuReadyMs), "dump", "quit"}, o);
-  EXPECT_EQ(r.exitCode, 0) << r.console;
-  auto found = cmtest::nodesNamed(r.dumps.at(0), "game8");
-  EXPECT_EQ(found.size(), 1u);
-  if (found.empty()) return "tap 0 0";
-  auto c = cmtest::centreOf(found[0]);
-  return cache[o.size] = "tap " + pt(c.first, c.second);
-}
-
 // A visit to the game: the script so far, replayed from the launch at every run.
-class Session {
+class Session : public cmtest::GameSession {
  public:
-  explicit Session(AppOptions o = {}) : o_(std::move(o)) {
-    lines_ = {"wait " + std::to_string(kMenuReadyMs), tapGame8(o_), "wait " + std::to_string(kEnterMs)};
-  }
-  Session& add(const std::vector<std::string>& more) {
-    lines_.insert(lines_.end(), more.begin(), more.end());
-    return *this;
-  }
-  AppRun run() const {
-    auto s = lines_;
-    s.push_back("quit");
-    auto r = cmtest::runApp(s, o_);
-    EXPECT_EQ(r.exitCode, 0) << r.console;
-    return r;
-  }
-
- private:
-  AppOptions o_;
-  std::vector<std::string> lines_;
+  explicit Session(AppOptions o = {}) : GameSession(8, std::move(o)) {}
 };
 
 // ---------------------------------------------------------------- through the driver
@@ -272,7 +216,7 @@ TEST_P(SudokuScreens, TheGridIsLaidOutItsTilesSolveItAndFourPlacedWin) {
   // The win comes 300 ms after the fourth tile.
   s.add({"wait 100", "dump", "wait 200", "dump", "sounds", "wait 7000", "dump", "key back", "wait 600", "dump"});
   auto h = cmtest::centreOf(home[0]);
-  s.add({"tap " + pt(h.first, h.second), "wait 700", "dump"});
+  s.add({cmtest::tapAt(h), "wait 700", "dump"});
   AppRun r = s.run();
   ASSERT_EQ(r.dumps.size(), 8u);
 
@@ -301,19 +245,19 @@ TEST_P(SudokuScreens, TheGridIsLaidOutItsTilesSolveItAndFourPlacedWin) {
   }
 
   const auto log = gamePart(r.sounds.at(0));
-  EXPECT_EQ(count(log, "played mp3/click10.mp3"), 6) << "every touch of a tile";
-  EXPECT_EQ(count(log, "played mp3/wrong5.mp3"), 2);
-  EXPECT_EQ(count(log, "played mp3/click6.mp3"), 4);
-  EXPECT_EQ(count(log, "played mp3/confirm2.mp3"), 4);
-  EXPECT_EQ(count(log, "played mp3/pop2.mp3"), 4) << "one pop as each tile appears";
-  EXPECT_EQ(count(log, "played mp3/aplausos1.mp3"), 1);
-  EXPECT_EQ(count(log, "played mp3/win4.mp3"), 1);
-  EXPECT_EQ(count(log, "played mp3/pajaros"), 1);
+  EXPECT_EQ(countStartingWith(log, "played mp3/click10.mp3"), 6) << "every touch of a tile";
+  EXPECT_EQ(countStartingWith(log, "played mp3/wrong5.mp3"), 2);
+  EXPECT_EQ(countStartingWith(log, "played mp3/click6.mp3"), 4);
+  EXPECT_EQ(countStartingWith(log, "played mp3/confirm2.mp3"), 4);
+  EXPECT_EQ(countStartingWith(log, "played mp3/pop2.mp3"), 4) << "one pop as each tile appears";
+  EXPECT_EQ(countStartingWith(log, "played mp3/aplausos1.mp3"), 1);
+  EXPECT_EQ(countStartingWith(log, "played mp3/win4.mp3"), 1);
+  EXPECT_EQ(countStartingWith(log, "played mp3/pajaros"), 1);
   EXPECT_TRUE(std::any_of(log.begin(), log.end(), [](const std::string& l) {
     return l.rfind("played mp3/pajaros", 0) == 0 && l.find("on channel 9") != std::string::npos;
   }));
-  EXPECT_EQ(count(log, "played mp3/positive"), 1);
-  EXPECT_EQ(count(log, "played mp3/musica"), 1);
+  EXPECT_EQ(countStartingWith(log, "played mp3/positive"), 1);
+  EXPECT_EQ(countStartingWith(log, "played mp3/musica"), 1);
 
   // 7000 ms later a fresh puzzle; the back key does nothing in the game; once the
   // overlay has faded (7300 ms after the win), home leads to the menu.
@@ -390,17 +334,13 @@ TEST(SudokuSound, WithSoundOffOnlyTheMusicPlaysAndWithMusicOffNone) {
     AppRun r = s.run();
     const auto log = gamePart(r.sounds.at(0));
     ASSERT_FALSE(log.empty());
-    EXPECT_EQ(count(log, "played mp3/musica"), soundOn ? 0 : 1);
+    EXPECT_EQ(countStartingWith(log, "played mp3/musica"), soundOn ? 0 : 1);
     for (const char* fx : {"mp3/pop2", "mp3/click10", "mp3/wrong5", "mp3/pajaros", "mp3/positive"})
-      EXPECT_EQ(count(log, std::string("played ") + fx), soundOn ? (std::string(fx) == "mp3/pop2" ? 4 : 1) : 0) << fx;
+      EXPECT_EQ(countStartingWith(log, std::string("played ") + fx), soundOn ? (std::string(fx) == "mp3/pop2" ? 4 : 1) : 0) << fx;
   }
 }
 
 // ---------------------------------------------------------------- in this process
-
-// A stand-in level-complete overlay that closes at once when asked, so that the
-// home button is free during the wait after a win.
-class QuietOverlay : public eng::Scene {};
 
 class SudokuInProcess : public cmtest::InProcessApp {
  protected:
@@ -412,13 +352,6 @@ class SudokuInProcess : public cmtest::InProcessApp {
     return t ? t->text() : "";
   }
   static cm::SudokuScene* game() { return static_cast<cm::SudokuScene*>(eng::engine().scenes().find("sudoku")); }
-  static void tap(const eng::Node* n) {
-    ASSERT_NE(n, nullptr);
-    eng::Bounds b = n->contentBounds();
-    float x = (b.xMin + b.xMax) / 2, y = (b.yMin + b.yMax) / 2;
-    eng::engine().touch(eng::TouchPhase::Began, x, y);
-    eng::engine().touch(eng::TouchPhase::Ended, x, y);
-  }
   // Drags tile i so that its centre ends at (x, y); the finger lifts there unless `lift` is false.
   static void dragTile(int i, float x, float y, bool lift = true, int id = 0) {
     eng::Node* t = tile(i);
@@ -432,9 +365,7 @@ class SudokuInProcess : public cmtest::InProcessApp {
   }
   static void dragTileToCell(int i, int c) { dragTile(i, cell(c)->x, cell(c)->y); }
   void enterFromMenu() {
-    tap(inView("game8"));
-    eng::engine().advance(kEnterMs);
-    ASSERT_EQ(eng::engine().scenes().currentName(), "sudoku");
+    ASSERT_NO_FATAL_FAILURE(enterGame(8, "sudoku", kEnterMs));
     eng::engine().advance(kTilesInMs);
   }
   void leave() {
@@ -480,12 +411,6 @@ class SudokuInProcess : public cmtest::InProcessApp {
       leave();
     }
     return false;
-  }
-  static int played(const std::string& line) { return count(eng::audio().playLog(), "played " + line); }
-  static int turnsLogged() {
-    int n = 0;
-    for (const auto& l : eng::logLines()) n += l == "nuevoturno";
-    return n;
   }
 };
 

@@ -8,22 +8,11 @@
 #include <string>
 
 #include "tests/support/app_runner.h"
+#include "tests/support/game_session.h"
 
 using nlohmann::json;
 
 namespace {
-
-constexpr int kMenuReadyMs = 16500;
-
-std::string tapGame2(const cmtest::AppOptions& o) {
-  auto r = cmtest::runApp({"wait " + std::to_string(kMenuReadyMs), "dump", "quit"}, o);
-  EXPECT_EQ(r.exitCode, 0) << r.console;
-  auto found = cmtest::nodesNamed(r.dumps.at(0), "game2");
-  EXPECT_EQ(found.size(), 1u);
-  if (found.empty()) return "tap 0 0";
-  auto [x, y] = cmtest::centreOf(found[0]);
-  return "tap " + std::to_string(x) + " " + std::to_string(y);
-}
 
 json one(const json& dump, const std::string& name) {
   auto f = cmtest::nodesNamed(dump, name);
@@ -47,7 +36,7 @@ class WhackScreen : public ::testing::TestWithParam<std::string> {};
 TEST_P(WhackScreen, EnteredFromTheTileTheHolesBadgeAndSignsStandInTheVisibleArea) {
   cmtest::AppOptions o;
   o.size = GetParam();
-  auto r = cmtest::runApp({"wait " + std::to_string(kMenuReadyMs), tapGame2(o), "wait 1000", "dump", "wait 2900", "dump",
+  auto r = cmtest::runApp({cmtest::wait(cmtest::kMenuReadyMs), cmtest::menuTap(2, o), "wait 1000", "dump", "wait 2900", "dump",
                            "wait 800", "dump", "sounds", "quit"},
                           o);
   ASSERT_EQ(r.exitCode, 0) << r.console;
