@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "engine/core/log.h"
+#include "tests/support/app_runner.h"
 
 namespace cmtest {
 
@@ -57,11 +58,7 @@ inline std::vector<std::string> listDir(const std::filesystem::path& dir) {
   return names;
 }
 
-inline int countLogLinesContaining(const std::string& needle) {
-  int n = 0;
-  for (const auto& l : eng::logLines())
-    if (l.find(needle) != std::string::npos) ++n;
-  return n;
-}
+// Console log lines that contain needle.
+inline int countLogLinesContaining(const std::string& needle) { return countContaining(eng::logLines(), needle); }
 
 }  // namespace cmtest

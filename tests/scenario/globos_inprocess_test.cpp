@@ -25,11 +25,7 @@
 
 namespace {
 
-int logCount(const std::string& needle) {
-  int n = 0;
-  for (const auto& l : eng::logLines()) n += l.find(needle) != std::string::npos;
-  return n;
-}
+int logCount(const std::string& needle) { return cmtest::countContaining(eng::logLines(), needle); }
 
 class GlobosInProcess : public ::testing::Test {
  protected:
@@ -102,11 +98,7 @@ class GlobosInProcess : public ::testing::Test {
     child.wait(1500);
     return true;
   }
-  int played(const std::string& name) {
-    int n = 0;
-    for (const auto& l : eng::audio().playLog()) n += l.rfind("played " + name, 0) == 0;
-    return n;
-  }
+  int played(const std::string& name) { return cmtest::countStartingWith(eng::audio().playLog(), "played " + name); }
 
   std::filesystem::path docs_;
   scenelist::Child child{[] { eng::engine().advance(eng::kTickMs); }};

@@ -103,16 +103,8 @@ class SaltosInProcess : public ::testing::Test {
     const float x = fox->x + fox->children().at(0)->x;
     return hurdle->x + kJumpOffset[game()->foxLane() - 1] - x;
   }
-  int played(const std::string& name) {
-    int n = 0;
-    for (const auto& l : eng::audio().playLog()) n += l.rfind("played " + name, 0) == 0;
-    return n;
-  }
-  int playedPrefix(const std::string& prefix) {
-    int n = 0;
-    for (const auto& l : eng::audio().playLog()) n += l.rfind("played " + prefix, 0) == 0;
-    return n;
-  }
+  int played(const std::string& name) { return cmtest::countStartingWith(eng::audio().playLog(), "played " + name); }
+  int playedPrefix(const std::string& prefix) { return played(prefix); }
 
   // How often the main menu has been shown (it logs its name).
   int menuShows() {

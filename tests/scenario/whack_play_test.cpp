@@ -157,11 +157,7 @@ class WhackPlay {
     return static_cast<int>(std::count_if(log.begin() + static_cast<long>(std::min(logStart_, log.size())), log.end(),
                                           [&](const std::string& l) { return l.rfind(prefix, 0) == 0; }));
   }
-  int consoleCount(const std::string& line) {
-    int n = 0;
-    for (const auto& l : eng::logLines()) n += l.find(line) != std::string::npos ? 1 : 0;
-    return n;
-  }
+  int consoleCount(const std::string& line) { return cmtest::countContaining(eng::logLines(), line); }
 
   int maxUp = 0;
   size_t logStart_ = 0;
