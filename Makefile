@@ -26,11 +26,15 @@ build-asan: build
 run: build
 	./$(BUILD)/crittermath $(ARGS)
 
-# Fuzzers first (a bounded run of each), then every test in both trees.
+# Fuzzers first (a bounded run of each), then every test in both trees. The
+# sanitizer tree draws with the software GL rasterizing on the calling thread
+# (LP_NUM_THREADS=0): LeakSanitizer's exit check stops every thread, and its
+# tracer can crash on the rasterizer's worker threads, failing a test that leaks
+# nothing.
 test: build build-asan
 	@BUILD=$(abspath build-fuzz) tools/run_fuzz.sh $(FUZZ_SECONDS)
 	@tools/run_tests.sh $(BUILD)
-	@tools/run_tests.sh $(ASAN)
+	@LP_NUM_THREADS=0 tools/run_tests.sh $(ASAN)
 
 bench: build
 	@tools/run_bench.sh $(BUILD)
