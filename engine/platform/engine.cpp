@@ -5,6 +5,9 @@
 
 #include <algorithm>
 #include <chrono>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 #include "engine/anim/timer.h"
 #include "engine/audio/audio.h"
@@ -24,6 +27,15 @@ Engine& engine() {
 
 bool Engine::init(const EngineConfig& cfg) {
   cfg_ = cfg;
+#if defined(__GLIBC__)
+  // Decoded pictures and atlas pages are large and short-lived. glibc raises its
+  // mmap threshold each time such a block is freed, after which the next ones
+  // come from the heap and its pages stay with the process (peak memory about
+  // 100 MB higher over a play through every scene). A fixed threshold keeps
+  // every block over 1 MB in its own mapping, given back when it is freed.
+  static const bool fixedMmapThreshold = mallopt(M_MMAP_THRESHOLD, 1 << 20) == 1;
+  (void)fixedMmapThreshold;
+#endif
   device().headless = cfg.headless || cfg.noRenderer;
   if (cfg.headless || cfg.noRenderer) {
     SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
