@@ -25,32 +25,82 @@ SDL_BlendMode multiplyByAlphaBlend() {
 
 SDL_BlendMode sdlBlend(Blend b) { return b == Blend::Add ? SDL_BLENDMODE_ADD : SDL_BLENDMODE_BLEND; }
 
-void DrawContext::begin(const TexRef* tex, Blend b, bool opaque) {
-  opaque = opaque && b == Blend::Normal;
-  SDL_Texture* t = tex ? tex->tex : nullptr;
-  if (t && !curTex_ && tex->hasWhite && b == curBlend_ && !verts_.empty() && glowVerts_.empty() &&
-      verts_.size() <= 60000) {
-    // A batch of plain fills so far: draw them from this page's white texel,
-    // so that the page's pictures join them.
-    for (SDL_Vertex& v : verts_) v.tex_coord = {tex->wu, tex->wv};
-    curTex_ = t;
-    curWhite_ = true;
-    curWu_ = tex->wu;
-    curWv_ = tex->wv;
-    curOpaque_ = curOpaque_ && opaque;
-    return;
+bool DrawContext::Batch::overlaps(const Box& b) const {
+  // A pixel of margin: a triangle's pixels lie within the box of its corners,
+  // whatever the filter; the margin keeps rounding on the safe side.
+  auto hit = [&](const Box& o) { return b.x0 < o.x1 + 1 && o.x0 < b.x1 + 1 && b.y0 < o.y1 + 1 && o.y0 < b.y1 + 1; };
+  if (boxes.empty() && !hasRest) return false;
+  if (!hit(all)) return false;
+  if (hasRest && hit(rest)) return true;
+  for (const Box& o : boxes)
+    if (hit(o)) return true;
+  return false;
+}
+
+void DrawContext::Batch::add(const Box& b) {
+  auto join = [](Box& u, const Box& o) {
+    u = {std::min(u.x0, o.x0), std::min(u.y0, o.y0), std::max(u.x1, o.x1), std::max(u.y1, o.y1)};
+  };
+  if (boxes.empty() && !hasRest) all = b;
+  else join(all, b);
+  // A draw inside the last box adds nothing to what the batch covers.
+  if (!boxes.empty()) {
+    const Box& l = boxes.back();
+    if (b.x0 >= l.x0 && b.y0 >= l.y0 && b.x1 <= l.x1 && b.y1 <= l.y1) return;
   }
-  if (t != curTex_ || b != curBlend_ || verts_.size() > 60000 || glowVerts_.size() > 60000) {
-    flush();
-    curTex_ = t;
-    curBlend_ = b;
-    curOpaque_ = opaque;
-    curWhite_ = tex && tex->hasWhite;
-    curWu_ = tex ? tex->wu : 0;
-    curWv_ = tex ? tex->wv : 0;
-  } else if (!opaque) {
-    curOpaque_ = false;
+  if (boxes.size() < kMaxBoxes) {
+    boxes.push_back(b);
+  } else if (hasRest) {
+    join(rest, b);
+  } else {
+    rest = b;
+    hasRest = true;
   }
+}
+
+DrawContext::Batch& DrawContext::newBatch(const TexRef* tex, Blend b, bool opaque) {
+  if (used_ == batches_.size()) batches_.emplace_back();
+  Batch& bt = batches_[used_++];
+  bt.tex = tex ? tex->tex : nullptr;
+  bt.blend = b;
+  bt.opaque = opaque;
+  bt.white = tex && tex->hasWhite;
+  bt.wu = tex ? tex->wu : 0;
+  bt.wv = tex ? tex->wv : 0;
+  return bt;
+}
+
+DrawContext::Batch& DrawContext::batchFor(const TexRef* tex, Blend b, const Box& box, bool glow, bool opaque) {
+  const bool fill = tex == nullptr;
+  // From the last batch back: the first that can take the draw, as long as
+  // nothing in the batches passed over lies under the draw's box (drawing it
+  // earlier then changes no pixel). Light (Fade::Bright) is drawn after its
+  // batch's covers, so draws with light, and batches with light, only meet
+  // as the last batch, as consecutive draws.
+  for (size_t k = used_; k-- > 0 && used_ - k <= static_cast<size_t>(kLookBack);) {
+    Batch& bt = batches_[k];
+    const bool last = k + 1 == used_;
+    if (bt.blend == b && (last || (!glow && bt.glowVerts.empty())) && bt.verts.size() <= kMaxVerts &&
+        bt.glowVerts.size() <= kMaxVerts) {
+      if (fill ? (!bt.tex || bt.white) : bt.tex == tex->tex) {
+        bt.opaque = bt.opaque && opaque;
+        return bt;
+      }
+      if (!fill && !bt.tex && tex->hasWhite && bt.glowVerts.empty()) {
+        // A batch of plain fills so far: draw them from this page's white
+        // texel, so that the page's pictures join them.
+        for (SDL_Vertex& v : bt.verts) v.tex_coord = {tex->wu, tex->wv};
+        bt.tex = tex->tex;
+        bt.white = true;
+        bt.wu = tex->wu;
+        bt.wv = tex->wv;
+        bt.opaque = bt.opaque && opaque;
+        return bt;
+      }
+    }
+    if (bt.overlaps(box)) break;
+  }
+  return newBatch(tex, b, opaque);
 }
 
 bool DrawContext::hidden(const Node* child) {
@@ -63,40 +113,43 @@ bool DrawContext::hidden(const Node* child) {
   return !g || std::find(occluderPath.begin(), occluderPath.end(), g) == occluderPath.end();
 }
 
-void DrawContext::flush() {
-  if (!sdl_ || verts_.empty()) {
-    verts_.clear();
-    idx_.clear();
-    glowVerts_.clear();
-    glowIdx_.clear();
-    return;
-  }
-  SDL_BlendMode mode = curOpaque_ ? SDL_BLENDMODE_NONE : sdlBlend(curBlend_);
-  if (curTex_) SDL_SetTextureBlendMode(curTex_, mode);
+void DrawContext::drawBatch(Batch& bt) {
+  if (bt.verts.empty()) return;
+  SDL_BlendMode mode = bt.opaque ? SDL_BLENDMODE_NONE : sdlBlend(bt.blend);
+  if (bt.tex) SDL_SetTextureBlendMode(bt.tex, mode);
   else SDL_SetRenderDrawBlendMode(sdl_, mode);
-  SDL_RenderGeometry(sdl_, curTex_, verts_.data(), static_cast<int>(verts_.size()), idx_.data(),
-                     static_cast<int>(idx_.size()));
+  SDL_RenderGeometry(sdl_, bt.tex, bt.verts.data(), static_cast<int>(bt.verts.size()), bt.idx.data(),
+                     static_cast<int>(bt.idx.size()));
   ++drawCalls;
-  if (!glowVerts_.empty() && curTex_) {
+  if (!bt.glowVerts.empty() && bt.tex) {
     // Light of the batch's bright fades over what the batch has just covered.
     // Overlapping bright quads of one batch get their light after all of their
     // covers: light adds up in any order, so only a later quad's cover over an
     // earlier one's light differs, and that by a few percent.
-    SDL_SetTextureBlendMode(curTex_, SDL_BLENDMODE_ADD);
-    SDL_RenderGeometry(sdl_, curTex_, glowVerts_.data(), static_cast<int>(glowVerts_.size()), glowIdx_.data(),
-                       static_cast<int>(glowIdx_.size()));
+    SDL_SetTextureBlendMode(bt.tex, SDL_BLENDMODE_ADD);
+    SDL_RenderGeometry(sdl_, bt.tex, bt.glowVerts.data(), static_cast<int>(bt.glowVerts.size()), bt.glowIdx.data(),
+                       static_cast<int>(bt.glowIdx.size()));
     ++drawCalls;
   }
-  verts_.clear();
-  idx_.clear();
-  glowVerts_.clear();
-  glowIdx_.clear();
+}
+
+void DrawContext::flush() {
+  for (size_t k = 0; k < used_; ++k) {
+    Batch& bt = batches_[k];
+    if (sdl_) drawBatch(bt);
+    bt.verts.clear();
+    bt.idx.clear();
+    bt.glowVerts.clear();
+    bt.glowIdx.clear();
+    bt.boxes.clear();
+    bt.hasRest = false;
+  }
+  used_ = 0;
 }
 
 void DrawContext::quad(const TexRef& tex, const Affine& xf, const Bounds& box, float u0, float v0,
                        float u1, float v1, const Color& c, Blend b, Fade fade) {
   if (!sdl_ || !tex.tex || c.a < 0.5f / 255) return;  // nothing would show
-  begin(&tex, b, tex.opaque && c.a >= 1);
   // uv in 0..1 of the picture, mapped into its rectangle of the texture.
   const float du = tex.u1 - tex.u0, dv = tex.v1 - tex.v0;
   u0 = tex.u0 + u0 * du;
@@ -111,22 +164,23 @@ void DrawContext::quad(const TexRef& tex, const Affine& xf, const Bounds& box, f
     cover.a = w.cover;
     light = w.colour - w.cover;
   }
+  const bool glow = light >= 0.5f / 255;
+  const Vec2 p[4] = {m.apply(box.xMin, box.yMin), m.apply(box.xMax, box.yMin), m.apply(box.xMax, box.yMax),
+                     m.apply(box.xMin, box.yMax)};
+  Box px{p[0].x, p[0].y, p[0].x, p[0].y};
+  for (const Vec2& q : p) px = {std::min(px.x0, q.x), std::min(px.y0, q.y), std::max(px.x1, q.x), std::max(px.y1, q.y)};
+  Batch& bt = batchFor(&tex, b, px, glow, tex.opaque && c.a >= 1 && b == Blend::Normal);
+  bt.add(px);
+  const SDL_FPoint uv[4] = {{u0, v0}, {u1, v0}, {u1, v1}, {u0, v1}};
   const int q[6] = {0, 1, 2, 0, 2, 3};
   auto put = [&](std::vector<SDL_Vertex>& verts, std::vector<int>& idx, SDL_Color col) {
     const int base = static_cast<int>(verts.size());
-    auto corner = [&](float lx, float ly, float u, float v) {
-      Vec2 p = m.apply(lx, ly);
-      verts.push_back({{p.x, p.y}, col, {u, v}});
-    };
-    corner(box.xMin, box.yMin, u0, v0);
-    corner(box.xMax, box.yMin, u1, v0);
-    corner(box.xMax, box.yMax, u1, v1);
-    corner(box.xMin, box.yMax, u0, v1);
+    for (int i = 0; i < 4; ++i) verts.push_back({{p[i].x, p[i].y}, col, uv[i]});
     for (int i : q) idx.push_back(base + i);
   };
-  put(verts_, idx_, toSdl(cover));
+  put(bt.verts, bt.idx, toSdl(cover));
   // Additive: the texture's colour times its own alpha times the vertex colour.
-  if (light >= 0.5f / 255) put(glowVerts_, glowIdx_, toSdl({c.r * light, c.g * light, c.b * light, 1}));
+  if (glow) put(bt.glowVerts, bt.glowIdx, toSdl({c.r * light, c.g * light, c.b * light, 1}));
   ++quads;
 }
 
@@ -134,20 +188,22 @@ void DrawContext::triangles(const Affine& xf, const std::vector<Vec2>& pts,
                             const std::vector<Color>& cols, const std::vector<int>& idx, Blend b,
                             bool opaque) {
   if (!sdl_ || pts.empty()) return;
-  opaque = opaque && b == Blend::Normal;
-  if (curTex_ && curWhite_ && b == curBlend_ && verts_.size() <= 60000) {
-    if (!opaque) curOpaque_ = false;  // joins the page's batch
-  } else {
-    begin(nullptr, b, opaque);
-  }
-  const SDL_FPoint uv = curTex_ ? SDL_FPoint{curWu_, curWv_} : SDL_FPoint{0, 0};
   Affine m = contentToPixels * xf;
-  int base = static_cast<int>(verts_.size());
+  tmpPts_.clear();
+  Box px{0, 0, 0, 0};
   for (size_t i = 0; i < pts.size(); ++i) {
     Vec2 p = m.apply(pts[i].x, pts[i].y);
-    verts_.push_back({{p.x, p.y}, toSdl(cols[i < cols.size() ? i : cols.size() - 1]), uv});
+    if (i == 0) px = {p.x, p.y, p.x, p.y};
+    else px = {std::min(px.x0, p.x), std::min(px.y0, p.y), std::max(px.x1, p.x), std::max(px.y1, p.y)};
+    tmpPts_.push_back(p);
   }
-  for (int i : idx) idx_.push_back(base + i);
+  Batch& bt = batchFor(nullptr, b, px, false, opaque && b == Blend::Normal);
+  bt.add(px);
+  const SDL_FPoint uv = bt.tex ? SDL_FPoint{bt.wu, bt.wv} : SDL_FPoint{0, 0};
+  const int base = static_cast<int>(bt.verts.size());
+  for (size_t i = 0; i < tmpPts_.size(); ++i)
+    bt.verts.push_back({{tmpPts_[i].x, tmpPts_[i].y}, toSdl(cols[i < cols.size() ? i : cols.size() - 1]), uv});
+  for (int i : idx) bt.idx.push_back(base + i);
 }
 
 void TargetPool::clear() {

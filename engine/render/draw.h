@@ -1,8 +1,12 @@
 #pragma once
 // Drawing: a batching layer over SDL_Renderer. Display nodes emit textured or
 // coloured triangles in content coordinates; the context maps them to pixels
-// and merges consecutive triangles that share a texture and blend mode into one
-// SDL_RenderGeometry call. Without a renderer (logic-only runs) nothing is drawn.
+// and merges triangles that share a texture and blend mode into one
+// SDL_RenderGeometry call. Batches are held until the frame (or the render
+// target) ends, so a quad may join an earlier batch of its texture when its
+// pixel box overlaps nothing drawn in between: the picture is the same, with
+// fewer texture switches (a label between two pictures of one page).
+// Without a renderer (logic-only runs) nothing is drawn.
 #include <SDL2/SDL.h>
 
 #include <string>
@@ -109,23 +113,52 @@ class DrawContext {
   int quads = 0;
 
  private:
-  void begin(const TexRef* tex, Blend b, bool opaque);
+  // A pixel box (in the current target) of something drawn in a batch.
+  struct Box {
+    float x0, y0, x1, y1;
+  };
+  struct Batch {
+    SDL_Texture* tex = nullptr;
+    Blend blend = Blend::Normal;
+    // A batch of opaque pictures and shapes is drawn without blending; a
+    // translucent one joining it makes the whole batch blended (the same
+    // result for the opaque ones, and no extra draw call).
+    bool opaque = false;
+    bool white = false;  // the texture has a white texel at (wu, wv)
+    float wu = 0, wv = 0;
+    std::vector<SDL_Vertex> verts;
+    std::vector<int> idx;
+    // The additive light of Fade::Bright quads in the batch, drawn right after
+    // it with the same texture.
+    std::vector<SDL_Vertex> glowVerts;
+    std::vector<int> glowIdx;
+    // What the batch covers: the boxes of its draws, and beyond kMaxBoxes
+    // their union in `rest`.
+    std::vector<Box> boxes;
+    Box rest{0, 0, 0, 0};
+    bool hasRest = false;
+    Box all{0, 0, 0, 0};  // the union of everything the batch covers
+    bool overlaps(const Box& b) const;
+    void add(const Box& b);
+  };
+  // How far back a draw looks for a batch of its texture, and how many boxes
+  // a batch keeps apart.
+  static constexpr int kLookBack = 24;
+  static constexpr size_t kMaxBoxes = 48, kMaxVerts = 60000;
+  // The batch a draw of this texture (null: a plain fill) and blend joins,
+  // made at the end when no earlier one can take it. `glow`: the draw has
+  // additive light (it then joins only the last batch); `opaque`: it is drawn
+  // without blending if its whole batch is.
+  Batch& batchFor(const TexRef* tex, Blend b, const Box& box, bool glow, bool opaque);
+  Batch& newBatch(const TexRef* tex, Blend b, bool opaque);
+  void drawBatch(Batch& bt);
   SDL_Renderer* sdl_;
   Textures* textures_;
-  SDL_Texture* curTex_ = nullptr;
-  bool curWhite_ = false;  // the batch's texture has a white texel at (curWu_, curWv_)
-  float curWu_ = 0, curWv_ = 0;
-  Blend curBlend_ = Blend::Normal;
-  // A batch of opaque pictures and shapes is drawn without blending; a
-  // translucent one joining it makes the whole batch blended (the same result
-  // for the opaque ones, and no extra draw call).
-  bool curOpaque_ = false;
-  std::vector<SDL_Vertex> verts_;
-  std::vector<int> idx_;
-  // The additive light of Fade::Bright quads in the batch, drawn right after it
-  // with the same texture.
-  std::vector<SDL_Vertex> glowVerts_;
-  std::vector<int> glowIdx_;
+  // Batches waiting to be drawn, in order; `batches_` keeps their storage from
+  // one flush to the next.
+  std::vector<Batch> batches_;
+  size_t used_ = 0;
+  std::vector<Vec2> tmpPts_;  // a fill's points in pixels
   TargetPool ownPool_;
   TargetPool* pool_;
   std::vector<SDL_Texture*> targetStack_;

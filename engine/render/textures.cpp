@@ -29,6 +29,7 @@ void Textures::clear() {
     if (p.tex) SDL_DestroyTexture(p.tex);
   textPages_.clear();
   bytes_ = 0;
+  hasCopies_ = false;
 }
 
 void Textures::drop(Entry& e) {
@@ -38,91 +39,149 @@ void Textures::drop(Entry& e) {
     return;
   }
   TextPage& p = textPages_[e.textPage];
+  // Its place can take something of about its size later on.
+  if (e.slot.w > 0) p.holes.push_back(e.slot);
   if (--p.labels > 0 || !p.tex) return;
   SDL_DestroyTexture(p.tex);
+  bytes_ -= size_t(p.side) * p.side * 4;
   p = TextPage{};
-  bytes_ -= size_t(kTextPageSide) * kTextPageSide * 4;
 }
 
-TexRef Textures::placeText(SDL_Surface* src) {
+bool Textures::placeTogether(const std::vector<SDL_Surface*>& srcs, int maxHeight, float density, bool pictures,
+                             std::vector<Placement>& out) {
   constexpr int ex = 2, white = 4;
-  const int w = src->w + 2 * ex, h = src->h + 2 * ex;
-  if (w > kTextPageSide || h > kTextPageSide / 4) return {};
-  // A shelf at most a third taller than the label, else a new shelf.
-  auto fit = [&](TextPage& p, int& x, int& y) {
+  out.clear();
+  // Labels go into pages of kTextPageSide, and pictures (blurred variants and
+  // their copies) into pages of their own, so that a scene's few of them keep
+  // together; pages for anything taller than a quarter of kTextPageSide have
+  // twice the side.
+  int tallest = 0;
+  for (SDL_Surface* s : srcs) tallest = std::max(tallest, s->h + 2 * ex);
+  const int newSide = tallest > kTextPageSide / 4 ? 2 * kTextPageSide : kTextPageSide;
+  for (SDL_Surface* s : srcs)
+    if (s->w + 2 * ex > newSide || s->h + 2 * ex > std::min(maxHeight, newSide)) return false;
+  // Room for a w x h box: the place of something gone, or a shelf, at most a
+  // third taller than it; else a new shelf.
+  // `taken`: the place given, which goes back as a hole when its label goes.
+  auto fit = [](TextPage& p, int w, int h, SDL_Rect& taken) {
+    for (size_t i = 0; i < p.holes.size(); ++i) {
+      const SDL_Rect& hole = p.holes[i];
+      if (hole.w >= w && hole.h >= h && hole.h <= h + h / 3 + 2 && hole.w <= w + w / 3 + 2) {
+        taken = hole;
+        p.holes.erase(p.holes.begin() + static_cast<long>(i));
+        return true;
+      }
+    }
     for (auto& sh : p.shelves)
-      if (sh.h >= h && sh.h <= h + h / 3 + 2 && sh.x + w <= kTextPageSide) {
-        x = sh.x;
-        y = sh.y;
+      if (sh.h >= h && sh.h <= h + h / 3 + 2 && sh.x + w <= p.side) {
+        taken = {sh.x, sh.y, w, sh.h};
         sh.x += w;
         return true;
       }
-    if (p.bottom + h > kTextPageSide) return false;
+    if (p.bottom + h > p.side || w > p.side) return false;
     p.shelves.push_back({p.bottom, h, w});
-    x = 0;
-    y = p.bottom;
+    taken = {0, p.bottom, w, h};
     p.bottom += h;
     return true;
   };
-  int page = -1, x = 0, y = 0;
-  for (size_t i = 0; i < textPages_.size() && page < 0; ++i)
-    if (textPages_[i].tex && fit(textPages_[i], x, y)) page = static_cast<int>(i);
+  // Room for all of them in one page, or nothing taken.
+  std::vector<SDL_Rect> spots, taken;
+  auto fitAll = [&](TextPage& p) {
+    const TextPage before = p;
+    spots.clear();
+    taken.clear();
+    for (SDL_Surface* s : srcs) {
+      SDL_Rect t;
+      if (!fit(p, s->w + 2 * ex, s->h + 2 * ex, t)) {
+        p = before;
+        return false;
+      }
+      spots.push_back({t.x, t.y, s->w + 2 * ex, s->h + 2 * ex});
+      taken.push_back(t);
+    }
+    return true;
+  };
+  int page = -1;
+  int ofKind = 0;
+  for (size_t i = 0; i < textPages_.size() && page < 0; ++i) {
+    TextPage& p = textPages_[i];
+    if (!p.tex || p.pictures != pictures) continue;
+    ++ofKind;
+    if (p.side >= newSide && fitAll(p)) page = static_cast<int>(i);
+  }
   if (page < 0) {
+    if (ofKind >= kMaxTextPages) return false;
     int slot = -1;
     for (size_t i = 0; i < textPages_.size() && slot < 0; ++i)
       if (!textPages_[i].tex) slot = static_cast<int>(i);
-    if (slot < 0 && static_cast<int>(textPages_.size()) >= kMaxTextPages) return {};
-    SDL_Texture* t = SDL_CreateTexture(sdl_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, kTextPageSide, kTextPageSide);
-    if (!t) return {};
-    // Transparent, with the white block (and its repeated edge) at the top left.
-    std::vector<Uint32> clear(size_t(kTextPageSide) * kTextPageSide, 0);
-    for (int j = 0; j < white + 2 * ex; ++j)
-      for (int i = 0; i < white + 2 * ex; ++i) clear[size_t(j) * kTextPageSide + i] = 0xffffffffu;
-    SDL_UpdateTexture(t, nullptr, clear.data(), kTextPageSide * 4);
     TextPage fresh;
-    fresh.tex = t;
+    fresh.side = newSide;
+    fresh.pictures = pictures;
     fresh.shelves.push_back({0, white + 2 * ex, white + 2 * ex});
     fresh.bottom = white + 2 * ex;
+    if (!fitAll(fresh)) return false;
+    SDL_Texture* t = SDL_CreateTexture(sdl_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, newSide, newSide);
+    if (!t) return false;
+    // Transparent, with the white block (and its repeated edge) at the top left.
+    std::vector<Uint32> clear(size_t(newSide) * newSide, 0);
+    for (int j = 0; j < white + 2 * ex; ++j)
+      for (int i = 0; i < white + 2 * ex; ++i) clear[size_t(j) * newSide + i] = 0xffffffffu;
+    SDL_UpdateTexture(t, nullptr, clear.data(), newSide * 4);
+    fresh.tex = t;
     if (slot < 0) {
       textPages_.push_back(fresh);
       slot = static_cast<int>(textPages_.size() - 1);
     } else {
       textPages_[slot] = fresh;
     }
-    bytes_ += size_t(kTextPageSide) * kTextPageSide * 4;
-    if (!fit(textPages_[slot], x, y)) return {};
+    bytes_ += size_t(newSide) * newSide * 4;
     page = slot;
   }
-  // The label with its edge pixels repeated around it, as a texture of its
-  // own would be sampled at its border.
-  SDL_Surface* s = SDL_ConvertSurfaceFormat(src, SDL_PIXELFORMAT_ARGB8888, 0);
-  if (!s) return {};
-  std::vector<Uint32> px(size_t(w) * h);
-  SDL_LockSurface(s);
-  for (int j = 0; j < h; ++j) {
-    const Uint32* row = reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(s->pixels) +
-                                                        std::clamp(j - ex, 0, s->h - 1) * s->pitch);
-    for (int i = 0; i < w; ++i) px[size_t(j) * w + i] = row[std::clamp(i - ex, 0, s->w - 1)];
-  }
-  SDL_UnlockSurface(s);
-  SDL_FreeSurface(s);
   TextPage& p = textPages_[page];
-  SDL_Rect r{x, y, w, h};
-  SDL_UpdateTexture(p.tex, &r, px.data(), w * 4);
-  ++p.labels;
-  TexRef ref;
-  ref.tex = p.tex;
-  ref.pw = src->w;
-  ref.ph = src->h;
-  ref.density = kDensity;
-  const float side = static_cast<float>(kTextPageSide);
-  ref.u0 = (x + ex) / side;
-  ref.v0 = (y + ex) / side;
-  ref.u1 = (x + ex + src->w) / side;
-  ref.v1 = (y + ex + src->h) / side;
-  ref.hasWhite = true;
-  ref.wu = ref.wv = (ex + white * 0.5f) / side;
-  return ref;
+  const float side = static_cast<float>(p.side);
+  for (size_t k = 0; k < srcs.size(); ++k) {
+    // Each with its edge pixels repeated around it, as a texture of its own
+    // would be sampled at its border.
+    SDL_Surface* src = srcs[k];
+    const SDL_Rect& r = spots[k];
+    std::vector<Uint32> px(size_t(r.w) * r.h, 0);
+    if (SDL_Surface* s = SDL_ConvertSurfaceFormat(src, SDL_PIXELFORMAT_ARGB8888, 0)) {
+      SDL_LockSurface(s);
+      for (int j = 0; j < r.h; ++j) {
+        const Uint32* row = reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(s->pixels) +
+                                                            std::clamp(j - ex, 0, s->h - 1) * s->pitch);
+        for (int i = 0; i < r.w; ++i) px[size_t(j) * r.w + i] = row[std::clamp(i - ex, 0, s->w - 1)];
+      }
+      SDL_UnlockSurface(s);
+      SDL_FreeSurface(s);
+    }
+    SDL_UpdateTexture(p.tex, &r, px.data(), r.w * 4);
+    ++p.labels;
+    TexRef ref;
+    ref.tex = p.tex;
+    ref.pw = src->w;
+    ref.ph = src->h;
+    ref.density = density;
+    ref.u0 = (r.x + ex) / side;
+    ref.v0 = (r.y + ex) / side;
+    ref.u1 = (r.x + ex + src->w) / side;
+    ref.v1 = (r.y + ex + src->h) / side;
+    ref.hasWhite = true;
+    ref.wu = ref.wv = (ex + white * 0.5f) / side;
+    out.push_back({ref, page, taken[k]});
+  }
+  return true;
+}
+
+TexRef Textures::keepPlaced(const std::string& key, const Placement& p) {
+  Entry e;
+  e.ref = p.ref;
+  e.lastUsed = frame_;
+  e.textPage = p.page;
+  e.slot = p.slot;
+  map_[key] = e;
+  if (bytes_ > budget_) evict();
+  return p.ref;
 }
 
 TexRef Textures::lookup(const std::string& key) {
@@ -344,6 +403,14 @@ SDL_Surface* Textures::loadPicture(const std::string& logical, float& density) {
 
 TexRef Textures::image(const std::string& logical) {
   if (!sdl_) return {};
+  if (hasCopies_) {
+    // A picture with a blurred variant is drawn from the variant's page.
+    auto c = map_.find(kCopyKey + logical);
+    if (c != map_.end()) {
+      c->second.lastUsed = frame_;
+      return c->second.ref;
+    }
+  }
   if (!mapsLoaded_) loadAtlasMaps();
   if (!placed_.empty()) {
     auto at = placed_.find(assetRelativePath(logical).generic_string());
@@ -372,19 +439,37 @@ TexRef Textures::blurred(const std::string& logical, float radius) {
   }
   float density = kDensity;
   SDL_Surface* s = loadPicture(logical, density);
-  if (s) {
-    // Pad the picture so the blur can spread beyond its edges.
-    int pad = static_cast<int>(std::ceil(radius * density * 2));
-    SDL_Surface* rgba = SDL_CreateRGBSurfaceWithFormat(0, s->w + 2 * pad, s->h + 2 * pad, 32, SDL_PIXELFORMAT_RGBA32);
-    SDL_FillRect(rgba, nullptr, 0);
-    SDL_SetSurfaceBlendMode(s, SDL_BLENDMODE_NONE);
-    SDL_Rect dst{pad, pad, s->w, s->h};
-    SDL_BlitSurface(s, nullptr, rgba, &dst);
+  if (!s) return put(key, nullptr, density);
+  // Pad the picture so the blur can spread beyond its edges.
+  int pad = static_cast<int>(std::ceil(radius * density * 2));
+  SDL_Surface* rgba = SDL_CreateRGBSurfaceWithFormat(0, s->w + 2 * pad, s->h + 2 * pad, 32, SDL_PIXELFORMAT_RGBA32);
+  SDL_FillRect(rgba, nullptr, 0);
+  SDL_SetSurfaceBlendMode(s, SDL_BLENDMODE_NONE);
+  SDL_Rect dst{pad, pad, s->w, s->h};
+  SDL_BlitSurface(s, nullptr, rgba, &dst);
+  blurSurface(rgba, radius * density);
+  // The variant goes into a shared page, and the picture itself beside it: a
+  // picture drawn over its own soft shadow (a row of them, each over the
+  // last) then draws from one texture instead of switching at every draw.
+  // Both in one page, or the variant alone when its picture is there already.
+  const std::string copyKey = kCopyKey + logical;
+  const bool copied = map_.count(copyKey) > 0;
+  std::vector<Placement> placed;
+  std::vector<SDL_Surface*> both{rgba};
+  if (!copied) both.push_back(s);
+  if (placeTogether(both, kTextPageSide, density, true, placed)) {
+    SDL_FreeSurface(rgba);
+    keepPlaced(key, placed[0]);
+    if (!copied) {
+      placed[1].ref.opaque = surfaceOpaque(s);
+      keepPlaced(copyKey, placed[1]);
+      hasCopies_ = true;
+    }
     SDL_FreeSurface(s);
-    blurSurface(rgba, radius * density);
-    s = rgba;
+    return placed[0].ref;
   }
-  return put(key, s, density);
+  SDL_FreeSurface(s);
+  return put(key, rgba, density);
 }
 
 void blurSurface(SDL_Surface* s, float radiusPx) {
@@ -510,18 +595,10 @@ TexRef Textures::text(const std::string& fontName, float size, const std::string
   }
   if (s) {
     // Into a shared text page, so that a scene's labels draw in one call.
-    TexRef r = placeText(s);
-    if (r.tex) {
+    std::vector<Placement> placed;
+    if (placeTogether({s}, kTextPageSide / 4, kDensity, false, placed)) {
       SDL_FreeSurface(s);
-      Entry e;
-      e.ref = r;
-      e.lastUsed = frame_;
-      e.textPage = -1;
-      for (size_t i = 0; i < textPages_.size(); ++i)
-        if (textPages_[i].tex == r.tex) e.textPage = static_cast<int>(i);
-      map_[key] = e;
-      if (bytes_ > budget_) evict();
-      return r;
+      return keepPlaced(key, placed[0]);
     }
   }
   return put(key, s, kDensity);

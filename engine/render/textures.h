@@ -1,7 +1,8 @@
 #pragma once
 #include <cstdint>
 // Texture caches: pictures from atlas pages (or one texture per picture not in
-// any page), one texture per blurred variant and per (font, size, text).
+// any page); text labels and blurred variants in shared pages made at run
+// time (a blurred picture's own copy beside its variant, and drawn from there).
 // Textures outlive scene views; the least recently used are evicted when the
 // memory budget is exceeded.
 //
@@ -61,23 +62,45 @@ class Textures {
     size_t bytes = 0;
     long lastUsed = 0;
     int textPage = -1;  // a label in a text page (the page owns the texture)
+    SDL_Rect slot{0, 0, 0, 0};  // its place there
   };
   // Text labels share pages filled as they are made: a row of shelves, each
-  // label with its edge repeated around it, and a white block. A page goes
-  // when its last label goes.
+  // label with its edge repeated around it, and a white block; a label gone
+  // leaves its place to one of about its size. A page goes when its last
+  // label goes. Blurred variants and their pictures fill pages of their own
+  // the same way.
+  static constexpr int kTextPageSide = 1024, kMaxTextPages = 3;  // pages of each kind
   struct TextPage {
     SDL_Texture* tex = nullptr;
     struct Shelf {
       int y, h, x;
     };
     std::vector<Shelf> shelves;
+    int side = kTextPageSide;
+    bool pictures = false;  // holds blurred variants and their pictures, not labels
+    std::vector<SDL_Rect> holes;  // places of labels gone
     int bottom = 0;  // where the next shelf starts
     int labels = 0;
   };
-  static constexpr int kTextPageSide = 1024, kMaxTextPages = 3;
-  // The label's surface placed in a text page; an empty ref when no page
-  // has room (the label then gets a texture of its own).
-  TexRef placeText(SDL_Surface* s);
+
+  // Where placeTogether put a surface: its picture, its page, and the place
+  // it took there (given back as a hole when it goes).
+  struct Placement {
+    TexRef ref;
+    int page = -1;
+    SDL_Rect slot{0, 0, 0, 0};
+  };
+  // Surfaces (labels; a blurred variant and its picture) placed together in
+  // one text page, each at most maxHeight pixels tall: all of them, or false
+  // when no page has room for all (they then get textures of their own).
+  // `pictures`: blurred variants and their copies, kept apart from labels.
+  bool placeTogether(const std::vector<SDL_Surface*>& srcs, int maxHeight, float density, bool pictures,
+                     std::vector<Placement>& out);
+  // An entry for what placeTogether placed.
+  TexRef keepPlaced(const std::string& key, const Placement& p);
+  // Pictures with a blurred variant keep a copy beside it under this prefix.
+  static constexpr const char* kCopyKey = "copy|";
+  bool hasCopies_ = false;
   // Destroys an entry's texture, or gives its place in its text page back.
   void drop(Entry& e);
   // A picture's place in an atlas page.

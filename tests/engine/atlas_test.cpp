@@ -63,6 +63,12 @@ class Atlas : public ::testing::Test {
     copyExtruded(page, b, 26, 2);
     ASSERT_EQ(IMG_SavePNG(page, (dir / "1x/atlas/t-0.png").c_str()), 0);
     ASSERT_EQ(IMG_SavePNG(a, (dir / "1x/la.png").c_str()), 0);  // the same picture, in no page
+    // Its own files too (2x and 1x), which blurred variants are made from.
+    ASSERT_EQ(IMG_SavePNG(a, (dir / "1x/a.png").c_str()), 0);
+    SDL_Surface* a2 = rgba(2 * kW, 2 * kH);
+    SDL_BlitScaled(a, nullptr, a2, nullptr);
+    ASSERT_EQ(IMG_SavePNG(a2, (dir / "a.png").c_str()), 0);
+    SDL_FreeSurface(a2);
     SDL_FreeSurface(a);
     SDL_FreeSurface(b);
     SDL_FreeSurface(page);
@@ -71,6 +77,9 @@ class Atlas : public ::testing::Test {
         << "," << white.y << "," << white.w << "," << white.h
         << R"(]}],"pictures":{"a.png":{"page":0,"x":10,"y":2,"w":12,"h":10,"opaque":true},)"
         << R"("b.png":{"page":0,"x":26,"y":2,"w":12,"h":10,"opaque":true}}})";
+    // The game font, for labels drawn among the page's pictures.
+    fs::create_directories(dir / "fonts");
+    fs::copy_file(fs::path(CM_ASSET_DIR) / "fonts" / "fredoka.ttf", dir / "fonts" / "fredoka.ttf");
     setAssetRoot(dir);
     EngineConfig cfg;
     cfg.headless = true;
@@ -163,6 +172,76 @@ TEST_F(Atlas, FillsBetweenPicturesOfOnePageStayInItsDrawCall) {
   EXPECT_EQ(engine().stats().drawCalls, 2);
 }
 
+// A label drawn between two pictures of one page: the second picture joins
+// the first one's draw call when it lies apart from the label, and keeps its
+// place above the label when it covers it.
+TEST_F(Atlas, APictureJoinsAnEarlierDrawOfItsPageOnlyWhenNothingDrawnBetweenLiesUnderIt) {
+  struct Case {
+    const char* what;
+    float labelX;  // the label's place; a is at 200, b at 400
+    int draws;
+    bool labelShowsAtA, labelShowsAtB;
+  };
+  const Case cases[] = {
+      {"label apart from both", 300, 2, false, false},
+      {"label over a, drawn after it", 200, 2, true, false},
+      {"label under b, drawn before it", 400, 3, false, false},
+  };
+  // Red pixels in a grab: the label's letters (a is warm but never pure red
+  // at its centre, b is blue).
+  auto red = [](const std::vector<Uint32>& px) {
+    int n = 0;
+    for (Uint32 v : px) n += ((v >> 16) & 255) > 200 && ((v >> 8) & 255) < 60 && (v & 255) < 60;
+    return n;
+  };
+  for (const Case& c : cases) {
+    layer().clear();
+    layer().insert(image("a.png", 200, 300, 8, 0));
+    auto label = Text::create("8", c.labelX, 300, "fredoka", 30);
+    label->color = {1, 0, 0, 1};
+    layer().insert(label);
+    layer().insert(image("b.png", 400, 300, 8, 0));
+    auto atA = grab(200, 300, 12);
+    EXPECT_EQ(engine().stats().drawCalls, c.draws) << c.what;
+    auto atB = grab(400, 300, 12);
+    auto between = grab(300, 300, 12);
+    EXPECT_EQ(red(atA) > 10, c.labelShowsAtA) << c.what;
+    EXPECT_EQ(red(atB) > 10, c.labelShowsAtB) << c.what;
+    EXPECT_EQ(red(between) > 10, c.labelX == 300) << c.what;
+    // b stays blue wherever the label is.
+    int blue = 0;
+    for (Uint32 v : atB) blue += (v & 0xffffff) == 0x0000ff;
+    EXPECT_EQ(blue, static_cast<int>(atB.size())) << c.what;
+  }
+}
+
+// Pictures each drawn over its own soft shadow, in a row where each pair
+// overlaps the last: the shadows and the pictures come from one page, in one
+// draw call, and the picture looks as it did from its atlas page.
+TEST_F(Atlas, PicturesOverTheirBlurredShadowsDrawFromOnePageAndLookTheSame) {
+  layer().insert(image("a.png", 300.4f, 300.3f, 3, 10));
+  const auto fromAtlas = grab(300, 300, 30);
+  layer().clear();
+  for (int i = 0; i < 6; ++i) {
+    auto pair = Group::create();
+    pair->x = 200 + 15.f * i;
+    pair->y = 400;
+    pair->setScale(1 + 0.5f * i);
+    auto shadow = image("a.png", 3, 3, 1, 0);
+    shadow->tint = {0, 0, 0, 1};
+    shadow->blur = 2;
+    shadow->alpha = 0.3f;
+    pair->insert(shadow);
+    pair->insert(image("a.png", 0, 0, 1, 0));
+    layer().insert(pair);
+  }
+  grab(300, 400, 2);
+  EXPECT_EQ(engine().stats().drawCalls, 1);
+  layer().clear();
+  layer().insert(image("a.png", 300.4f, 300.3f, 3, 10));
+  EXPECT_LE(maxDiff(grab(300, 300, 30), fromAtlas), 1) << "the copy beside the shadow draws as the atlas's";
+}
+
 }  // namespace
 
 namespace {
@@ -198,6 +277,16 @@ TEST_F(TextPages, LabelsAndFillsBetweenThemDrawInOneCallAndThePageGoesWithItsLab
   engine().render(false);
   EXPECT_EQ(engine().stats().drawCalls, 1);
   EXPECT_EQ(engine().textures()->bytes(), withLabels);
+
+  // A label that changes all the time (a score) takes the place its last
+  // text left: the page never fills up.
+  for (int n = 100; n < 600; ++n) {
+    answer->setText(std::to_string(n));
+    engine().render(false);
+    engine().textures()->releaseUnused();
+  }
+  EXPECT_EQ(engine().textures()->bytes(), withLabels);
+  EXPECT_EQ(engine().stats().drawCalls, 1);
 
   layer().clear();
   engine().render(false);
