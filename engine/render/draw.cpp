@@ -150,6 +150,25 @@ void DrawContext::flush() {
 void DrawContext::quad(const TexRef& tex, const Affine& xf, const Bounds& box, float u0, float v0,
                        float u1, float v1, const Color& c, Blend b, Fade fade) {
   if (!sdl_ || !tex.tex || c.a < 0.5f / 255) return;  // nothing would show
+  // The part of the quad that can change a pixel: where it shows the
+  // picture's visible box, grown by a texel (what a linear filter reads).
+  Bounds seen = box;
+  {
+    const float gu = tex.pw > 0 ? 1.f / tex.pw : 1, gv = tex.ph > 0 ? 1.f / tex.ph : 1;
+    auto part = [](float q0, float q1, float c0, float c1, float lo, float hi, float& out0, float& out1) {
+      if (q1 == q0) return true;
+      const float a = std::max(std::min(q0, q1), c0), z = std::min(std::max(q0, q1), c1);
+      if (a > z) return false;
+      out0 = lo + (a - q0) / (q1 - q0) * (hi - lo);
+      out1 = lo + (z - q0) / (q1 - q0) * (hi - lo);
+      if (out0 > out1) std::swap(out0, out1);
+      return true;
+    };
+    if (tex.cu1 < tex.cu0 || tex.cv1 < tex.cv0 ||
+        !part(u0, u1, tex.cu0 - gu, tex.cu1 + gu, box.xMin, box.xMax, seen.xMin, seen.xMax) ||
+        !part(v0, v1, tex.cv0 - gv, tex.cv1 + gv, box.yMin, box.yMax, seen.yMin, seen.yMax))
+      return;  // only transparent texels: nothing would show
+  }
   // uv in 0..1 of the picture, mapped into its rectangle of the texture.
   const float du = tex.u1 - tex.u0, dv = tex.v1 - tex.v0;
   u0 = tex.u0 + u0 * du;
@@ -167,8 +186,10 @@ void DrawContext::quad(const TexRef& tex, const Affine& xf, const Bounds& box, f
   const bool glow = light >= 0.5f / 255;
   const Vec2 p[4] = {m.apply(box.xMin, box.yMin), m.apply(box.xMax, box.yMin), m.apply(box.xMax, box.yMax),
                      m.apply(box.xMin, box.yMax)};
-  Box px{p[0].x, p[0].y, p[0].x, p[0].y};
-  for (const Vec2& q : p) px = {std::min(px.x0, q.x), std::min(px.y0, q.y), std::max(px.x1, q.x), std::max(px.y1, q.y)};
+  const Vec2 s[4] = {m.apply(seen.xMin, seen.yMin), m.apply(seen.xMax, seen.yMin), m.apply(seen.xMax, seen.yMax),
+                     m.apply(seen.xMin, seen.yMax)};
+  Box px{s[0].x, s[0].y, s[0].x, s[0].y};
+  for (const Vec2& q : s) px = {std::min(px.x0, q.x), std::min(px.y0, q.y), std::max(px.x1, q.x), std::max(px.y1, q.y)};
   Batch& bt = batchFor(&tex, b, px, glow, tex.opaque && c.a >= 1 && b == Blend::Normal);
   bt.add(px);
   const SDL_FPoint uv[4] = {{u0, v0}, {u1, v0}, {u1, v1}, {u0, v1}};

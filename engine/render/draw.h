@@ -32,6 +32,10 @@ struct TexRef {
   // 0..1 of the texture: plain fills draw from it without a texture switch.
   bool hasWhite = false;
   float wu = 0, wv = 0;
+  // The box of the picture's pixels with any alpha, in 0..1 of the picture
+  // (empty when nothing shows): beyond a texel around it a draw changes no
+  // pixel, so only that part counts when draws are reordered.
+  float cu0 = 0, cv0 = 0, cu1 = 1, cv1 = 1;
 };
 
 // Screen-sized render targets for masks. Each costs a screen of memory and

@@ -18,6 +18,7 @@
 namespace eng {
 
 static SDL_Surface* loadSurface(const std::string& logical, const std::filesystem::path& path);
+static void setVisibleBox(SDL_Surface* src, TexRef& r);
 
 Textures::~Textures() { clear(); }
 
@@ -168,6 +169,7 @@ bool Textures::placeTogether(const std::vector<SDL_Surface*>& srcs, int maxHeigh
     ref.v1 = (r.y + ex + src->h) / side;
     ref.hasWhite = true;
     ref.wu = ref.wv = (ex + white * 0.5f) / side;
+    setVisibleBox(src, ref);
     out.push_back({ref, page, taken[k]});
   }
   return true;
@@ -210,6 +212,37 @@ static bool surfaceOpaque(SDL_Surface* s) {
   }
   SDL_UnlockSurface(s);
   return opaque;
+}
+
+// The box of pixels with any alpha, in 0..1 of the surface, into the ref
+// (an empty box when nothing shows): the renderer's overlap test uses it.
+static void setVisibleBox(SDL_Surface* src, TexRef& r) {
+  SDL_Surface* s = SDL_ConvertSurfaceFormat(src, SDL_PIXELFORMAT_RGBA32, 0);
+  if (!s) return;
+  int x0 = s->w, y0 = s->h, x1 = -1, y1 = -1;
+  SDL_LockSurface(s);
+  for (int y = 0; y < s->h; ++y) {
+    const Uint8* row = static_cast<const Uint8*>(s->pixels) + y * s->pitch;
+    for (int x = 0; x < s->w; ++x)
+      if (row[x * 4 + 3]) {
+        x0 = std::min(x0, x);
+        x1 = std::max(x1, x);
+        y0 = std::min(y0, y);
+        y1 = std::max(y1, y);
+      }
+  }
+  SDL_UnlockSurface(s);
+  const float w = static_cast<float>(s->w), h = static_cast<float>(s->h);
+  SDL_FreeSurface(s);
+  if (x1 < 0) {
+    r.cu0 = r.cv0 = 1;
+    r.cu1 = r.cv1 = 0;
+    return;
+  }
+  r.cu0 = x0 / w;
+  r.cv0 = y0 / h;
+  r.cu1 = (x1 + 1) / w;
+  r.cv1 = (y1 + 1) / h;
 }
 
 void Textures::setContentScale(float pixelsPerUnit) {
@@ -265,7 +298,12 @@ void Textures::loadAtlasMaps() {
         const PageInfo& info = pages_[names[page]];
         SDL_Rect r{at.at("x").get<int>(), at.at("y").get<int>(), at.at("w").get<int>(), at.at("h").get<int>()};
         if (r.x < 0 || r.y < 0 || r.w <= 0 || r.h <= 0 || r.x + r.w > info.w || r.y + r.h > info.h) continue;
-        placed_[pic] = {names[page], r, at.value("opaque", false)};
+        Placed pl{names[page], r, at.value("opaque", false)};
+        if (at.contains("visible")) {
+          const auto& v = at.at("visible");
+          pl.visible = {v.at(0).get<int>(), v.at(1).get<int>(), v.at(2).get<int>(), v.at(3).get<int>()};
+        }
+        placed_[pic] = pl;
       }
     } catch (const nlohmann::json::exception&) {
       log("unreadable atlas map ", file.filename().string());
@@ -296,6 +334,18 @@ TexRef Textures::fromPage(const Placed& p) {
   r.pw = p.rect.w;
   r.ph = p.rect.h;
   r.opaque = p.opaque;
+  if (p.visible.w >= 0) {
+    const float pw = static_cast<float>(p.rect.w), ph = static_cast<float>(p.rect.h);
+    if (p.visible.w == 0 || p.visible.h == 0) {
+      r.cu0 = r.cv0 = 1;
+      r.cu1 = r.cv1 = 0;
+    } else {
+      r.cu0 = p.visible.x / pw;
+      r.cv0 = p.visible.y / ph;
+      r.cu1 = (p.visible.x + p.visible.w) / pw;
+      r.cv1 = (p.visible.y + p.visible.h) / ph;
+    }
+  }
   r.u0 = p.rect.x / w;
   r.v0 = p.rect.y / h;
   r.u1 = (p.rect.x + p.rect.w) / w;
@@ -314,6 +364,7 @@ TexRef Textures::put(const std::string& key, SDL_Surface* s, float density) {
   e.ref.density = density;
   if (s) {
     e.ref.opaque = surfaceOpaque(s);
+    if (!e.ref.opaque) setVisibleBox(s, e.ref);
     e.ref.tex = SDL_CreateTextureFromSurface(sdl_, s);
     e.ref.pw = s->w;
     e.ref.ph = s->h;

@@ -108,6 +108,7 @@ class Textures {
     std::string page;  // the page's file, relative to the asset root
     SDL_Rect rect;     // in the page's pixels
     bool opaque = false;
+    SDL_Rect visible{0, 0, -1, -1};  // the box of its pixels with any alpha (w < 0: not given)
   };
   struct PageInfo {
     int w = 0, h = 0;

@@ -77,6 +77,15 @@ class Atlas : public ::testing::Test {
         << "," << white.y << "," << white.w << "," << white.h
         << R"(]}],"pictures":{"a.png":{"page":0,"x":10,"y":2,"w":12,"h":10,"opaque":true},)"
         << R"("b.png":{"page":0,"x":26,"y":2,"w":12,"h":10,"opaque":true}}})";
+    // "m": a picture in no page, transparent but for a red square in its middle.
+    for (int k : {1, 2}) {
+      SDL_Surface* m = rgba(40 * k, 40 * k);
+      SDL_FillRect(m, nullptr, SDL_MapRGBA(m->format, 0, 255, 0, 0));
+      SDL_Rect square{16 * k, 16 * k, 8 * k, 8 * k};
+      SDL_FillRect(m, &square, SDL_MapRGBA(m->format, 255, 0, 0, 255));
+      ASSERT_EQ(IMG_SavePNG(m, (k == 1 ? dir / "1x/m.png" : dir / "m.png").c_str()), 0);
+      SDL_FreeSurface(m);
+    }
     // The game font, for labels drawn among the page's pictures.
     fs::create_directories(dir / "fonts");
     fs::copy_file(fs::path(CM_ASSET_DIR) / "fonts" / "fredoka.ttf", dir / "fonts" / "fredoka.ttf");
@@ -212,6 +221,30 @@ TEST_F(Atlas, APictureJoinsAnEarlierDrawOfItsPageOnlyWhenNothingDrawnBetweenLies
     int blue = 0;
     for (Uint32 v : atB) blue += (v & 0xffffff) == 0x0000ff;
     EXPECT_EQ(blue, static_cast<int>(atB.size())) << c.what;
+  }
+}
+
+// Only what a picture shows counts: a label over the transparent part of a
+// later picture's box lets it join an earlier draw of its texture, a label
+// under its visible part does not.
+TEST_F(Atlas, ALabelOverTheTransparentPartOfAPictureDoesNotKeepItApart) {
+  struct Case {
+    const char* what;
+    float labelX;  // the second picture's red square spans 396..404
+    int draws;
+  };
+  const Case cases[] = {{"label beside the square", 426, 2}, {"label on the square", 402, 3}};
+  for (const Case& c : cases) {
+    layer().clear();
+    layer().insert(Image::create("m.png", 40, 40));
+    layer().children().back()->setPos(200, 300);
+    auto label = Text::create("8", c.labelX, 300, "fredoka", 30);
+    layer().insert(label);
+    layer().insert(Image::create("m.png", 40, 40));
+    layer().children().back()->setPos(400, 300);
+    const auto centre = grab(400, 300, 2);
+    EXPECT_EQ(engine().stats().drawCalls, c.draws) << c.what;
+    for (Uint32 v : centre) EXPECT_EQ(v & 0xffffff, 0xff0000u) << c.what << ": the square stays over the label";
   }
 }
 

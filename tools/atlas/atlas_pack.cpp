@@ -6,8 +6,9 @@
 //
 // PICTURE paths are relative to DIR (the logical names the code uses). The
 // pages are written beside FILE.json as NAME-0.png, NAME-1.png, ...; the map
-// FILE.json lists each page and, per picture, its page, its rectangle in pixels
-// and whether it is fully opaque. Every page starts with a white block, so that
+// FILE.json lists each page and, per picture, its page, its rectangle in pixels,
+// whether it is fully opaque and the box of its pixels with any alpha
+// ("visible": x, y, w, h within the picture; w and h 0 when nothing shows). Every page starts with a white block, so that
 // plain fills can draw from the page in use.
 //
 // Each picture is surrounded by kExtrude pixels copied from its own edge: a
@@ -45,7 +46,25 @@ struct Pic {
   int page = -1, x = 0, y = 0;
   bool opaque = false;
   bool white = false;
+  SDL_Rect visible{0, 0, 0, 0};
 };
+
+// The box of pixels with any alpha; empty when none.
+SDL_Rect visibleBox(SDL_Surface* s) {
+  int x0 = s->w, y0 = s->h, x1 = -1, y1 = -1;
+  for (int y = 0; y < s->h; ++y) {
+    const Uint8* row = static_cast<const Uint8*>(s->pixels) + y * s->pitch;
+    for (int x = 0; x < s->w; ++x)
+      if (row[x * 4 + 3]) {
+        x0 = std::min(x0, x);
+        x1 = std::max(x1, x);
+        y0 = std::min(y0, y);
+        y1 = std::max(y1, y);
+      }
+  }
+  if (x1 < 0) return {0, 0, 0, 0};
+  return {x0, y0, x1 - x0 + 1, y1 - y0 + 1};
+}
 
 // Skyline bottom-left packer of one page of a fixed width and a height limit.
 struct Skyline {
@@ -190,6 +209,7 @@ int main(int argc, char** argv) {
     p.w = s->w + 2 * kExtrude;
     p.h = s->h + 2 * kExtrude;
     p.opaque = fullyOpaque(s);
+    p.visible = visibleBox(s);
     pics.push_back(p);
   }
 
@@ -302,7 +322,8 @@ int main(int argc, char** argv) {
                         {"y", p.y + kExtrude},
                         {"w", p.w - 2 * kExtrude},
                         {"h", p.h - 2 * kExtrude},
-                        {"opaque", p.opaque}};
+                        {"opaque", p.opaque},
+                        {"visible", {p.visible.x, p.visible.y, p.visible.w, p.visible.h}}};
   map["pictures"] = pictures;
   for (Pic& p : pics) SDL_FreeSurface(p.s);
 
