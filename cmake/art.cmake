@@ -13,6 +13,9 @@ list(SORT CM_ART_SOURCES)
 # below) share the "common" pages. Pictures listed in CM_ATLAS_LOOSE stay in
 # files of their own (drawn alone, and only by one effect).
 set(CM_ATLAS_COMMON_FOLDERS images levels options gate)
+# The standard characters' parts (a few hundred kilobytes each) share the
+# "characters" pages: a game with several of them draws them all from one.
+set(CM_ATLAS_CHARACTER_FOLDERS ardilla conejo conejoat koala koalaat mapache mofeta zorro zorroat)
 set(CM_ATLAS_LOOSE images/fireworks.png images/2048.png)
 
 set(CM_ART_OUTPUTS)
@@ -25,6 +28,8 @@ foreach(src IN LISTS CM_ART_SOURCES)
       set(group ${CMAKE_MATCH_1})
       if(group IN_LIST CM_ATLAS_COMMON_FOLDERS)
         set(group common)
+      elseif(group IN_LIST CM_ATLAS_CHARACTER_FOLDERS)
+        set(group characters)
       endif()
     else()
       set(group common)
@@ -57,6 +62,19 @@ endforeach()
 # The packer: one map and its pages per group and density.
 add_executable(atlas_pack ${CMAKE_SOURCE_DIR}/tools/atlas/atlas_pack.cpp)
 target_link_libraries(atlas_pack PRIVATE SDL2::SDL2 SDL2_image::SDL2_image nlohmann_json::nlohmann_json)
+
+# Maps and pages of groups that are no more (a folder regrouped) would still
+# be read at run time: remove them.
+foreach(root ${CM_ASSET_DIR} ${CM_ASSET_DIR}/1x)
+  file(GLOB old_maps ${root}/atlas/*.json)
+  foreach(old IN LISTS old_maps)
+    get_filename_component(old_group ${old} NAME_WE)
+    if(NOT old_group IN_LIST CM_ATLAS_GROUPS)
+      file(GLOB old_pages ${root}/atlas/${old_group}-*.png)
+      file(REMOVE ${old} ${old_pages})
+    endif()
+  endforeach()
+endforeach()
 
 set(CM_ATLAS_OUTPUTS)
 foreach(group IN LISTS CM_ATLAS_GROUPS)

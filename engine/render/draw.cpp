@@ -23,6 +23,21 @@ SDL_BlendMode multiplyByAlphaBlend() {
 }
 }  // namespace
 
+void DrawContext::setTarget(SDL_Texture* t) {
+  if (!sdl_) return;
+  SDL_SetRenderTarget(sdl_, t);
+  updateClip();
+}
+
+void DrawContext::updateClip() {
+  int w = 0, h = 0;
+  if (!sdl_) return;
+  if (SDL_Texture* t = SDL_GetRenderTarget(sdl_)) SDL_QueryTexture(t, nullptr, nullptr, &w, &h);
+  else SDL_GetRendererOutputSize(sdl_, &w, &h);
+  clipW_ = static_cast<float>(w);
+  clipH_ = static_cast<float>(h);
+}
+
 SDL_BlendMode sdlBlend(Blend b) { return b == Blend::Add ? SDL_BLENDMODE_ADD : SDL_BLENDMODE_BLEND; }
 
 bool DrawContext::Batch::overlaps(const Box& b) const {
@@ -190,6 +205,7 @@ void DrawContext::quad(const TexRef& tex, const Affine& xf, const Bounds& box, f
                      m.apply(seen.xMin, seen.yMax)};
   Box px{s[0].x, s[0].y, s[0].x, s[0].y};
   for (const Vec2& q : s) px = {std::min(px.x0, q.x), std::min(px.y0, q.y), std::max(px.x1, q.x), std::max(px.y1, q.y)};
+  if (outside(px)) return;  // wholly beyond the target's edges
   Batch& bt = batchFor(&tex, b, px, glow, tex.opaque && c.a >= 1 && b == Blend::Normal);
   bt.add(px);
   const SDL_FPoint uv[4] = {{u0, v0}, {u1, v0}, {u1, v1}, {u0, v1}};
@@ -218,6 +234,7 @@ void DrawContext::triangles(const Affine& xf, const std::vector<Vec2>& pts,
     else px = {std::min(px.x0, p.x), std::min(px.y0, p.y), std::max(px.x1, p.x), std::max(px.y1, p.y)};
     tmpPts_.push_back(p);
   }
+  if (outside(px)) return;  // wholly beyond the target's edges
   Batch& bt = batchFor(nullptr, b, px, false, opaque && b == Blend::Normal);
   bt.add(px);
   const SDL_FPoint uv = bt.tex ? SDL_FPoint{bt.wu, bt.wv} : SDL_FPoint{0, 0};
@@ -252,7 +269,7 @@ SDL_Texture* DrawContext::pushTarget() {
   if (static_cast<int>(pool.size()) <= depth_) pool.push_back(makeTarget(sdl_));
   SDL_Texture* t = pool[depth_++];
   targetStack_.push_back(SDL_GetRenderTarget(sdl_));
-  SDL_SetRenderTarget(sdl_, t);
+  setTarget(t);
   SDL_SetRenderDrawColor(sdl_, 0, 0, 0, 0);
   SDL_RenderClear(sdl_);
   return t;
@@ -265,7 +282,7 @@ SDL_Texture* DrawContext::maskTarget() {
   if (static_cast<int>(pool.size()) < depth_) pool.resize(depth_, nullptr);
   SDL_Texture*& t = pool[depth_ - 1];
   if (!t) t = makeTarget(sdl_);
-  SDL_SetRenderTarget(sdl_, t);
+  setTarget(t);
   SDL_SetRenderDrawColor(sdl_, 0, 0, 0, 0);
   SDL_RenderClear(sdl_);
   return t;
@@ -276,12 +293,12 @@ void DrawContext::popTarget(SDL_Texture* content, SDL_Texture* mask) {
   flush();
   if (mask) {
     // Multiply the content by the mask's alpha.
-    SDL_SetRenderTarget(sdl_, content);
+    setTarget(content);
     SDL_SetTextureBlendMode(mask, multiplyByAlphaBlend());
     SDL_RenderCopy(sdl_, mask, nullptr, nullptr);
     ++drawCalls;
   }
-  SDL_SetRenderTarget(sdl_, targetStack_.back());
+  setTarget(targetStack_.back());
   targetStack_.pop_back();
   --depth_;
   // Content in the target holds premultiplied colour.
@@ -294,7 +311,7 @@ void DrawContext::popTargetAs(SDL_Texture* content, const Affine& xf, const Boun
                               float alpha) {
   if (!sdl_) return;
   flush();
-  SDL_SetRenderTarget(sdl_, targetStack_.back());
+  setTarget(targetStack_.back());
   targetStack_.pop_back();
   --depth_;
   if (alpha <= 0) return;
@@ -342,7 +359,7 @@ SDL_Texture* DrawContext::pushReduced(float fraction) {
   s.a = static_cast<float>(rw) / w;
   s.d = static_cast<float>(rh) / h;
   contentToPixels = s * contentToPixels;
-  SDL_SetRenderTarget(sdl_, t);
+  setTarget(t);
   SDL_SetRenderDrawColor(sdl_, 0, 0, 0, 0);
   SDL_RenderClear(sdl_);
   return t;
@@ -351,7 +368,7 @@ SDL_Texture* DrawContext::pushReduced(float fraction) {
 void DrawContext::popReduced(SDL_Texture* t, float alpha) {
   if (!sdl_ || !t) return;
   flush();
-  SDL_SetRenderTarget(sdl_, targetStack_.back());
+  setTarget(targetStack_.back());
   targetStack_.pop_back();
   contentToPixels = reducedStack_.back();
   reducedStack_.pop_back();

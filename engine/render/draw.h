@@ -57,7 +57,9 @@ class DrawContext {
   // Without a pool from the caller, the context makes its own targets and
   // destroys them when it ends.
   DrawContext(SDL_Renderer* r, Textures* t, TargetPool* pool = nullptr)
-      : sdl_(r), textures_(t), pool_(pool ? pool : &ownPool_) {}
+      : sdl_(r), textures_(t), pool_(pool ? pool : &ownPool_) {
+    updateClip();
+  }
   DrawContext(const DrawContext&) = delete;
   DrawContext& operator=(const DrawContext&) = delete;
   SDL_Renderer* sdl() const { return sdl_; }
@@ -155,6 +157,12 @@ class DrawContext {
   // without blending if its whole batch is.
   Batch& batchFor(const TexRef* tex, Blend b, const Box& box, bool glow, bool opaque);
   Batch& newBatch(const TexRef* tex, Blend b, bool opaque);
+  // Draws wholly outside the current target (a pixel of margin) change
+  // nothing and are left out.
+  bool outside(const Box& b) const { return b.x1 < -1 || b.y1 < -1 || b.x0 > clipW_ + 1 || b.y0 > clipH_ + 1; }
+  void setTarget(SDL_Texture* t);
+  void updateClip();
+  float clipW_ = 0, clipH_ = 0;  // the current target's size in pixels
   void drawBatch(Batch& bt);
   SDL_Renderer* sdl_;
   Textures* textures_;

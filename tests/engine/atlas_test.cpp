@@ -224,6 +224,26 @@ TEST_F(Atlas, APictureJoinsAnEarlierDrawOfItsPageOnlyWhenNothingDrawnBetweenLies
   }
 }
 
+// What lies wholly beyond the screen's edges is not drawn; what reaches
+// into the screen by a few pixels is.
+TEST_F(Atlas, DrawsWhollyOffTheScreenAreLeftOut) {
+  // The screen's left edge in content units.
+  const float left = -engine().offsetX() / engine().scale();
+  struct Case {
+    float x;  // the centre of a picture 24 units wide
+    int draws;
+  };
+  for (const Case& c : {Case{left - 3000, 0}, Case{left - 16, 0}, Case{left - 10, 1}, Case{left + 300, 1}}) {
+    layer().clear();
+    layer().insert(image("a.png", c.x, 300, 2, 0));
+    auto fill = Rect::create(c.x, 100, 24, 24);
+    fill->setFillColor(1, 0, 0);
+    layer().insert(fill);
+    grab(300, 300, 2);
+    EXPECT_EQ(engine().stats().drawCalls, c.draws) << "at " << c.x - left << " from the left edge";
+  }
+}
+
 // Only what a picture shows counts: a label over the transparent part of a
 // later picture's box lets it join an earlier draw of its texture, a label
 // under its visible part does not.
