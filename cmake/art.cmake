@@ -11,19 +11,37 @@ list(SORT CM_ART_SOURCES)
 # Atlas groups: the pictures of one top folder share pages; the small pieces
 # many scenes draw (the pictures at the top of assets/art and the folders
 # below) share the "common" pages. Pictures listed in CM_ATLAS_LOOSE stay in
-# files of their own (drawn alone, and only by one effect).
+# files of their own (drawn alone, and only by one effect). Each sheet of
+# CM_ATLAS_SHEETS (picture:frame size in content units) is a group of its own
+# whose pages hold its frames, each cut to what it shows.
 set(CM_ATLAS_COMMON_FOLDERS images levels options gate)
 # The standard characters' parts (a few hundred kilobytes each) share the
 # "characters" pages: a game with several of them draws them all from one.
 set(CM_ATLAS_CHARACTER_FOLDERS ardilla conejo conejoat koala koalaat mapache mofeta zorro zorroat)
-set(CM_ATLAS_LOOSE images/fireworks.png images/2048.png)
+set(CM_ATLAS_LOOSE images/2048.png)
+set(CM_ATLAS_SHEETS images/fireworks.png:350x332)
+set(CM_ATLAS_SHEET_NAMES)
+foreach(sheet IN LISTS CM_ATLAS_SHEETS)
+  string(REGEX REPLACE ":.*$" "" name "${sheet}")
+  list(APPEND CM_ATLAS_SHEET_NAMES ${name})
+endforeach()
 
 set(CM_ART_OUTPUTS)
 set(CM_ATLAS_GROUPS)
 foreach(src IN LISTS CM_ART_SOURCES)
   file(RELATIVE_PATH rel ${CMAKE_SOURCE_DIR}/assets/art ${src})
   string(REGEX REPLACE "\\.svg$" ".png" rel_png "${rel}")
-  if(NOT rel_png IN_LIST CM_ATLAS_LOOSE)
+  if(rel_png IN_LIST CM_ATLAS_SHEET_NAMES)
+    foreach(sheet IN LISTS CM_ATLAS_SHEETS)
+      if(sheet MATCHES "^${rel_png}:")
+        get_filename_component(group ${rel_png} NAME_WE)
+        list(APPEND CM_ATLAS_GROUPS ${group})
+        set(CM_ATLAS_PICTURES_${group})
+        set(CM_ATLAS_SHEET_ARGS_${group} --sheet ${sheet})
+        set(CM_ATLAS_SHEET_INPUT_${group} ${rel_png})
+      endif()
+    endforeach()
+  elseif(NOT rel_png IN_LIST CM_ATLAS_LOOSE)
     if(rel_png MATCHES "^([^/]+)/")
       set(group ${CMAKE_MATCH_1})
       if(group IN_LIST CM_ATLAS_COMMON_FOLDERS)
@@ -85,14 +103,14 @@ foreach(group IN LISTS CM_ATLAS_GROUPS)
       set(root ${CM_ASSET_DIR})
     endif()
     set(inputs)
-    foreach(pic IN LISTS CM_ATLAS_PICTURES_${group})
+    foreach(pic IN LISTS CM_ATLAS_PICTURES_${group} CM_ATLAS_SHEET_INPUT_${group})
       list(APPEND inputs ${root}/${pic})
     endforeach()
     set(map ${root}/atlas/${group}.json)
     add_custom_command(
       OUTPUT ${map}
       COMMAND atlas_pack --root ${root} --group ${group} --density ${density} --max-side 4096 --out ${map}
-              ${CM_ATLAS_PICTURES_${group}}
+              ${CM_ATLAS_SHEET_ARGS_${group}} ${CM_ATLAS_PICTURES_${group}}
       DEPENDS atlas_pack ${inputs}
       COMMENT "atlas ${group} at ${density}x"
       VERBATIM)

@@ -306,15 +306,27 @@ void Sprite::advance(double dtMs) {
 void Sprite::draw(DrawContext& ctx, const Affine& parentXf, float parentAlpha) {
   if (!isVisible || !ctx.active()) return;
   float a = parentAlpha * alpha;
-  if (a <= 0) return;
+  if (a <= 0 || sheet_.frameW <= 0 || sheet_.frameH <= 0) return;
+  const Affine xf = parentXf * localTransform();
+  const Textures::SheetFrame fr = ctx.textures()->sheetFrame(sheet_.image, sheetFrame(), sheet_.frameW, sheet_.frameH);
+  if (fr.kind == Textures::SheetFrame::Empty) return;
+  if (fr.kind == Textures::SheetFrame::Cut) {
+    // The frame's cut box at its place in the frame.
+    const Bounds b = localBox();
+    const float w = b.xMax - b.xMin, h = b.yMax - b.yMin;
+    const Bounds cut{b.xMin + fr.part.xMin * w, b.yMin + fr.part.yMin * h, b.xMin + fr.part.xMax * w,
+                     b.yMin + fr.part.yMax * h};
+    ctx.quad(fr.tex, xf, cut, 0, 0, 1, 1, mul({1, 1, 1, 1}, tint, a), blend, fade);
+    return;
+  }
   TexRef t = ctx.textures()->image(sheet_.image);
-  if (!t.tex || sheet_.frameW <= 0 || sheet_.frameH <= 0) return;
+  if (!t.tex) return;
   float lw = t.pw / t.density, lh = t.ph / t.density;
   int cols = std::max(1, static_cast<int>(std::floor(lw / sheet_.frameW + 0.01f)));
   int f = sheetFrame() - 1;
   float fx = (f % cols) * sheet_.frameW, fy = (f / cols) * sheet_.frameH;
-  ctx.quad(t, parentXf * localTransform(), localBox(), fx / lw, fy / lh, (fx + sheet_.frameW) / lw,
-           (fy + sheet_.frameH) / lh, mul({1, 1, 1, 1}, tint, a), blend, fade);
+  ctx.quad(t, xf, localBox(), fx / lw, fy / lh, (fx + sheet_.frameW) / lw, (fy + sheet_.frameH) / lh,
+           mul({1, 1, 1, 1}, tint, a), blend, fade);
 }
 
 // ---- Shapes ----

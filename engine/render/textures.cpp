@@ -255,6 +255,7 @@ void Textures::setContentScale(float pixelsPerUnit) {
   mapsLoaded_ = false;
   placed_.clear();
   pages_.clear();
+  sheets_.clear();
 }
 
 void Textures::loadAtlasMaps() {
@@ -303,8 +304,17 @@ void Textures::loadAtlasMaps() {
           const auto& v = at.at("visible");
           pl.visible = {v.at(0).get<int>(), v.at(1).get<int>(), v.at(2).get<int>(), v.at(3).get<int>()};
         }
+        if (at.contains("trim")) {
+          pl.trimX = at.at("trim").at(0).get<int>();
+          pl.trimY = at.at("trim").at(1).get<int>();
+        }
         placed_[pic] = pl;
       }
+      if (j.contains("sheets"))
+        for (const auto& [sheet, at] : j.at("sheets").items()) {
+          SheetInfo info{at.at("frame_w").get<int>(), at.at("frame_h").get<int>(), at.at("frames").get<int>()};
+          if (info.frameW > 0 && info.frameH > 0 && info.frames > 0) sheets_[sheet] = info;
+        }
     } catch (const nlohmann::json::exception&) {
       log("unreadable atlas map ", file.filename().string());
     }
@@ -478,6 +488,34 @@ TexRef Textures::image(const std::string& logical) {
   float density = kDensity;
   SDL_Surface* s = loadPicture(logical, density);
   return put(logical, s, density);
+}
+
+Textures::SheetFrame Textures::sheetFrame(const std::string& logical, int frame, float frameW, float frameH) {
+  SheetFrame out;
+  if (!sdl_) return out;
+  if (!mapsLoaded_) loadAtlasMaps();
+  if (sheets_.empty()) return out;
+  const std::string rel = assetRelativePath(logical).generic_string();
+  auto sh = sheets_.find(rel);
+  if (sh == sheets_.end()) return out;
+  const SheetInfo& info = sh->second;
+  // Packed with another frame size: the cut boxes would be of other frames.
+  const float d = density_ < kDensity ? density_ : kDensity;
+  if (std::fabs(frameW * d - info.frameW) > 0.5f || std::fabs(frameH * d - info.frameH) > 0.5f || frame < 1 ||
+      frame > info.frames)
+    return out;
+  auto at = placed_.find(rel + "#" + std::to_string(frame));
+  if (at == placed_.end()) {
+    out.kind = SheetFrame::Empty;
+    return out;
+  }
+  out.tex = fromPage(at->second);
+  if (!out.tex.tex) return {};  // the page cannot be loaded: the whole sheet then
+  const Placed& p = at->second;
+  const float fw = static_cast<float>(info.frameW), fh = static_cast<float>(info.frameH);
+  out.kind = SheetFrame::Cut;
+  out.part = {p.trimX / fw, p.trimY / fh, (p.trimX + p.rect.w) / fw, (p.trimY + p.rect.h) / fh};
+  return out;
 }
 
 TexRef Textures::blurred(const std::string& logical, float radius) {

@@ -33,6 +33,18 @@ class Textures {
   Textures& operator=(const Textures&) = delete;
 
   TexRef image(const std::string& logical);
+  // A frame (from 1) of a sheet of frames of frameW x frameH content units.
+  // Sheets packed frame by frame keep each frame cut to what it shows:
+  //  Cut:   `tex` is the cut box, and `part` its place in the frame (0..1);
+  //  Empty: the frame shows nothing;
+  //  Whole: the sheet is not packed so (or not with this frame size): draw
+  //         the frame from image(logical).
+  struct SheetFrame {
+    enum Kind { Whole, Empty, Cut } kind = Whole;
+    TexRef tex;
+    Bounds part{0, 0, 1, 1};
+  };
+  SheetFrame sheetFrame(const std::string& logical, int frame, float frameW, float frameH);
   TexRef blurred(const std::string& logical, float radiusContent);
   // White text, drawn at twice the point size for crisp scaling.
   TexRef text(const std::string& font, float size, const std::string& utf8, float wrapWidth);
@@ -109,7 +121,13 @@ class Textures {
     SDL_Rect rect;     // in the page's pixels
     bool opaque = false;
     SDL_Rect visible{0, 0, -1, -1};  // the box of its pixels with any alpha (w < 0: not given)
+    int trimX = 0, trimY = 0;  // a sheet's frame: where its cut box lies in the frame
   };
+  // A sheet packed frame by frame: its frame size in pixels, its frames.
+  struct SheetInfo {
+    int frameW = 0, frameH = 0, frames = 0;
+  };
+  std::unordered_map<std::string, SheetInfo> sheets_;  // by the sheet's relative path
   struct PageInfo {
     int w = 0, h = 0;
     SDL_Rect white{0, 0, 0, 0};

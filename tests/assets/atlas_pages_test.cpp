@@ -103,6 +103,11 @@ TEST_P(AtlasPages, HoldEachPictureExactlyWithItsEdgeRepeatedAndNothingOverlappin
       ASSERT_LT(page, static_cast<int>(pages.size()));
       SDL_Surface* pg = pages[page].get();
       ASSERT_TRUE(x - ex >= 0 && y - ex >= 0 && x + w + ex <= pg->w && y + h + ex <= pg->h) << name;
+      if (name.find('#') != std::string::npos) {
+        // A sheet's frame: checked against its sheet below.
+        boxes[page].push_back({x - ex, y - ex, w + 2 * ex, h + 2 * ex, name});
+        continue;
+      }
       auto loose = loadRgba(root() / name);
       ASSERT_TRUE(loose) << name << " has no file of its own at " << GetParam() << "x";
       if (loose->w != w || loose->h != h) {
@@ -131,8 +136,8 @@ TEST_P(AtlasPages, HoldEachPictureExactlyWithItsEdgeRepeatedAndNothingOverlappin
   EXPECT_GT(pictures, 300u);
   EXPECT_TRUE(wrong.empty()) << wrong;
 
-  // Every picture that fits a page is in one, but the two drawn alone (the
-  // firework sheet of the overlay, the 2048 game's panel).
+  // Every picture that fits a page is in one, but the 2048 game's panel,
+  // drawn alone, and the firework sheet, whose frames are packed one by one.
   std::string outside;
   for (const auto& e : fs::recursive_directory_iterator(root())) {
     if (!e.is_regular_file() || e.path().extension() != ".png") continue;
@@ -146,6 +151,73 @@ TEST_P(AtlasPages, HoldEachPictureExactlyWithItsEdgeRepeatedAndNothingOverlappin
     if (be(16) <= 2048 && be(20) <= 2048) outside += "\n  " + rel;
   }
   EXPECT_TRUE(outside.empty()) << "pictures in no page:" << outside;
+}
+
+// The firework sheet, packed frame by frame: each frame's cut box holds the
+// frame's pixels exactly, with one transparent pixel around what it shows
+// (where the frame leaves room), and nothing visible is cut away; the pages
+// take a fraction of the sheet's pixels.
+TEST_P(AtlasPages, HoldTheFireworkSheetFrameByFrameCutToWhatEachShows) {
+  const fs::path dir = root() / "atlas";
+  std::ifstream in(dir / "fireworks.json");
+  ASSERT_TRUE(in) << "no map of the firework sheet";
+  const json map = json::parse(in);
+  const std::string name = "images/fireworks.png";
+  ASSERT_TRUE(map.at("sheets").contains(name));
+  const auto& info = map.at("sheets").at(name);
+  const int fw = info.at("frame_w"), fh = info.at("frame_h"), frames = info.at("frames");
+  EXPECT_EQ(fw, 350 * GetParam());
+  EXPECT_EQ(fh, 332 * GetParam());
+  EXPECT_EQ(frames, 25);
+  auto sheet = loadRgba(root() / name);
+  ASSERT_TRUE(sheet);
+  std::vector<Surface> pages;
+  long pagePixels = 0;
+  for (const auto& pg : map.at("pages")) {
+    pages.push_back(loadRgba(dir / pg.at("file").get<std::string>()));
+    ASSERT_TRUE(pages.back());
+    pagePixels += long(pages.back()->w) * pages.back()->h;
+  }
+  const int cols = sheet->w / fw;
+  std::string wrong;
+  int empty = 0;
+  for (int f = 1; f <= frames; ++f) {
+    const int fx = ((f - 1) % cols) * fw, fy = ((f - 1) / cols) * fh;
+    const std::string key = name + "#" + std::to_string(f);
+    int bx = 0, by = 0, bw = 0, bh = 0;
+    SDL_Surface* pg = nullptr;
+    int px = 0, py = 0;
+    if (map.at("pictures").contains(key)) {
+      const auto& at = map.at("pictures").at(key);
+      bx = at.at("trim")[0], by = at.at("trim")[1], bw = at.at("w"), bh = at.at("h");
+      pg = pages.at(at.at("page").get<int>()).get();
+      px = at.at("x"), py = at.at("y");
+      ASSERT_TRUE(bx >= 0 && by >= 0 && bx + bw <= fw && by + bh <= fh) << key;
+    } else {
+      ++empty;
+    }
+    // The first fault of the frame, if any.
+    auto fault = [&]() -> std::string {
+      for (int y = 0; y < fh; ++y)
+        for (int x = 0; x < fw; ++x) {
+          const Uint32 want = pixel(sheet.get(), fx + x, fy + y);
+          const bool visible = (want >> 24) != 0;
+          if (!(x >= bx && x < bx + bw && y >= by && y < by + bh)) {
+            if (visible) return "a visible pixel cut away";
+            continue;
+          }
+          if (pixel(pg, px + x - bx, py + y - by) != want) return "page pixels differ from the frame";
+          const bool rim = x == bx || y == by || x == bx + bw - 1 || y == by + bh - 1;
+          const bool frameEdge = x == 0 || y == 0 || x == fw - 1 || y == fh - 1;
+          if (rim && !frameEdge && visible) return "no transparent pixel around what it shows";
+        }
+      return "";
+    };
+    if (const std::string f = fault(); !f.empty()) wrong += "\n  " + key + ": " + f;
+  }
+  EXPECT_TRUE(wrong.empty()) << wrong;
+  EXPECT_EQ(empty, 1) << "the last frame, the burnt-out burst, shows nothing";
+  EXPECT_LT(pagePixels, long(sheet->w) * sheet->h * 6 / 10) << "the frames' pages against the whole sheet";
 }
 
 INSTANTIATE_TEST_SUITE_P(Densities, AtlasPages, ::testing::Values(2, 1),

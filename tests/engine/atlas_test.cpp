@@ -89,6 +89,7 @@ class Atlas : public ::testing::Test {
     // The game font, for labels drawn among the page's pictures.
     fs::create_directories(dir / "fonts");
     fs::copy_file(fs::path(CM_ASSET_DIR) / "fonts" / "fredoka.ttf", dir / "fonts" / "fredoka.ttf");
+    writeSheet();
     setAssetRoot(dir);
     EngineConfig cfg;
     cfg.headless = true;
@@ -100,6 +101,55 @@ class Atlas : public ::testing::Test {
     engine().shutdown();
     setAssetRoot(CM_ASSET_DIR);
     fs::remove_all(dir);
+  }
+  // A sheet of two frames of kFw x kFh pixels: the first shows a soft,
+  // many-coloured blob in its middle, the second nothing. Its transparent
+  // pixels are of a colour of their own, as a drawing program may leave
+  // them. "ls.png" is the sheet alone; "s.png" is packed frame by frame, its
+  // first frame cut to the blob with one pixel around it, in the page f-0.
+  static constexpr int kFw = 20, kFh = 16;
+  void writeSheet() {
+    SDL_Surface* sheet = rgba(2 * kFw, kFh);
+    for (int y = 0; y < kFh; ++y)
+      for (int x = 0; x < 2 * kFw; ++x) put(sheet, x, y, 200, 50, 90, 0);
+    for (int y = 5; y <= 10; ++y)
+      for (int x = 6; x <= 13; ++x)
+        put(sheet, x, y, static_cast<Uint8>(30 * (x - 5)), static_cast<Uint8>(255 - 30 * (y - 4)), 240,
+            static_cast<Uint8>(x == 6 || x == 13 || y == 5 || y == 10 ? 120 : 255));
+    ASSERT_EQ(IMG_SavePNG(sheet, (dir / "1x/ls.png").c_str()), 0);
+    ASSERT_EQ(IMG_SavePNG(sheet, (dir / "1x/s.png").c_str()), 0);
+    SDL_Surface* sheet2 = rgba(4 * kFw, 2 * kFh);  // the 2x files, which give the logical size
+    SDL_BlitScaled(sheet, nullptr, sheet2, nullptr);
+    ASSERT_EQ(IMG_SavePNG(sheet2, (dir / "ls.png").c_str()), 0);
+    ASSERT_EQ(IMG_SavePNG(sheet2, (dir / "s.png").c_str()), 0);
+    SDL_FreeSurface(sheet2);
+    const SDL_Rect cutBox{5, 4, 10, 8};
+    SDL_Surface* cut = rgba(cutBox.w, cutBox.h);
+    SDL_Rect from = cutBox;
+    SDL_SetSurfaceBlendMode(sheet, SDL_BLENDMODE_NONE);
+    SDL_BlitSurface(sheet, &from, cut, nullptr);
+    SDL_Surface* page = rgba(30, 14);
+    SDL_FillRect(page, nullptr, 0);
+    SDL_Rect wbox{0, 0, 8, 8};
+    SDL_FillRect(page, &wbox, SDL_MapRGBA(page->format, 255, 255, 255, 255));
+    copyExtruded(page, cut, 12, 2);
+    ASSERT_EQ(IMG_SavePNG(page, (dir / "1x/atlas/f-0.png").c_str()), 0);
+    SDL_FreeSurface(cut);
+    SDL_FreeSurface(page);
+    SDL_FreeSurface(sheet);
+    std::ofstream(dir / "1x/atlas/f.json")
+        << R"({"group":"f","density":1,"extrude":2,"pages":[{"file":"f-0.png","w":30,"h":14,"white":[2,2,4,4]}],)"
+        << R"("pictures":{"s.png#1":{"page":0,"x":12,"y":2,"w":10,"h":8,"opaque":false,"trim":[5,4]}},)"
+        << R"("sheets":{"s.png":{"frame_w":20,"frame_h":16,"frames":2}}})";
+  }
+  std::shared_ptr<Sprite> sprite(const std::string& sheet, int frame, float x, float y, float scale, float rotation) {
+    auto s = Sprite::create({sheet, kFw, kFh, 2}, {});
+    s->setFrame(frame);
+    s->x = x;
+    s->y = y;
+    s->setScale(scale);
+    s->rotation = rotation;
+    return s;
   }
   Group& layer() { return *engine().scenesLayer(); }
   std::shared_ptr<Image> image(const std::string& name, float x, float y, float scale, float rotation) {
@@ -266,6 +316,37 @@ TEST_F(Atlas, ALabelOverTheTransparentPartOfAPictureDoesNotKeepItApart) {
     EXPECT_EQ(engine().stats().drawCalls, c.draws) << c.what;
     for (Uint32 v : centre) EXPECT_EQ(v & 0xffffff, 0xff0000u) << c.what << ": the square stays over the label";
   }
+}
+
+// A frame of a sheet packed frame by frame, drawn from its cut box at its
+// place: the same pixels as the frame drawn from the whole sheet, at the
+// scales a firework is drawn at and beyond, turned, and at fractional places.
+TEST_F(Atlas, ASheetsFrameCutToWhatItShowsDrawsTheSamePixelsAsTheWholeFrame) {
+  struct Pose {
+    float x, y, scale, rotation;
+  };
+  const Pose poses[] = {{300, 300, 1, 0}, {300.37f, 300.61f, 0.6f, 0}, {400.5f, 300.25f, 1.6f, 0},
+                        {500.2f, 300.7f, 3.3f, 17}, {600, 300, 7.5f, -40}};
+  for (const Pose& p : poses) {
+    layer().clear();
+    engine().render(false);
+    engine().textures()->releaseUnused();
+    layer().insert(sprite("s.png", 1, p.x, p.y, p.scale, p.rotation));
+    const auto cut = grab(static_cast<int>(p.x), static_cast<int>(p.y), 90);
+    EXPECT_EQ(engine().textures()->count(), 1u) << "drawn from the frames' page, not the sheet";
+    layer().clear();
+    layer().insert(sprite("ls.png", 1, p.x, p.y, p.scale, p.rotation));
+    const auto whole = grab(static_cast<int>(p.x), static_cast<int>(p.y), 90);
+    EXPECT_LE(maxDiff(cut, whole), 1) << "at scale " << p.scale << " turned " << p.rotation;
+    int lit = 0;
+    for (Uint32 v : cut) lit += (v & 0xffffff) != 0;
+    EXPECT_GT(lit, 10) << "the frame was drawn";
+  }
+  // The empty frame draws nothing.
+  layer().clear();
+  layer().insert(sprite("s.png", 2, 300, 300, 1, 0));
+  grab(300, 300, 2);
+  EXPECT_EQ(engine().stats().drawCalls, 0);
 }
 
 // Pictures each drawn over its own soft shadow, in a row where each pair

@@ -2,7 +2,7 @@
 // comes from one texture and is drawn in one call.
 //
 //   atlas_pack --root DIR --group NAME --out FILE.json [--max-side N] [--density D]
-//              PICTURE.png...
+//              [--sheet SHEET.png:WxH]... PICTURE.png...
 //
 // PICTURE paths are relative to DIR (the logical names the code uses). The
 // pages are written beside FILE.json as NAME-0.png, NAME-1.png, ...; the map
@@ -10,6 +10,15 @@
 // whether it is fully opaque and the box of its pixels with any alpha
 // ("visible": x, y, w, h within the picture; w and h 0 when nothing shows). Every page starts with a white block, so that
 // plain fills can draw from the page in use.
+//
+// A sheet (--sheet, frames of W x H content units laid out row-major) is not
+// packed whole: each frame is cut to the box of its visible pixels, with one
+// transparent pixel kept around them, and packed as the picture SHEET.png#N
+// (N from 1) with "trim": [x, y] its place in the frame. The map's "sheets"
+// gives each sheet's frame size in pixels and its number of frames; a frame
+// without a visible pixel is in no page. A frame drawn from its cut box at its
+// place shows the same pixels as the whole frame: the pixel kept around the
+// box is as transparent as everything cut away.
 //
 // Each picture is surrounded by kExtrude pixels copied from its own edge: a
 // linear filter sampling at the picture's border then reads the picture's own
@@ -46,15 +55,24 @@ struct Pic {
   int page = -1, x = 0, y = 0;
   bool opaque = false;
   bool white = false;
-  SDL_Rect visible{0, 0, 0, 0};
+  SDL_Rect visible{0, 0, 0, 0};  // the box of its pixels with any alpha
+  bool frame = false;        // a frame of a sheet, cut at (trimX, trimY) of it
+  int trimX = 0, trimY = 0;
 };
 
-// The box of pixels with any alpha; empty when none.
-SDL_Rect visibleBox(SDL_Surface* s) {
-  int x0 = s->w, y0 = s->h, x1 = -1, y1 = -1;
-  for (int y = 0; y < s->h; ++y) {
-    const Uint8* row = static_cast<const Uint8*>(s->pixels) + y * s->pitch;
-    for (int x = 0; x < s->w; ++x)
+struct Sheet {
+  std::string name;
+  double frameW = 0, frameH = 0;  // content units
+  int pw = 0, ph = 0, frames = 0;  // frame size in pixels, number of frames
+};
+
+// The box of pixels with any alpha in a part of a surface, grown by `margin`
+// within the part; false when the part is fully transparent.
+bool visibleBox(SDL_Surface* s, const SDL_Rect& part, int margin, SDL_Rect& out) {
+  int x0 = part.w, y0 = part.h, x1 = -1, y1 = -1;
+  for (int y = 0; y < part.h; ++y) {
+    const Uint8* row = static_cast<const Uint8*>(s->pixels) + (part.y + y) * s->pitch + part.x * 4;
+    for (int x = 0; x < part.w; ++x)
       if (row[x * 4 + 3]) {
         x0 = std::min(x0, x);
         x1 = std::max(x1, x);
@@ -62,8 +80,13 @@ SDL_Rect visibleBox(SDL_Surface* s) {
         y1 = std::max(y1, y);
       }
   }
-  if (x1 < 0) return {0, 0, 0, 0};
-  return {x0, y0, x1 - x0 + 1, y1 - y0 + 1};
+  if (x1 < 0) return false;
+  x0 = std::max(0, x0 - margin);
+  y0 = std::max(0, y0 - margin);
+  x1 = std::min(part.w - 1, x1 + margin);
+  y1 = std::min(part.h - 1, y1 + margin);
+  out = {x0, y0, x1 - x0 + 1, y1 - y0 + 1};
+  return true;
 }
 
 // Skyline bottom-left packer of one page of a fixed width and a height limit.
@@ -171,6 +194,7 @@ int main(int argc, char** argv) {
   int maxSide = 4096;
   double density = 2;
   std::vector<std::string> names;
+  std::vector<Sheet> sheets;
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
     auto next = [&]() -> std::string { return i + 1 < argc ? argv[++i] : ""; };
@@ -179,10 +203,21 @@ int main(int argc, char** argv) {
     else if (a == "--out") out = next();
     else if (a == "--max-side") maxSide = std::atoi(next().c_str());
     else if (a == "--density") density = std::atof(next().c_str());
+    else if (a == "--sheet") {
+      const std::string v = next();
+      const size_t colon = v.rfind(':'), x = v.rfind('x');
+      Sheet sh;
+      if (colon == std::string::npos || x == std::string::npos || x < colon) return usage();
+      sh.name = v.substr(0, colon);
+      sh.frameW = std::atof(v.substr(colon + 1, x - colon - 1).c_str());
+      sh.frameH = std::atof(v.substr(x + 1).c_str());
+      if (sh.name.empty() || sh.frameW <= 0 || sh.frameH <= 0) return usage();
+      sheets.push_back(sh);
+    }
     else if (!a.empty() && a[0] == '-') return usage();
     else names.push_back(a);
   }
-  if (root.empty() || out.empty() || group.empty() || maxSide < 64) return usage();
+  if (root.empty() || out.empty() || group.empty() || maxSide < 64 || density <= 0) return usage();
   std::sort(names.begin(), names.end());
   names.erase(std::unique(names.begin(), names.end()), names.end());
 
@@ -209,8 +244,56 @@ int main(int argc, char** argv) {
     p.w = s->w + 2 * kExtrude;
     p.h = s->h + 2 * kExtrude;
     p.opaque = fullyOpaque(s);
-    p.visible = visibleBox(s);
+    visibleBox(s, {0, 0, s->w, s->h}, 0, p.visible);
     pics.push_back(p);
+  }
+  // The sheets' frames, each cut to what it shows.
+  for (Sheet& sh : sheets) {
+    fs::path path = root / sh.name;
+    SDL_Surface* raw = IMG_Load(path.string().c_str());
+    if (!raw) {
+      std::fprintf(stderr, "atlas_pack: cannot read %s: %s\n", path.string().c_str(), IMG_GetError());
+      return 1;
+    }
+    SDL_Surface* s = SDL_ConvertSurfaceFormat(raw, SDL_PIXELFORMAT_RGBA32, 0);
+    SDL_FreeSurface(raw);
+    if (!s) return 1;
+    sh.pw = static_cast<int>(sh.frameW * density + 0.5);
+    sh.ph = static_cast<int>(sh.frameH * density + 0.5);
+    const int cols = s->w / sh.pw, rows = s->h / sh.ph;
+    if (cols < 1 || rows < 1) {
+      std::fprintf(stderr, "atlas_pack: %s is smaller than one frame\n", sh.name.c_str());
+      SDL_FreeSurface(s);
+      return 1;
+    }
+    sh.frames = cols * rows;
+    for (int f = 0; f < sh.frames; ++f) {
+      const SDL_Rect part{(f % cols) * sh.pw, (f / cols) * sh.ph, sh.pw, sh.ph};
+      SDL_Rect box;
+      if (!visibleBox(s, part, 1, box)) continue;
+      SDL_Surface* cut = SDL_CreateRGBSurfaceWithFormat(0, box.w, box.h, 32, SDL_PIXELFORMAT_RGBA32);
+      if (!cut) return 1;
+      for (int y = 0; y < box.h; ++y)
+        std::memcpy(static_cast<Uint8*>(cut->pixels) + y * cut->pitch,
+                    static_cast<const Uint8*>(s->pixels) + (part.y + box.y + y) * s->pitch + (part.x + box.x) * 4,
+                    static_cast<size_t>(box.w) * 4);
+      if (box.w + 2 * kExtrude > maxSide || box.h + 2 * kExtrude > maxSide) {
+        std::fprintf(stderr, "atlas_pack: a frame of %s does not fit a page\n", sh.name.c_str());
+        return 1;
+      }
+      Pic p;
+      p.name = sh.name + "#" + std::to_string(f + 1);
+      p.s = cut;
+      p.w = box.w + 2 * kExtrude;
+      p.h = box.h + 2 * kExtrude;
+      p.opaque = fullyOpaque(cut);
+      visibleBox(cut, {0, 0, cut->w, cut->h}, 0, p.visible);
+      p.frame = true;
+      p.trimX = box.x;
+      p.trimY = box.y;
+      pics.push_back(p);
+    }
+    SDL_FreeSurface(s);
   }
 
   // The order: tallest first, then widest, then by name, so that a build
@@ -316,7 +399,7 @@ int main(int argc, char** argv) {
                             {"white", {whites[i].x + kExtrude, whites[i].y + kExtrude, kWhite, kWhite}}});
   }
   nlohmann::json pictures = nlohmann::json::object();
-  for (const Pic& p : pics)
+  for (const Pic& p : pics) {
     pictures[p.name] = {{"page", p.page},
                         {"x", p.x + kExtrude},
                         {"y", p.y + kExtrude},
@@ -324,7 +407,12 @@ int main(int argc, char** argv) {
                         {"h", p.h - 2 * kExtrude},
                         {"opaque", p.opaque},
                         {"visible", {p.visible.x, p.visible.y, p.visible.w, p.visible.h}}};
+    if (p.frame) pictures[p.name]["trim"] = {p.trimX, p.trimY};
+  }
   map["pictures"] = pictures;
+  nlohmann::json sheetMap = nlohmann::json::object();
+  for (const Sheet& sh : sheets) sheetMap[sh.name] = {{"frame_w", sh.pw}, {"frame_h", sh.ph}, {"frames", sh.frames}};
+  map["sheets"] = sheetMap;
   for (Pic& p : pics) SDL_FreeSurface(p.s);
 
   const fs::path tmp = out.string() + ".tmp";
