@@ -118,6 +118,16 @@ inline void clearBackups(const char* table) {
   fs::remove(docsDir() / (std::string(table) + ".json.bad"), ec);
 }
 
+// Starts a run: a clear log, no backup left from an earlier input, and the
+// input's bytes as the table's file. Returns the file's path.
+inline fs::path placeInput(const char* table, const uint8_t* data, size_t size) {
+  eng::clearLog();
+  clearBackups(table);
+  const fs::path path = fileOf(table);
+  writeBytes(path, data, size);
+  return path;
+}
+
 // Entries that the input held and that the loader must have kept unchanged:
 // every key it does not own, with its value.
 inline void checkForeignKeysKept(const nlohmann::json& input, const nlohmann::json& loaded,

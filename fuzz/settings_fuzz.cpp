@@ -22,10 +22,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  eng::clearLog();
-  const auto path = cmfuzz::fileOf(kFile);
-  cmfuzz::clearBackups(kFile);
-  cmfuzz::writeBytes(path, data, size);
+  const auto path = cmfuzz::placeInput(kFile, data, size);
   // What the store makes of the file, before the loader may rewrite it.
   const eng::LoadResult seen = cm::tableStore()->loadRaw(kFile);
 

@@ -16,10 +16,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  eng::clearLog();
-  const auto path = cmfuzz::fileOf(kFile);
-  cmfuzz::clearBackups(kFile);
-  cmfuzz::writeBytes(path, data, size);
+  const auto path = cmfuzz::placeInput(kFile, data, size);
   const eng::LoadResult seen = cm::tableStore()->loadRaw(kFile);
 
   cm::g2048::BestScore best;
