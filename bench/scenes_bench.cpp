@@ -49,6 +49,7 @@ double msSince(Clock::time_point a, Clock::time_point b) { return std::chrono::d
 struct Bucket {
   std::vector<double> logic, render, submit;  // render: the whole frame, rasterising included
   std::vector<int> draws;
+  std::vector<double> blended, opaque;  // screens of pixels laid on per frame
   std::vector<double> warm, warmBuild;  // whole change; its part before the first render
   double cold = -1, coldBuild = -1;
   size_t texPeak = 0;
@@ -125,6 +126,8 @@ class Bench {
     b.render.push_back(msSince(t1, t2));
     b.submit.push_back(e.stats().submitMs);
     b.draws.push_back(e.stats().drawCalls);
+    b.blended.push_back(e.stats().blendedScreens);
+    b.opaque.push_back(e.stats().opaqueScreens);
     if (e.scenes().transitioning()) changeRender.push_back(msSince(t1, t2));
     if (msSince(t0, t2) >= 8.0) {
       ++b.slow;
@@ -421,7 +424,16 @@ int main(int argc, char** argv) {
     if (warmMax >= 50.0) misses.push_back(l + ": warm change " + std::to_string(warmMax) + " ms");
     rows.push_back({{"scene", l}, {"logic_p99_ms", l99}, {"submit_p50_ms", pct(b.submit, 50)},
                     {"frame_p50_ms", pct(b.render, 50)}, {"frame_p99_ms", pct(b.render, 99)},
-                    {"draws_max", pct(dr, 100)}});
+                    {"draws_max", pct(dr, 100)}, {"blended_screens_p99", pct(b.blended, 99)}});
+  }
+  // Fill: what the rasterizer lays on per frame, in screens of pixels; on a
+  // software renderer a blended screen costs more than an unblended one.
+  std::printf("\npixels laid on per frame, in screens: blended p50 p99 max | unblended p50 p99\n");
+  for (const auto& l : bench.order) {
+    Bucket& b = bench.buckets[l];
+    if (l.empty() || b.blended.empty()) continue;
+    std::printf("%-14s %6.2f %6.2f %6.2f | %6.2f %6.2f\n", l.c_str(), pct(b.blended, 50), pct(b.blended, 99),
+                pct(b.blended, 100), pct(b.opaque, 50), pct(b.opaque, 99));
   }
   if (!bench.changeRender.empty()) {
     const auto& v = bench.changeRender;

@@ -113,7 +113,8 @@ struct OccluderSearch {
       return ctx.textures()->image(img->assetName()).opaque;
     }
     if (auto r = dynamic_cast<const Rect*>(&n)) {
-      if (!r->hasFill || r->gradient || r->fill.a < 1) return false;
+      if (!r->hasFill) return false;
+      if (r->gradient ? r->gradient->top.a < 1 || r->gradient->bottom.a < 1 : r->fill.a < 1) return false;
       return covers(xf, r->localBox(), area);
     }
     return false;

@@ -199,7 +199,8 @@ void Engine::render(bool present) {
   ctx.setContentToPixels(m);
   // What lies under an opaque picture covering the screen (the clear, the
   // backdrop, earlier layers) is never seen: it is not drawn.
-  if (!findOccluder(ctx, *root_)) {
+  const bool cleared = !findOccluder(ctx, *root_);
+  if (cleared) {
     SDL_SetRenderDrawColor(sdl_, 0, 0, 0, 255);
     SDL_RenderClear(sdl_);
   }
@@ -216,6 +217,13 @@ void Engine::render(bool present) {
   }
   stats_.drawCalls = ctx.drawCalls;
   stats_.quads = ctx.quads;
+  {
+    int w = 0, h = 0;
+    SDL_GetRendererOutputSize(sdl_, &w, &h);
+    const double screen = std::max(1.0, static_cast<double>(w) * h);
+    stats_.blendedScreens = ctx.blendedPx / screen;
+    stats_.opaqueScreens = ctx.opaquePx / screen + (cleared ? 1 : 0);
+  }
   if (present) SDL_RenderPresent(sdl_);
   else SDL_RenderFlush(sdl_);
   stats_.submitMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();

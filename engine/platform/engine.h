@@ -36,6 +36,9 @@ struct FrameStats {
   // rasterising; in a window it ends at the present.
   double logicMs = 0, renderMs = 0, submitMs = 0;
   int drawCalls = 0, quads = 0;
+  // Screens' worth of pixels laid on, blended and without blending (clears
+  // count as unblended).
+  double blendedScreens = 0, opaqueScreens = 0;
 };
 
 class Engine {

@@ -73,6 +73,13 @@ void DrawContext::Batch::add(const Box& b) {
   }
 }
 
+void DrawContext::countTargetCopy() { blendedPx += static_cast<double>(clipW_) * clipH_; }
+
+double DrawContext::clippedArea(const Box& b) const {
+  const float w = std::min(b.x1, clipW_) - std::max(b.x0, 0.f), h = std::min(b.y1, clipH_) - std::max(b.y0, 0.f);
+  return w > 0 && h > 0 ? static_cast<double>(w) * h : 0.0;
+}
+
 DrawContext::Batch& DrawContext::newBatch(const TexRef* tex, Blend b, bool opaque) {
   if (used_ == batches_.size()) batches_.emplace_back();
   Batch& bt = batches_[used_++];
@@ -92,10 +99,17 @@ DrawContext::Batch& DrawContext::batchFor(const TexRef* tex, Blend b, const Box&
   // earlier then changes no pixel). Light (Fade::Bright) is drawn after its
   // batch's covers, so draws with light, and batches with light, only meet
   // as the last batch, as consecutive draws.
+  // A large opaque draw (a background) is worth a draw call of its own:
+  // without blending the rasterizer never reads what lies below it, so it
+  // never shares a batch with translucent draws, which would make the whole
+  // batch blended.
+  const double big = kOwnBatchArea * clipW_ * clipH_;
+  const bool bigOpaque = opaque && clippedArea(box) >= big;
   for (size_t k = used_; k-- > 0 && used_ - k <= static_cast<size_t>(kLookBack);) {
     Batch& bt = batches_[k];
     const bool last = k + 1 == used_;
-    if (bt.blend == b && (last || (!glow && bt.glowVerts.empty())) && bt.verts.size() <= kMaxVerts &&
+    const bool keepApart = opaque ? bigOpaque && !bt.opaque : bt.opaque && bt.area >= big;
+    if (!keepApart && bt.blend == b && (last || (!glow && bt.glowVerts.empty())) && bt.verts.size() <= kMaxVerts &&
         bt.glowVerts.size() <= kMaxVerts) {
       if (fill ? (!bt.tex || bt.white) : bt.tex == tex->tex) {
         bt.opaque = bt.opaque && opaque;
@@ -136,6 +150,7 @@ void DrawContext::drawBatch(Batch& bt) {
   SDL_RenderGeometry(sdl_, bt.tex, bt.verts.data(), static_cast<int>(bt.verts.size()), bt.idx.data(),
                      static_cast<int>(bt.idx.size()));
   ++drawCalls;
+  (bt.opaque ? opaquePx : blendedPx) += bt.area;
   if (!bt.glowVerts.empty() && bt.tex) {
     // Light of the batch's bright fades over what the batch has just covered.
     // Overlapping bright quads of one batch get their light after all of their
@@ -158,6 +173,7 @@ void DrawContext::flush() {
     bt.glowIdx.clear();
     bt.boxes.clear();
     bt.hasRest = false;
+    bt.area = 0;
   }
   used_ = 0;
 }
@@ -208,6 +224,7 @@ void DrawContext::quad(const TexRef& tex, const Affine& xf, const Bounds& box, f
   if (outside(px)) return;  // wholly beyond the target's edges
   Batch& bt = batchFor(&tex, b, px, glow, tex.opaque && c.a >= 1 && b == Blend::Normal);
   bt.add(px);
+  bt.area += clippedArea(px) * (glow ? 2 : 1);
   const SDL_FPoint uv[4] = {{u0, v0}, {u1, v0}, {u1, v1}, {u0, v1}};
   const int q[6] = {0, 1, 2, 0, 2, 3};
   auto put = [&](std::vector<SDL_Vertex>& verts, std::vector<int>& idx, SDL_Color col) {
@@ -237,6 +254,7 @@ void DrawContext::triangles(const Affine& xf, const std::vector<Vec2>& pts,
   if (outside(px)) return;  // wholly beyond the target's edges
   Batch& bt = batchFor(nullptr, b, px, false, opaque && b == Blend::Normal);
   bt.add(px);
+  bt.area += clippedArea(px);
   const SDL_FPoint uv = bt.tex ? SDL_FPoint{bt.wu, bt.wv} : SDL_FPoint{0, 0};
   const int base = static_cast<int>(bt.verts.size());
   for (size_t i = 0; i < tmpPts_.size(); ++i)
@@ -272,6 +290,7 @@ SDL_Texture* DrawContext::pushTarget() {
   setTarget(t);
   SDL_SetRenderDrawColor(sdl_, 0, 0, 0, 0);
   SDL_RenderClear(sdl_);
+  opaquePx += static_cast<double>(clipW_) * clipH_;
   return t;
 }
 
@@ -285,6 +304,7 @@ SDL_Texture* DrawContext::maskTarget() {
   setTarget(t);
   SDL_SetRenderDrawColor(sdl_, 0, 0, 0, 0);
   SDL_RenderClear(sdl_);
+  opaquePx += static_cast<double>(clipW_) * clipH_;
   return t;
 }
 
@@ -297,6 +317,7 @@ void DrawContext::popTarget(SDL_Texture* content, SDL_Texture* mask) {
     SDL_SetTextureBlendMode(mask, multiplyByAlphaBlend());
     SDL_RenderCopy(sdl_, mask, nullptr, nullptr);
     ++drawCalls;
+    countTargetCopy();
   }
   setTarget(targetStack_.back());
   targetStack_.pop_back();
@@ -305,6 +326,7 @@ void DrawContext::popTarget(SDL_Texture* content, SDL_Texture* mask) {
   SDL_SetTextureBlendMode(content, premultipliedBlend());
   SDL_RenderCopy(sdl_, content, nullptr, nullptr);
   ++drawCalls;
+  countTargetCopy();
 }
 
 void DrawContext::popTargetAs(SDL_Texture* content, const Affine& xf, const Bounds& box, const Bounds& uv,
@@ -331,6 +353,13 @@ void DrawContext::popTargetAs(SDL_Texture* content, const Affine& xf, const Boun
   SDL_SetTextureBlendMode(content, premultipliedBlend());
   SDL_RenderGeometry(sdl_, content, v, 4, idx, 6);
   ++drawCalls;
+  {
+    Box pb{v[0].position.x, v[0].position.y, v[0].position.x, v[0].position.y};
+    for (const SDL_Vertex& q : v)
+      pb = {std::min(pb.x0, q.position.x), std::min(pb.y0, q.position.y), std::max(pb.x1, q.position.x),
+            std::max(pb.y1, q.position.y)};
+    blendedPx += clippedArea(pb);
+  }
 }
 
 SDL_Texture* DrawContext::pushReduced(float fraction) {
@@ -362,6 +391,7 @@ SDL_Texture* DrawContext::pushReduced(float fraction) {
   setTarget(t);
   SDL_SetRenderDrawColor(sdl_, 0, 0, 0, 0);
   SDL_RenderClear(sdl_);
+  opaquePx += static_cast<double>(clipW_) * clipH_;
   return t;
 }
 
@@ -379,6 +409,7 @@ void DrawContext::popReduced(SDL_Texture* t, float alpha) {
   SDL_SetTextureBlendMode(t, premultipliedBlend());
   SDL_RenderCopy(sdl_, t, nullptr, nullptr);
   ++drawCalls;
+  countTargetCopy();
 }
 
 Bounds DrawContext::visibleContent() const {

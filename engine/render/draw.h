@@ -117,6 +117,9 @@ class DrawContext {
 
   int drawCalls = 0;
   int quads = 0;
+  // Pixels laid on this frame (boxes of the draws clipped to their target),
+  // blended and drawn without blending: what the rasterizer fills.
+  double blendedPx = 0, opaquePx = 0;
 
  private:
   // A pixel box (in the current target) of something drawn in a batch.
@@ -144,6 +147,7 @@ class DrawContext {
     Box rest{0, 0, 0, 0};
     bool hasRest = false;
     Box all{0, 0, 0, 0};  // the union of everything the batch covers
+    double area = 0;      // the pixels of its draws' boxes within the target
     bool overlaps(const Box& b) const;
     void add(const Box& b);
   };
@@ -151,12 +155,17 @@ class DrawContext {
   // a batch keeps apart.
   static constexpr int kLookBack = 24;
   static constexpr size_t kMaxBoxes = 48, kMaxVerts = 60000;
+  // The share of the target from which an opaque batch is kept unblended.
+  static constexpr double kOwnBatchArea = 0.75;
   // The batch a draw of this texture (null: a plain fill) and blend joins,
   // made at the end when no earlier one can take it. `glow`: the draw has
   // additive light (it then joins only the last batch); `opaque`: it is drawn
   // without blending if its whole batch is.
   Batch& batchFor(const TexRef* tex, Blend b, const Box& box, bool glow, bool opaque);
   Batch& newBatch(const TexRef* tex, Blend b, bool opaque);
+  double clippedArea(const Box& b) const;
+  // A whole target copied onto the one below, blended.
+  void countTargetCopy();
   // Draws wholly outside the current target (a pixel of margin) change
   // nothing and are left out.
   bool outside(const Box& b) const { return b.x1 < -1 || b.y1 < -1 || b.x0 > clipW_ + 1 || b.y0 > clipH_ + 1; }

@@ -99,6 +99,37 @@ TEST_F(RenderFixture, VerticalGradientRunsTopToBottom) {
   EXPECT_LT(bottom.r, 25);
 }
 
+// A sky that covers the whole screen hides what lies below it: that is not
+// drawn, and the sky itself is laid on without blending even when translucent
+// shapes follow it. A sky that is see-through anywhere hides nothing.
+TEST_F(RenderFixture, AnOpaqueSkyOverTheScreenHidesWhatLiesBelowAndIsNotBlended) {
+  auto below = Rect::create(480, 600, 1400, 240);
+  below->setFillColor(1, 0, 0);
+  layer().insert(below);
+  auto sky = Rect::create(480, 360, 1400, 760);  // beyond the 16:9 margins
+  sky->gradient = Gradient{{0, 0, 1, 1}, {0, 1, 0, 1}};
+  layer().insert(sky);
+  auto veil = Rect::create(480, 360, 96, 72);  // a hundredth of the screen
+  veil->setFillColor(1, 1, 1);
+  veil->alpha = 0.5f;
+  layer().insert(veil);
+
+  const SDL_Color bottom = at(480, 700);
+  const FrameStats st = engine().stats();
+  EXPECT_LT(bottom.r, 20) << "the sky covers the red below";
+  EXPECT_NEAR(st.opaqueScreens, 1.0, 0.02) << "the sky, with no clear or red below it";
+  EXPECT_NEAR(st.blendedScreens, 0.01, 0.005) << "only the veil is blended";
+  const SDL_Color mid = at(480, 360);  // half blue, half green, half white over it
+  EXPECT_TRUE(near(mid, 128, 192, 192, 8));
+
+  // See-through at the bottom: the red shows there, and the screen is cleared.
+  sky->gradient = Gradient{{0, 0, 1, 1}, {0, 1, 0, 0.5f}};
+  const SDL_Color through = at(480, 700);
+  EXPECT_GT(through.r, 110);
+  EXPECT_NEAR(engine().stats().opaqueScreens, 1.0, 0.02) << "the screen is cleared";
+  EXPECT_NEAR(engine().stats().blendedScreens, 1.34, 0.02) << "the red third, the sky and the veil";
+}
+
 TEST_F(RenderFixture, RotationTurnsAboutTheAnchor) {
   auto r = Rect::create(480, 360, 200, 20);
   r->setFillColor(1, 1, 0);
