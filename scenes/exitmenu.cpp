@@ -20,6 +20,7 @@ constexpr double kFadeMs = 200;
 }  // namespace
 
 void ExitMenuScene::create(eng::Group& view) {
+  veilsBelow = true;
   const Globals& g = G();
   const float cx = g.ANCHO / 2, cy = g.ALTO / 2;
 

@@ -122,6 +122,7 @@ void resetProgress() {
 }
 
 void GrownUpsScene::create(eng::Group& view) {
+  veilsBelow = true;
   view_ = &view;
   confirm_.reset();
   lang_ = deviceLanguageIndex();

@@ -135,6 +135,7 @@ int difficultyAt(double knobX) {
 double markX(int nivel) { return G().ANCHO / 2 - (2 - std::clamp(nivel, 1, 3)) * kMarkStep; }
 
 void OptionsScene::create(eng::Group& view) {
+  veilsBelow = true;
   const Globals& g = G();
   const auto& text = kLabels[deviceLanguageIndex() - 1];
   const float cx = g.ANCHO / 2, cy = g.ALTO / 2;

@@ -178,6 +178,11 @@ class Group : public Node {
   //          faded by the group's pose: a scene view during a transition.
   enum class Compose { None, Whole, Screen };
   Compose compose = Compose::None;
+  // With Screen: while set, the group is drawn from the picture it gave the
+  // first frame it was drawn frozen, posed and faded anew each frame but not
+  // drawn again: a scene leaving in a transition stays as it was left, and
+  // costs one picture instead of a whole scene each frame.
+  bool frozen = false;
   // Below 1: the children are drawn at this fraction of the screen's resolution
   // into a picture of their own, which is then stretched over the screen. For
   // big, soft, short-lived things (a burst of swelling, fading bubbles) whose

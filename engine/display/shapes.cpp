@@ -80,6 +80,21 @@ void Group::draw(DrawContext& ctx, const Affine& parentXf, float parentAlpha) {
     }
   }
   bool atRest = local.a == 1 && local.b == 0 && local.c == 0 && local.d == 1 && local.tx == 0 && local.ty == 0;
+  if (ctx.active() && compose == Compose::Screen && frozen) {
+    // The picture taken the first frame, posed and faded as it is now.
+    bool fresh = false;
+    if (SDL_Texture* t = ctx.snapshot(this, fresh)) {
+      const Affine pose = parentXf * local * parentXf.inverse();
+      if (fresh) {
+        ctx.pushInto(t);
+        drawContent(ctx, parentXf, 1);
+        ctx.popTargetAs(t, pose, ctx.visibleContent(), {0, 0, 1, 1}, a);
+      } else {
+        ctx.drawTargetAs(t, pose, ctx.visibleContent(), {0, 0, 1, 1}, a);
+      }
+      return;
+    }
+  }
   if (ctx.active() && compose == Compose::Screen && (a < 1 || !atRest)) {
     // The group as the screen shows it at rest, then posed and faded as one picture.
     SDL_Texture* t = ctx.pushTarget();
@@ -130,6 +145,7 @@ struct OccluderSearch {
       if (auto sub = dynamic_cast<const Group*>(c.get())) {
         if (!sub->maskImage.empty() || sub->resolution < 1) continue;
         if (sub->compose == Group::Compose::Screen) {
+          if (sub->frozen) continue;
           const Affine& l = sub->localTransform();
           if (l.a != 1 || l.b != 0 || l.c != 0 || l.d != 1 || l.tx != 0 || l.ty != 0) continue;
         }

@@ -191,6 +191,7 @@ void Engine::render(bool present) {
   auto t0 = std::chrono::steady_clock::now();
   textures_->setFrame(++frame_);
   SDL_SetRenderTarget(sdl_, nullptr);
+  manager_.prepareFrame();
   DrawContext ctx(sdl_, textures_.get(), targets_.get());
   Affine m;
   m.a = m.d = scale_;
@@ -206,6 +207,7 @@ void Engine::render(bool present) {
   }
   root_->draw(ctx, Affine{}, 1.f);
   ctx.flush();
+  targets_->sweepSnapshots();
   // Once a scene change has ended, the pictures of the scenes left behind go;
   // the ones this frame drew stay.
   if (!manager_.transitioning()) {

@@ -262,7 +262,22 @@ void DrawContext::triangles(const Affine& xf, const std::vector<Vec2>& pts,
   for (int i : idx) bt.idx.push_back(base + i);
 }
 
+void TargetPool::sweepSnapshots() {
+  auto end = std::remove_if(snapshots.begin(), snapshots.end(), [](Snapshot& sn) {
+    if (sn.used) {
+      sn.used = false;
+      return false;
+    }
+    if (sn.tex) SDL_DestroyTexture(sn.tex);
+    return true;
+  });
+  snapshots.erase(end, snapshots.end());
+}
+
 void TargetPool::clear() {
+  for (auto& sn : snapshots)
+    if (sn.tex) SDL_DestroyTexture(sn.tex);
+  snapshots.clear();
   for (auto* list : {&content, &masks}) {
     for (SDL_Texture* t : *list)
       if (t) SDL_DestroyTexture(t);
@@ -278,6 +293,31 @@ static SDL_Texture* makeTarget(SDL_Renderer* r) {
   SDL_GetRendererOutputSize(r, &w, &h);
   SDL_Texture* t = SDL_CreateTexture(r, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, w, h);
   return t;
+}
+
+SDL_Texture* DrawContext::snapshot(const void* key, bool& fresh) {
+  fresh = false;
+  if (!sdl_) return nullptr;
+  for (auto& sn : pool_->snapshots)
+    if (sn.key == key) {
+      sn.used = true;
+      return sn.tex;
+    }
+  SDL_Texture* t = makeTarget(sdl_);
+  if (!t) return nullptr;
+  pool_->snapshots.push_back({key, t, true});
+  fresh = true;
+  return t;
+}
+
+void DrawContext::pushInto(SDL_Texture* t) {
+  flush();
+  ++depth_;
+  targetStack_.push_back(SDL_GetRenderTarget(sdl_));
+  setTarget(t);
+  SDL_SetRenderDrawColor(sdl_, 0, 0, 0, 0);
+  SDL_RenderClear(sdl_);
+  opaquePx += static_cast<double>(clipW_) * clipH_;
 }
 
 SDL_Texture* DrawContext::pushTarget() {
@@ -336,7 +376,13 @@ void DrawContext::popTargetAs(SDL_Texture* content, const Affine& xf, const Boun
   setTarget(targetStack_.back());
   targetStack_.pop_back();
   --depth_;
-  if (alpha <= 0) return;
+  drawTargetAs(content, xf, box, uv, alpha);
+}
+
+void DrawContext::drawTargetAs(SDL_Texture* content, const Affine& xf, const Bounds& box, const Bounds& uv,
+                               float alpha) {
+  if (!sdl_ || !content || alpha <= 0) return;
+  flush();
   // The target holds premultiplied colour: fading scales colour and alpha alike.
   SDL_Color col = toSdl({alpha, alpha, alpha, alpha});
   Affine m = contentToPixels * xf;

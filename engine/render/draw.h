@@ -48,6 +48,15 @@ struct TargetPool {
     int w, h;
   };
   std::vector<Sized> reduced;
+  // Pictures kept from frame to frame for frozen groups; one not used in a
+  // frame is destroyed after it.
+  struct Snapshot {
+    const void* key;
+    SDL_Texture* tex;
+    bool used;
+  };
+  std::vector<Snapshot> snapshots;
+  void sweepSnapshots();
   void clear();
   ~TargetPool() { clear(); }
 };
@@ -107,6 +116,14 @@ class DrawContext {
   // `uv` (0..1) of the target stretched over `box` (content units) placed by
   // xf, faded by alpha.
   void popTargetAs(SDL_Texture* content, const Affine& xf, const Bounds& box, const Bounds& uv, float alpha);
+  // The screen-sized picture kept for `key` (a frozen group) from frame to
+  // frame; `fresh` says it was just made and holds nothing yet. Null without
+  // a renderer or when no target can be made.
+  SDL_Texture* snapshot(const void* key, bool& fresh);
+  // Starts drawing into `t` (a snapshot), cleared; popTargetAs ends it.
+  void pushInto(SDL_Texture* t);
+  // Draws a picture made earlier (a snapshot) as popTargetAs does.
+  void drawTargetAs(SDL_Texture* content, const Affine& xf, const Bounds& box, const Bounds& uv, float alpha);
   // Starts drawing into a transparent target of `fraction` of the screen's
   // size, with content mapped to it at that fraction; popReduced draws it back
   // stretched over the screen, faded by alpha.

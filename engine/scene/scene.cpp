@@ -129,11 +129,16 @@ void SceneManager::runTransition(Scene* out, Scene* in, Effect e, double ms, std
   };
   if (iv) pose(*iv, false, 0);
   if (iv && inDelay > 0) iv->isVisible = false;
+  // The leaving view stays as it was left: it is drawn from one picture.
+  if (ov) ov->frozen = true;
   auto finished = std::make_shared<bool>(false);
   auto finish = [this, ov, iv, done, finished]() {
     if (*finished) return;
     *finished = true;
-    if (ov) resetPose(*ov);
+    if (ov) {
+      resetPose(*ov);
+      ov->frozen = false;
+    }
     if (iv) {
       resetPose(*iv);
       iv->isVisible = true;
@@ -165,6 +170,17 @@ void SceneManager::runTransition(Scene* out, Scene* in, Effect e, double ms, std
       finish();
     }
   });
+}
+
+void SceneManager::prepareFrame() {
+  const bool veiled = overlay_ && overlay_->veilsBelow && overlay_->view() && transitions_ == 0 && current_ &&
+                      current_->view();
+  GroupPtr want = veiled ? current_->viewPtr() : nullptr;
+  GroupPtr had = veiled_.lock();
+  if (had == want) return;
+  if (had) had->frozen = false;
+  if (want) want->frozen = true;
+  veiled_ = want;
 }
 
 bool SceneManager::gotoScene(const std::string& name, Effect effect, double ms) {

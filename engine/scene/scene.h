@@ -35,6 +35,10 @@ class Scene {
   // the touch focus its nodes hold. What belongs to any other scene (the one
   // coming in has already built its view) is left alone. For the hide step.
   void cancelOwned() const;
+  // An overlay that hides what lies below behind a near-opaque veil: while it
+  // is at rest, the scene below is drawn from one picture taken as the overlay
+  // came to rest (its motion behind the veil stops), not drawn anew each frame.
+  bool veilsBelow = false;
 
  private:
   friend class SceneManager;
@@ -66,6 +70,9 @@ class SceneManager {
   bool transitioning() const { return transitions_ > 0; }
   // Finishes a running transition at once (used before starting another).
   void finishTransitions();
+  // Before each frame is drawn: freezes the scene below a veiling overlay at
+  // rest, and thaws it when the overlay starts to leave.
+  void prepareFrame();
 
   // Visible content edges, for the backdrop of modal overlays.
   float left = 0, top = 0, right = 960, bottom = 720;
@@ -87,6 +94,7 @@ class SceneManager {
   Scene* current_ = nullptr;
   Scene* overlay_ = nullptr;
   int transitions_ = 0;
+  std::weak_ptr<Group> veiled_;  // the view frozen below a veiling overlay
   std::map<int, std::function<void()>> pendingFinish_;
   int nextTransition_ = 1;
 };

@@ -163,4 +163,51 @@ TEST_F(Compose, AZoomTransitionShowsTheSceneAsTheScreenShowsItAndNothingParkedAr
   EXPECT_TRUE(near(at(1100, 700), 0, 0, 255));
 }
 
+// The scene leaving in a transition is drawn from the picture it gave as the
+// transition began: what changes in it afterwards does not show.
+TEST_F(Compose, ALeavingSceneIsShownAsItWasLeft) {
+  auto& m = engine().scenes();
+  m.registerScene("from", [] { return std::make_unique<ParkedScene>(); });
+  m.registerScene("to", [] { return std::make_unique<ParkedScene>(); });
+  ASSERT_TRUE(m.gotoScene("from"));
+  Group* leaving = m.current()->view();
+  ASSERT_TRUE(m.gotoScene("to", Effect::ZoomInOutFade, 1000));
+  engine().advance(50);
+  screen();  // the first frame of the transition takes the picture
+  leaving->insert(rect(480, 360, 300, 300, 1, 0, 0));
+  engine().advance(50);
+  ASSERT_TRUE(m.transitioning());
+  const Pixel centre = at(480, 360);
+  EXPECT_LT(centre.r, 10) << "the red square came after the picture";
+  EXPECT_GT(centre.b, 100);
+}
+
+class VeilScene : public Scene {
+ public:
+  VeilScene() { veilsBelow = true; }
+  void create(Group& view) override { view.insert(rect(100, 100, 50, 50, 1, 1, 1)); }
+};
+
+// Below a veiling overlay at rest the scene is frozen; it moves again as soon
+// as the overlay starts to leave.
+TEST_F(Compose, BelowAVeilingOverlayTheSceneStaysAsItWasUntilTheOverlayLeaves) {
+  auto& m = engine().scenes();
+  m.registerScene("below", [] { return std::make_unique<ParkedScene>(); });
+  m.registerScene("veil", [] { return std::make_unique<VeilScene>(); });
+  ASSERT_TRUE(m.gotoScene("below"));
+  Group* below = m.current()->view();
+  ASSERT_TRUE(m.showOverlay("veil", true, Effect::Fade, 200));
+  engine().advance(300);
+  ASSERT_FALSE(m.transitioning());
+  EXPECT_TRUE(near(at(100, 100), 255, 255, 255)) << "the overlay is drawn";
+  below->insert(rect(480, 360, 300, 300, 1, 0, 0));
+  EXPECT_TRUE(near(at(480, 360), 0, 0, 255)) << "frozen below the veil";
+  m.hideOverlay(Effect::Fade, 200);
+  engine().advance(20);
+  EXPECT_TRUE(near(at(480, 360), 255, 0, 0)) << "drawn anew while the overlay leaves";
+  engine().advance(300);
+  EXPECT_TRUE(near(at(480, 360), 255, 0, 0));
+  EXPECT_TRUE(near(at(100, 100), 0, 0, 255)) << "the overlay is gone";
+}
+
 }  // namespace
