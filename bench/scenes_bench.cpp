@@ -49,6 +49,7 @@ double msSince(Clock::time_point a, Clock::time_point b) { return std::chrono::d
 struct Bucket {
   std::vector<double> logic, render, submit;  // render: the whole frame, rasterising included
   std::vector<int> draws;
+  int drawsRestMax = 0;  // the most draw calls of a frame outside scene changes
   std::vector<double> blended, opaque;  // screens of pixels laid on per frame
   std::vector<double> warm, warmBuild;  // whole change; its part before the first render
   double cold = -1, coldBuild = -1;
@@ -126,6 +127,7 @@ class Bench {
     b.render.push_back(msSince(t1, t2));
     b.submit.push_back(e.stats().submitMs);
     b.draws.push_back(e.stats().drawCalls);
+    if (!e.scenes().transitioning()) b.drawsRestMax = std::max(b.drawsRestMax, e.stats().drawCalls);
     b.blended.push_back(e.stats().blendedScreens);
     b.opaque.push_back(e.stats().opaqueScreens);
     if (e.scenes().transitioning()) changeRender.push_back(msSince(t1, t2));
@@ -395,8 +397,8 @@ int main(int argc, char** argv) {
   for (auto& [k, b] : bench.buckets) texPeak = std::max(texPeak, b.texPeak);
   std::printf("\nscene benchmark: 1280x720 headless (%s renderer), seed %u, %.0f s per scene\n",
               e.renderer() ? "SDL" : "no", seed, seconds);
-  std::printf("%-14s %7s %6s | %7s %7s | %7s %7s %7s | %5s %5s | %12s %7s %12s | %7s %7s | %9s\n", "scene", "sim s", "frames",
-              "logic50", "logic99", "subm50", "frame50", "frame99", "draw50", "drawMx", "cold/build", "warm50", "warmMx/build", "tex MB", "rss MB",
+  std::printf("%-14s %7s %6s | %7s %7s | %7s %7s %7s | %5s %5s %5s | %12s %7s %12s | %7s %7s | %9s\n", "scene", "sim s", "frames",
+              "logic50", "logic99", "subm50", "frame50", "frame99", "draw50", "drawMx", "rest", "cold/build", "warm50", "warmMx/build", "tex MB", "rss MB",
               ">8ms(ld)");
   std::vector<std::string> misses;
   nlohmann::json rows = nlohmann::json::array();
@@ -414,9 +416,9 @@ int main(int argc, char** argv) {
                     *std::max_element(b.warmBuild.begin(), b.warmBuild.end()));
     }
     if (b.cold >= 0) std::snprintf(cold, sizeof cold, "%.1f/%.1f", b.cold, b.coldBuild);
-    std::printf("%-14s %7.1f %6zu | %7.3f %7.3f | %7.3f %7.3f %7.3f | %5.0f %5.0f | %12s %7s %12s | %7.1f %7.1f | %4d (%3d)\n", l.c_str(),
+    std::printf("%-14s %7.1f %6zu | %7.3f %7.3f | %7.3f %7.3f %7.3f | %5.0f %5.0f %5d | %12s %7s %12s | %7.1f %7.1f | %4d (%3d)\n", l.c_str(),
                 static_cast<double>(b.logic.size()) * eng::kTickMs / 1000.0, b.logic.size(), pct(b.logic, 50), l99,
-                pct(b.submit, 50), pct(b.render, 50), pct(b.render, 99), pct(dr, 50), pct(dr, 100), cold, warm50, warmMx,
+                pct(b.submit, 50), pct(b.render, 50), pct(b.render, 99), pct(dr, 50), pct(dr, 100), b.drawsRestMax, cold, warm50, warmMx,
                 static_cast<double>(b.texPeak) / 1048576.0, static_cast<double>(b.rssPeakKB) / 1024.0, b.slow, b.slowLoading);
     double logicTarget = b.physics ? 2.0 : 1.0;
     if (l99 >= logicTarget) misses.push_back(l + ": logic p99 " + std::to_string(l99) + " ms");
@@ -424,7 +426,8 @@ int main(int argc, char** argv) {
     if (warmMax >= 50.0) misses.push_back(l + ": warm change " + std::to_string(warmMax) + " ms");
     rows.push_back({{"scene", l}, {"logic_p99_ms", l99}, {"submit_p50_ms", pct(b.submit, 50)},
                     {"frame_p50_ms", pct(b.render, 50)}, {"frame_p99_ms", pct(b.render, 99)},
-                    {"draws_max", pct(dr, 100)}, {"blended_screens_p99", pct(b.blended, 99)}});
+                    {"draws_max", pct(dr, 100)}, {"draws_max_at_rest", b.drawsRestMax},
+                    {"blended_screens_p99", pct(b.blended, 99)}});
   }
   // Fill: what the rasterizer lays on per frame, in screens of pixels; on a
   // software renderer a blended screen costs more than an unblended one.

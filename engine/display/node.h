@@ -183,6 +183,9 @@ class Group : public Node {
   // drawn again: a scene leaving in a transition stays as it was left, and
   // costs one picture instead of a whole scene each frame.
   bool frozen = false;
+  // Set by drawing: the frozen picture was taken over something opaque that
+  // covers the screen, so at rest it hides all below it.
+  bool frozenOpaque = false;
   // Below 1: the children are drawn at this fraction of the screen's resolution
   // into a picture of their own, which is then stretched over the screen. For
   // big, soft, short-lived things (a burst of swelling, fading bubbles) whose

@@ -86,6 +86,9 @@ void Group::draw(DrawContext& ctx, const Affine& parentXf, float parentAlpha) {
     if (SDL_Texture* t = ctx.snapshot(this, fresh)) {
       const Affine pose = parentXf * local * parentXf.inverse();
       if (fresh) {
+        // Drawn over an opaque cover found inside the group: the picture is opaque.
+        frozenOpaque = ctx.skipping &&
+                       std::find(ctx.occluderPath.begin(), ctx.occluderPath.end(), this) != ctx.occluderPath.end();
         ctx.pushInto(t);
         drawContent(ctx, parentXf, 1);
         ctx.popTargetAs(t, pose, ctx.visibleContent(), {0, 0, 1, 1}, a);
@@ -144,8 +147,20 @@ struct OccluderSearch {
       Affine cx = xf * c->localTransform();
       if (auto sub = dynamic_cast<const Group*>(c.get())) {
         if (!sub->maskImage.empty() || sub->resolution < 1) continue;
-        if (sub->compose == Group::Compose::Screen) {
-          if (sub->frozen) continue;
+        if (sub->compose == Group::Compose::Screen && sub->frozen) {
+          // A frozen view at rest: its picture hides what lies below when it
+          // was taken opaque; before it is taken, what it holds is looked at.
+          const Affine& l = sub->localTransform();
+          const bool atRest = l.a == 1 && l.b == 0 && l.c == 0 && l.d == 1 && l.tx == 0 && l.ty == 0;
+          if (!atRest) continue;
+          if (ctx.hasSnapshot(sub)) {
+            if (sub->frozenOpaque) {
+              found = sub;
+              foundPath = path;
+            }
+            continue;
+          }
+        } else if (sub->compose == Group::Compose::Screen) {
           const Affine& l = sub->localTransform();
           if (l.a != 1 || l.b != 0 || l.c != 0 || l.d != 1 || l.tx != 0 || l.ty != 0) continue;
         }

@@ -310,6 +310,12 @@ SDL_Texture* DrawContext::snapshot(const void* key, bool& fresh) {
   return t;
 }
 
+bool DrawContext::hasSnapshot(const void* key) const {
+  for (const auto& sn : pool_->snapshots)
+    if (sn.key == key) return true;
+  return false;
+}
+
 void DrawContext::pushInto(SDL_Texture* t) {
   flush();
   ++depth_;

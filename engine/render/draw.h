@@ -120,6 +120,7 @@ class DrawContext {
   // frame; `fresh` says it was just made and holds nothing yet. Null without
   // a renderer or when no target can be made.
   SDL_Texture* snapshot(const void* key, bool& fresh);
+  bool hasSnapshot(const void* key) const;
   // Starts drawing into `t` (a snapshot), cleared; popTargetAs ends it.
   void pushInto(SDL_Texture* t);
   // Draws a picture made earlier (a snapshot) as popTargetAs does.

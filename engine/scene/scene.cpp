@@ -137,7 +137,7 @@ void SceneManager::runTransition(Scene* out, Scene* in, Effect e, double ms, std
     *finished = true;
     if (ov) {
       resetPose(*ov);
-      ov->frozen = false;
+      ov->frozen = ov->frozenOpaque = false;
     }
     if (iv) {
       resetPose(*iv);
@@ -178,7 +178,7 @@ void SceneManager::prepareFrame() {
   GroupPtr want = veiled ? current_->viewPtr() : nullptr;
   GroupPtr had = veiled_.lock();
   if (had == want) return;
-  if (had) had->frozen = false;
+  if (had) had->frozen = had->frozenOpaque = false;
   if (want) want->frozen = true;
   veiled_ = want;
 }

@@ -202,6 +202,7 @@ TEST_F(Compose, BelowAVeilingOverlayTheSceneStaysAsItWasUntilTheOverlayLeaves) {
   EXPECT_TRUE(near(at(100, 100), 255, 255, 255)) << "the overlay is drawn";
   below->insert(rect(480, 360, 300, 300, 1, 0, 0));
   EXPECT_TRUE(near(at(480, 360), 0, 0, 255)) << "frozen below the veil";
+  EXPECT_LT(engine().stats().opaqueScreens, 0.01) << "the opaque picture hides the clear and all below";
   m.hideOverlay(Effect::Fade, 200);
   engine().advance(20);
   EXPECT_TRUE(near(at(480, 360), 255, 0, 0)) << "drawn anew while the overlay leaves";
