@@ -205,6 +205,7 @@ int computeLastLevelOpen() {
 IntroScene::IntroScene() : startMs_(eng::now()) {}
 
 void IntroScene::create(eng::Group& view) {
+  keepsPictures = true;
   Globals& g = G();
   butterflies_.clear();
   balloons_.clear();

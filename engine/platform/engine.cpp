@@ -211,6 +211,7 @@ void Engine::render(bool present) {
   // Once a scene change has ended, the pictures of the scenes left behind go;
   // the ones this frame drew stay.
   if (!manager_.transitioning()) {
+    if (manager_.current() && manager_.current()->keepsPictures && !manager_.overlay()) textures_->keepPagesDrawn();
     std::string onScreen = manager_.currentName() + "|" + manager_.overlayName();
     if (onScreen != residentFor_) {
       textures_->releaseUnused();

@@ -400,9 +400,14 @@ void Textures::evict() {
   }
 }
 
+void Textures::keepPagesDrawn() {
+  for (auto& [k, e] : map_)
+    if (e.lastUsed == frame_ && k.rfind("page|", 0) == 0) e.kept = true;
+}
+
 void Textures::releaseUnused() {
   for (auto it = map_.begin(); it != map_.end();) {
-    if (it->second.lastUsed < frame_) {
+    if (it->second.lastUsed < frame_ && !it->second.kept) {
       drop(it->second);
       it = map_.erase(it);
     } else {

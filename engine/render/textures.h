@@ -63,6 +63,10 @@ class Textures {
   // change has ended, it releases the pictures of the scenes left behind and
   // keeps those the scenes on screen use.
   void releaseUnused();
+  // The atlas pages drawn in the current frame stay loaded from now on:
+  // releaseUnused passes them over (the pages of the scene every other one
+  // returns to, which would otherwise load again at each return).
+  void keepPagesDrawn();
   void clear();
   // The stated budgets (1x and 2x pictures): the least recently used textures
   // beyond them are evicted.
@@ -73,6 +77,7 @@ class Textures {
     TexRef ref;
     size_t bytes = 0;
     long lastUsed = 0;
+    bool kept = false;  // passed over by releaseUnused
     int textPage = -1;  // a label in a text page (the page owns the texture)
     SDL_Rect slot{0, 0, 0, 0};  // its place there
   };

@@ -39,6 +39,9 @@ class Scene {
   // is at rest, the scene below is drawn from one picture taken as the overlay
   // came to rest (its motion behind the veil stops), not drawn anew each frame.
   bool veilsBelow = false;
+  // The scene every other one returns to: the atlas pages it draws at rest
+  // stay loaded when it is left, so that coming back loads nothing.
+  bool keepsPictures = false;
 
  private:
   friend class SceneManager;

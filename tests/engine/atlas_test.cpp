@@ -428,4 +428,22 @@ TEST_F(TextPages, LabelsAndFillsBetweenThemDrawInOneCallAndThePageGoesWithItsLab
   EXPECT_EQ(engine().textures()->bytes(), 0u) << "no label drawn: the page is gone";
 }
 
+// The pages of the scene every other one returns to stay loaded once kept;
+// labels drawn with them are not kept.
+TEST_F(Atlas, KeptPagesOutliveTheReleaseOfALeftSceneAndLabelsDoNot) {
+  layer().insert(Image::create("a.png", 40, 40));
+  layer().children().back()->setPos(200, 300);
+  layer().insert(Text::create("7", 400, 300, "fredoka", 30));
+  engine().render(false);
+  ASSERT_EQ(engine().textures()->count(), 2u) << "the page and the label";
+  const size_t pageBytes = engine().textures()->bytes();
+  engine().textures()->keepPagesDrawn();
+  layer().clear();
+  engine().render(false);
+  engine().textures()->releaseUnused();
+  EXPECT_EQ(engine().textures()->count(), 1u) << "the picture's page stays, the label goes";
+  EXPECT_GT(engine().textures()->bytes(), 0u);
+  EXPECT_LT(engine().textures()->bytes(), pageBytes);
+}
+
 }  // namespace
