@@ -191,17 +191,25 @@ const Node* findOccluder(DrawContext& ctx, const Group& root) {
 
 void Group::drawContent(DrawContext& ctx, const Affine& xf, float a) {
   bool masked = !maskImage.empty() && ctx.active();
-  SDL_Texture* content = masked ? ctx.pushTarget() : nullptr;
+  // Nothing shows beyond the mask: only its box of the target is used.
+  Vec2 ms{0, 0};
+  Affine mx;
+  SDL_Rect area{0, 0, 0, 0};
+  if (masked) {
+    ms = imageSize(maskImage);
+    mx = xf * Affine::make(maskX, maskY, 0, maskScaleX, maskScaleY);
+    area = ctx.pixelArea(mx, {-ms.x / 2, -ms.y / 2, ms.x / 2, ms.y / 2});
+    if (area.w <= 0 || area.h <= 0) return;
+  }
+  SDL_Texture* content = masked ? ctx.pushTarget(&area) : nullptr;
   // Copy: a child's draw never changes the tree, but stay safe against it.
   for (size_t i = 0; i < children_.size(); ++i)
     if (!ctx.hidden(children_[i].get())) children_[i]->draw(ctx, xf, a);
   if (masked) {
-    SDL_Texture* mask = ctx.maskTarget();
-    Vec2 ms = imageSize(maskImage);
+    SDL_Texture* mask = ctx.maskTarget(&area);
     TexRef t = ctx.textures()->image(maskImage);
-    Affine mx = xf * Affine::make(maskX, maskY, 0, maskScaleX, maskScaleY);
     ctx.quad(t, mx, {-ms.x / 2, -ms.y / 2, ms.x / 2, ms.y / 2}, 0, 0, 1, 1, {1, 1, 1, 1}, Blend::Normal);
-    ctx.popTarget(content, mask);
+    ctx.popTarget(content, mask, &area);
   }
 }
 

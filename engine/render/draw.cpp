@@ -1,6 +1,7 @@
 #include "engine/render/draw.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace eng {
 
@@ -36,6 +37,9 @@ void DrawContext::updateClip() {
   else SDL_GetRendererOutputSize(sdl_, &w, &h);
   clipW_ = static_cast<float>(w);
   clipH_ = static_cast<float>(h);
+  cutX0_ = cutY0_ = 0;
+  cutX1_ = clipW_;
+  cutY1_ = clipH_;
 }
 
 SDL_BlendMode sdlBlend(Blend b) { return b == Blend::Add ? SDL_BLENDMODE_ADD : SDL_BLENDMODE_BLEND; }
@@ -76,7 +80,7 @@ void DrawContext::Batch::add(const Box& b) {
 void DrawContext::countTargetCopy() { blendedPx += static_cast<double>(clipW_) * clipH_; }
 
 double DrawContext::clippedArea(const Box& b) const {
-  const float w = std::min(b.x1, clipW_) - std::max(b.x0, 0.f), h = std::min(b.y1, clipH_) - std::max(b.y0, 0.f);
+  const float w = std::min(b.x1, cutX1_) - std::max(b.x0, cutX0_), h = std::min(b.y1, cutY1_) - std::max(b.y0, cutY0_);
   return w > 0 && h > 0 ? static_cast<double>(w) * h : 0.0;
 }
 
@@ -320,13 +324,63 @@ void DrawContext::pushInto(SDL_Texture* t) {
   flush();
   ++depth_;
   targetStack_.push_back(SDL_GetRenderTarget(sdl_));
+  clipStack_.push_back({0, 0, 0, 0});
   setTarget(t);
   SDL_SetRenderDrawColor(sdl_, 0, 0, 0, 0);
   SDL_RenderClear(sdl_);
   opaquePx += static_cast<double>(clipW_) * clipH_;
 }
 
-SDL_Texture* DrawContext::pushTarget() {
+void DrawContext::clearArea(const SDL_Rect* area) {
+  SDL_SetRenderDrawColor(sdl_, 0, 0, 0, 0);
+  if (!area) {
+    SDL_RenderClear(sdl_);
+    opaquePx += static_cast<double>(clipW_) * clipH_;
+    return;
+  }
+  SDL_SetRenderDrawBlendMode(sdl_, SDL_BLENDMODE_NONE);
+  SDL_RenderFillRect(sdl_, area);
+  opaquePx += static_cast<double>(area->w) * area->h;
+}
+
+SDL_Rect DrawContext::pixelArea(const Affine& xf, const Bounds& box) const {
+  const Affine m = contentToPixels * xf;
+  const Vec2 p[4] = {m.apply(box.xMin, box.yMin), m.apply(box.xMax, box.yMin), m.apply(box.xMax, box.yMax),
+                     m.apply(box.xMin, box.yMax)};
+  float x0 = p[0].x, y0 = p[0].y, x1 = p[0].x, y1 = p[0].y;
+  for (const Vec2& q : p) {
+    x0 = std::min(x0, q.x);
+    y0 = std::min(y0, q.y);
+    x1 = std::max(x1, q.x);
+    y1 = std::max(y1, q.y);
+  }
+  // A pixel beyond the box on each side: the linear filter reads that far.
+  const int ix0 = std::max(0, static_cast<int>(std::floor(x0)) - 1);
+  const int iy0 = std::max(0, static_cast<int>(std::floor(y0)) - 1);
+  const int ix1 = std::min(static_cast<int>(clipW_), static_cast<int>(std::ceil(x1)) + 1);
+  const int iy1 = std::min(static_cast<int>(clipH_), static_cast<int>(std::ceil(y1)) + 1);
+  return {ix0, iy0, std::max(0, ix1 - ix0), std::max(0, iy1 - iy0)};
+}
+
+void DrawContext::applyClip() {
+  // Setting a target drops its clip; what is drawn into a masked group's
+  // target is cut to the mask's box, so nothing beyond it is rasterized.
+  if (!clipStack_.empty() && clipStack_.back().w > 0) {
+    const SDL_Rect& c = clipStack_.back();
+    SDL_RenderSetClipRect(sdl_, &c);
+    cutX0_ = static_cast<float>(c.x);
+    cutY0_ = static_cast<float>(c.y);
+    cutX1_ = static_cast<float>(c.x + c.w);
+    cutY1_ = static_cast<float>(c.y + c.h);
+  } else {
+    SDL_RenderSetClipRect(sdl_, nullptr);
+    cutX0_ = cutY0_ = 0;
+    cutX1_ = clipW_;
+    cutY1_ = clipH_;
+  }
+}
+
+SDL_Texture* DrawContext::pushTarget(const SDL_Rect* area) {
   if (!sdl_) return nullptr;
   flush();
   auto& pool = pool_->content;
@@ -334,13 +388,13 @@ SDL_Texture* DrawContext::pushTarget() {
   SDL_Texture* t = pool[depth_++];
   targetStack_.push_back(SDL_GetRenderTarget(sdl_));
   setTarget(t);
-  SDL_SetRenderDrawColor(sdl_, 0, 0, 0, 0);
-  SDL_RenderClear(sdl_);
-  opaquePx += static_cast<double>(clipW_) * clipH_;
+  clearArea(area);
+  clipStack_.push_back(area ? *area : SDL_Rect{0, 0, 0, 0});
+  applyClip();
   return t;
 }
 
-SDL_Texture* DrawContext::maskTarget() {
+SDL_Texture* DrawContext::maskTarget(const SDL_Rect* area) {
   if (!sdl_) return nullptr;
   flush();
   auto& pool = pool_->masks;
@@ -348,31 +402,33 @@ SDL_Texture* DrawContext::maskTarget() {
   SDL_Texture*& t = pool[depth_ - 1];
   if (!t) t = makeTarget(sdl_);
   setTarget(t);
-  SDL_SetRenderDrawColor(sdl_, 0, 0, 0, 0);
-  SDL_RenderClear(sdl_);
-  opaquePx += static_cast<double>(clipW_) * clipH_;
+  clearArea(area);
+  applyClip();
   return t;
 }
 
-void DrawContext::popTarget(SDL_Texture* content, SDL_Texture* mask) {
+void DrawContext::popTarget(SDL_Texture* content, SDL_Texture* mask, const SDL_Rect* area) {
   if (!sdl_) return;
   flush();
+  const double copied = area ? static_cast<double>(area->w) * area->h : static_cast<double>(clipW_) * clipH_;
   if (mask) {
     // Multiply the content by the mask's alpha.
     setTarget(content);
     SDL_SetTextureBlendMode(mask, multiplyByAlphaBlend());
-    SDL_RenderCopy(sdl_, mask, nullptr, nullptr);
+    SDL_RenderCopy(sdl_, mask, area, area);
     ++drawCalls;
-    countTargetCopy();
+    blendedPx += copied;
   }
   setTarget(targetStack_.back());
   targetStack_.pop_back();
   --depth_;
+  if (!clipStack_.empty()) clipStack_.pop_back();
+  applyClip();
   // Content in the target holds premultiplied colour.
   SDL_SetTextureBlendMode(content, premultipliedBlend());
-  SDL_RenderCopy(sdl_, content, nullptr, nullptr);
+  SDL_RenderCopy(sdl_, content, area, area);
   ++drawCalls;
-  countTargetCopy();
+  blendedPx += copied;
 }
 
 void DrawContext::popTargetAs(SDL_Texture* content, const Affine& xf, const Bounds& box, const Bounds& uv,
@@ -382,6 +438,8 @@ void DrawContext::popTargetAs(SDL_Texture* content, const Affine& xf, const Boun
   setTarget(targetStack_.back());
   targetStack_.pop_back();
   --depth_;
+  if (!clipStack_.empty()) clipStack_.pop_back();
+  applyClip();
   drawTargetAs(content, xf, box, uv, alpha);
 }
 
@@ -435,6 +493,7 @@ SDL_Texture* DrawContext::pushReduced(float fraction) {
     pool_->reduced.push_back({t, rw, rh});
   }
   targetStack_.push_back(SDL_GetRenderTarget(sdl_));
+  clipStack_.push_back({0, 0, 0, 0});
   reducedStack_.push_back(contentToPixels);
   Affine s;
   s.a = static_cast<float>(rw) / w;
@@ -452,6 +511,8 @@ void DrawContext::popReduced(SDL_Texture* t, float alpha) {
   flush();
   setTarget(targetStack_.back());
   targetStack_.pop_back();
+  if (!clipStack_.empty()) clipStack_.pop_back();
+  applyClip();
   contentToPixels = reducedStack_.back();
   reducedStack_.pop_back();
   if (alpha < 0.5f / 255) return;

@@ -107,11 +107,18 @@ class DrawContext {
 
   // Render-target stack (masks and composed groups). pushTarget starts drawing
   // into a fresh, transparent, screen-sized target; the targets nest.
-  SDL_Texture* pushTarget();
+  // With `area` (pixels of the target), only that part is cleared, and only
+  // that part is drawn back by popTarget: a small masked group costs its own
+  // box, not two screens.
+  SDL_Texture* pushTarget(const SDL_Rect* area = nullptr);
   // Ends the target and draws it 1:1 onto the one below, multiplied by the
   // mask's alpha if a mask is given.
-  void popTarget(SDL_Texture* content, SDL_Texture* mask);
-  SDL_Texture* maskTarget();
+  void popTarget(SDL_Texture* content, SDL_Texture* mask, const SDL_Rect* area = nullptr);
+  SDL_Texture* maskTarget(const SDL_Rect* area = nullptr);
+  // The pixels of the current target that `box` (local units) placed by xf
+  // covers, rounded out by a pixel and clipped to the target; w or h is 0
+  // when nothing of it is on the target.
+  SDL_Rect pixelArea(const Affine& xf, const Bounds& box) const;
   // Ends the target and draws it onto the one below as one picture: the part
   // `uv` (0..1) of the target stretched over `box` (content units) placed by
   // xf, faded by alpha.
@@ -186,10 +193,12 @@ class DrawContext {
   void countTargetCopy();
   // Draws wholly outside the current target (a pixel of margin) change
   // nothing and are left out.
-  bool outside(const Box& b) const { return b.x1 < -1 || b.y1 < -1 || b.x0 > clipW_ + 1 || b.y0 > clipH_ + 1; }
+  bool outside(const Box& b) const { return b.x1 < cutX0_ - 1 || b.y1 < cutY0_ - 1 || b.x0 > cutX1_ + 1 || b.y0 > cutY1_ + 1; }
   void setTarget(SDL_Texture* t);
   void updateClip();
+  void clearArea(const SDL_Rect* area);  // transparent, the whole target without an area
   float clipW_ = 0, clipH_ = 0;  // the current target's size in pixels
+  float cutX0_ = 0, cutY0_ = 0, cutX1_ = 0, cutY1_ = 0;  // the part of it drawn to (its clip)
   void drawBatch(Batch& bt);
   SDL_Renderer* sdl_;
   Textures* textures_;
@@ -201,6 +210,9 @@ class DrawContext {
   TargetPool ownPool_;
   TargetPool* pool_;
   std::vector<SDL_Texture*> targetStack_;
+  // The clip of each target on the stack (w 0: none), the current one last.
+  std::vector<SDL_Rect> clipStack_;
+  void applyClip();
   std::vector<Affine> reducedStack_;  // contentToPixels outside each reduced target
   int depth_ = 0;
 };

@@ -179,6 +179,13 @@ TEST_F(RenderFixture, MaskLimitsAGroupToTheMaskImage) {
   layer().insert(g);
   EXPECT_TRUE(near(at(480, 360), 0, 255, 255, 30));
   EXPECT_TRUE(near(at(700, 360), 0, 0, 0));
+  // Only the mask's box of the two targets is cleared and drawn back: a
+  // small masked group costs a small part of a screen, not four screens.
+  EXPECT_LT(engine().stats().blendedScreens, 0.1);
+  EXPECT_LT(engine().stats().opaqueScreens, 1.1) << "the screen's clear and the mask's box";
+  // Moved partly off the screen, what is still on it shows.
+  g->maskX = r->x = -160;
+  EXPECT_TRUE(near(at(-150, 360), 0, 255, 255, 40));
 }
 
 // Mean colour of the screen pixels of a content square, after drawing the stage.
