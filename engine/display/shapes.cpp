@@ -39,6 +39,10 @@ Vec2 imageSize(const std::string& logical) {
 
 // ---- Group drawing (needs the draw context) ----
 
+namespace {
+bool isIdentity(const Affine& l) { return l.a == 1 && l.b == 0 && l.c == 0 && l.d == 1 && l.tx == 0 && l.ty == 0; }
+}  // namespace
+
 void Group::draw(DrawContext& ctx, const Affine& parentXf, float parentAlpha) {
   if (!isVisible) return;
   float a = parentAlpha * alpha;
@@ -79,7 +83,7 @@ void Group::draw(DrawContext& ctx, const Affine& parentXf, float parentAlpha) {
       return;
     }
   }
-  bool atRest = local.a == 1 && local.b == 0 && local.c == 0 && local.d == 1 && local.tx == 0 && local.ty == 0;
+  const bool atRest = isIdentity(local);
   if (ctx.active() && compose == Compose::Screen && frozen) {
     // The picture taken the first frame, posed and faded as it is now.
     bool fresh = false;
@@ -147,22 +151,17 @@ struct OccluderSearch {
       Affine cx = xf * c->localTransform();
       if (auto sub = dynamic_cast<const Group*>(c.get())) {
         if (!sub->maskImage.empty() || sub->resolution < 1) continue;
-        if (sub->compose == Group::Compose::Screen && sub->frozen) {
-          // A frozen view at rest: its picture hides what lies below when it
-          // was taken opaque; before it is taken, what it holds is looked at.
-          const Affine& l = sub->localTransform();
-          const bool atRest = l.a == 1 && l.b == 0 && l.c == 0 && l.d == 1 && l.tx == 0 && l.ty == 0;
-          if (!atRest) continue;
-          if (ctx.hasSnapshot(sub)) {
+        if (sub->compose == Group::Compose::Screen) {
+          if (!isIdentity(sub->localTransform())) continue;
+          // A frozen view whose picture is taken is drawn as that picture: it
+          // hides what lies below when it was taken over an opaque cover.
+          if (sub->frozen && ctx.hasSnapshot(sub)) {
             if (sub->frozenOpaque) {
               found = sub;
               foundPath = path;
             }
             continue;
           }
-        } else if (sub->compose == Group::Compose::Screen) {
-          const Affine& l = sub->localTransform();
-          if (l.a != 1 || l.b != 0 || l.c != 0 || l.d != 1 || l.tx != 0 || l.ty != 0) continue;
         }
         visit(*sub, cx);
       } else if (opaqueCover(*c, cx)) {

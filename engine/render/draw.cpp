@@ -320,15 +320,25 @@ bool DrawContext::hasSnapshot(const void* key) const {
   return false;
 }
 
+void DrawContext::enterTarget(SDL_Texture* t, const SDL_Rect* area) {
+  targetStack_.push_back(SDL_GetRenderTarget(sdl_));
+  clipStack_.push_back(area ? *area : SDL_Rect{0, 0, 0, 0});
+  setTarget(t);
+  clearArea(area);
+  applyClip();
+}
+
+void DrawContext::leaveTarget() {
+  setTarget(targetStack_.back());
+  targetStack_.pop_back();
+  clipStack_.pop_back();
+  applyClip();
+}
+
 void DrawContext::pushInto(SDL_Texture* t) {
   flush();
   ++depth_;
-  targetStack_.push_back(SDL_GetRenderTarget(sdl_));
-  clipStack_.push_back({0, 0, 0, 0});
-  setTarget(t);
-  SDL_SetRenderDrawColor(sdl_, 0, 0, 0, 0);
-  SDL_RenderClear(sdl_);
-  opaquePx += static_cast<double>(clipW_) * clipH_;
+  enterTarget(t, nullptr);
 }
 
 void DrawContext::clearArea(const SDL_Rect* area) {
@@ -386,11 +396,7 @@ SDL_Texture* DrawContext::pushTarget(const SDL_Rect* area) {
   auto& pool = pool_->content;
   if (static_cast<int>(pool.size()) <= depth_) pool.push_back(makeTarget(sdl_));
   SDL_Texture* t = pool[depth_++];
-  targetStack_.push_back(SDL_GetRenderTarget(sdl_));
-  setTarget(t);
-  clearArea(area);
-  clipStack_.push_back(area ? *area : SDL_Rect{0, 0, 0, 0});
-  applyClip();
+  enterTarget(t, area);
   return t;
 }
 
@@ -419,11 +425,8 @@ void DrawContext::popTarget(SDL_Texture* content, SDL_Texture* mask, const SDL_R
     ++drawCalls;
     blendedPx += copied;
   }
-  setTarget(targetStack_.back());
-  targetStack_.pop_back();
+  leaveTarget();
   --depth_;
-  if (!clipStack_.empty()) clipStack_.pop_back();
-  applyClip();
   // Content in the target holds premultiplied colour.
   SDL_SetTextureBlendMode(content, premultipliedBlend());
   SDL_RenderCopy(sdl_, content, area, area);
@@ -435,11 +438,8 @@ void DrawContext::popTargetAs(SDL_Texture* content, const Affine& xf, const Boun
                               float alpha) {
   if (!sdl_) return;
   flush();
-  setTarget(targetStack_.back());
-  targetStack_.pop_back();
+  leaveTarget();
   --depth_;
-  if (!clipStack_.empty()) clipStack_.pop_back();
-  applyClip();
   drawTargetAs(content, xf, box, uv, alpha);
 }
 
@@ -492,27 +492,19 @@ SDL_Texture* DrawContext::pushReduced(float fraction) {
     if (!t) return nullptr;
     pool_->reduced.push_back({t, rw, rh});
   }
-  targetStack_.push_back(SDL_GetRenderTarget(sdl_));
-  clipStack_.push_back({0, 0, 0, 0});
   reducedStack_.push_back(contentToPixels);
   Affine s;
   s.a = static_cast<float>(rw) / w;
   s.d = static_cast<float>(rh) / h;
   contentToPixels = s * contentToPixels;
-  setTarget(t);
-  SDL_SetRenderDrawColor(sdl_, 0, 0, 0, 0);
-  SDL_RenderClear(sdl_);
-  opaquePx += static_cast<double>(clipW_) * clipH_;
+  enterTarget(t, nullptr);
   return t;
 }
 
 void DrawContext::popReduced(SDL_Texture* t, float alpha) {
   if (!sdl_ || !t) return;
   flush();
-  setTarget(targetStack_.back());
-  targetStack_.pop_back();
-  if (!clipStack_.empty()) clipStack_.pop_back();
-  applyClip();
+  leaveTarget();
   contentToPixels = reducedStack_.back();
   reducedStack_.pop_back();
   if (alpha < 0.5f / 255) return;

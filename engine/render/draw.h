@@ -197,6 +197,10 @@ class DrawContext {
   void setTarget(SDL_Texture* t);
   void updateClip();
   void clearArea(const SDL_Rect* area);  // transparent, the whole target without an area
+  // Pushes the current target and starts drawing into t, cleared (only `area`
+  // with one, and clipped to it); leaveTarget goes back to the one below.
+  void enterTarget(SDL_Texture* t, const SDL_Rect* area);
+  void leaveTarget();
   float clipW_ = 0, clipH_ = 0;  // the current target's size in pixels
   float cutX0_ = 0, cutY0_ = 0, cutX1_ = 0, cutY1_ = 0;  // the part of it drawn to (its clip)
   void drawBatch(Batch& bt);

@@ -152,6 +152,18 @@ struct Skyline {
   }
 };
 
+// A picture file as 32-bit RGBA, or null (with a message) when unreadable.
+SDL_Surface* loadRgba(const fs::path& path) {
+  SDL_Surface* raw = IMG_Load(path.string().c_str());
+  if (!raw) {
+    std::fprintf(stderr, "atlas_pack: cannot read %s: %s\n", path.string().c_str(), IMG_GetError());
+    return nullptr;
+  }
+  SDL_Surface* s = SDL_ConvertSurfaceFormat(raw, SDL_PIXELFORMAT_RGBA32, 0);
+  SDL_FreeSurface(raw);
+  return s;
+}
+
 bool fullyOpaque(SDL_Surface* s) {
   for (int y = 0; y < s->h; ++y) {
     const Uint8* row = static_cast<const Uint8*>(s->pixels) + y * s->pitch;
@@ -225,13 +237,7 @@ int main(int argc, char** argv) {
   pics.reserve(names.size());
   for (const std::string& n : names) {
     fs::path path = root / n;
-    SDL_Surface* raw = IMG_Load(path.string().c_str());
-    if (!raw) {
-      std::fprintf(stderr, "atlas_pack: cannot read %s: %s\n", path.string().c_str(), IMG_GetError());
-      return 1;
-    }
-    SDL_Surface* s = SDL_ConvertSurfaceFormat(raw, SDL_PIXELFORMAT_RGBA32, 0);
-    SDL_FreeSurface(raw);
+    SDL_Surface* s = loadRgba(path);
     if (!s) return 1;
     if (s->w > kLooseSide || s->h > kLooseSide || long(s->w) * s->h > kLooseArea ||
         s->w + 2 * kExtrude > maxSide || s->h + 2 * kExtrude > maxSide) {
@@ -250,13 +256,7 @@ int main(int argc, char** argv) {
   // The sheets' frames, each cut to what it shows.
   for (Sheet& sh : sheets) {
     fs::path path = root / sh.name;
-    SDL_Surface* raw = IMG_Load(path.string().c_str());
-    if (!raw) {
-      std::fprintf(stderr, "atlas_pack: cannot read %s: %s\n", path.string().c_str(), IMG_GetError());
-      return 1;
-    }
-    SDL_Surface* s = SDL_ConvertSurfaceFormat(raw, SDL_PIXELFORMAT_RGBA32, 0);
-    SDL_FreeSurface(raw);
+    SDL_Surface* s = loadRgba(path);
     if (!s) return 1;
     sh.pw = static_cast<int>(sh.frameW * density + 0.5);
     sh.ph = static_cast<int>(sh.frameH * density + 0.5);
