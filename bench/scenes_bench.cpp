@@ -74,6 +74,12 @@ long statusKB(const char* field) {
   return 0;
 }
 
+std::string fmt1(double v) {
+  char b[32];
+  std::snprintf(b, sizeof b, "%.1f", v);
+  return b;
+}
+
 long vmHWMkB() {
   if (long v = statusKB("VmHWM:")) return v;
   struct rusage ru{};
@@ -90,6 +96,8 @@ class Bench {
   std::map<std::string, bool> hadView;
   long frames = 0;
   std::vector<double> changeRender;  // render time of frames drawn while a transition runs
+  long hwmLastKB = 0;
+  std::vector<std::string> hwmRises;  // each rise of the resident peak by 2 MB or more
 
   // The label of what is on top: the overlay (with the party effect for the
   // level-complete overlay) or else the current scene.
@@ -136,6 +144,17 @@ class Bench {
       if (e.textures()->bytes() != texBefore || e.textures()->count() != texCount) ++b.slowLoading;
     }
     b.texPeak = std::max(b.texPeak, e.textures()->bytes());
+    // Where the peak of resident memory rose, with the largest textures then.
+    if (long h = vmHWMkB(); h >= hwmLastKB + 2048) {
+      hwmLastKB = h;
+      std::string pages;
+      auto res = e.textures()->residents();
+      std::sort(res.begin(), res.end(), [](const auto& a, const auto& x) { return a.bytes > x.bytes; });
+      for (size_t i = 0; i < res.size() && i < 4; ++i)
+        pages += " " + res[i].key + " " + fmt1(static_cast<double>(res[i].bytes) / 1048576.0) + (res[i].kept ? " (kept)" : "");
+      hwmRises.push_back(fmt1(static_cast<double>(h) / 1024.0) + " MB in " + l + (e.scenes().transitioning() ? " (changing)" : "") +
+                         ", textures " + fmt1(static_cast<double>(e.textures()->bytes()) / 1048576.0) + " MB:" + pages);
+    }
     if (++frames % 30 == 0) b.rssPeakKB = std::max(b.rssPeakKB, statusKB("VmRSS:"));
     if (auto* c = dynamic_cast<cm::CelebrationScene*>(e.scenes().overlay()); c && c->world()) b.physics = true;
     // Views that appeared since the previous frame's end were drawn for the first time now.
@@ -446,6 +465,9 @@ int main(int argc, char** argv) {
   std::printf("start-up to the first splash frame: %.1f ms\n", startupMs);
   std::printf("peak resident memory (VmHWM): %.1f MB (%.1f MB after the engine's init, %.1f MB at the first splash frame)\n",
               static_cast<double>(hwm) / 1024.0, static_cast<double>(hwmInit) / 1024.0, static_cast<double>(hwmSplash) / 1024.0);
+  std::printf("where the resident peak rose (the last five rises, with the largest textures then):\n");
+  for (size_t i = bench.hwmRises.size() > 5 ? bench.hwmRises.size() - 5 : 0; i < bench.hwmRises.size(); ++i)
+    std::printf("  %s\n", bench.hwmRises[i].c_str());
   {
     struct mallinfo2 mi = mallinfo2();
     std::printf("heap in use at the end: %.1f MB (%.1f MB of it in mmapped blocks)\n",

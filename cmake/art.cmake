@@ -19,6 +19,19 @@ set(CM_ATLAS_COMMON_FOLDERS images levels options gate)
 # "characters" pages: a game with several of them draws them all from one.
 set(CM_ATLAS_CHARACTER_FOLDERS ardilla conejo conejoat koala koalaat mapache mofeta zorro zorroat)
 set(CM_ATLAS_LOOSE images/2048.png)
+# Pictures drawn by scenes other than their folder's own go to the pages of
+# the scenes that draw them, so that entering a scene loads no page for the
+# sake of one picture (a page is loaded whole): PICTURE=GROUP. The sky, clouds
+# and hills of the boats are also the equations' backdrop ("sky"); the
+# balloons' sky, clouds and balloons are theirs alone; the badge star is drawn
+# by every game.
+set(CM_ATLAS_REGROUP
+  barco/star.png=common
+  barcas/cielo.png=sky barcas/nubes.png=sky barcas/escenario.png=sky
+  barcas/cielo2.png=globos barcas/nubes0.png=globos barcas/cesta.png=globos
+  barcas/globo1.png=globos barcas/globo2.png=globos barcas/globo3.png=globos barcas/globo4.png=globos
+  barcas/nube1.png=globos barcas/nube2.png=globos barcas/nube3.png=globos barcas/nube4.png=globos
+  barcas/nube5.png=globos)
 set(CM_ATLAS_SHEETS images/fireworks.png:350x332)
 set(CM_ATLAS_SHEET_NAMES)
 foreach(sheet IN LISTS CM_ATLAS_SHEETS)
@@ -42,7 +55,15 @@ foreach(src IN LISTS CM_ART_SOURCES)
       endif()
     endforeach()
   elseif(NOT rel_png IN_LIST CM_ATLAS_LOOSE)
-    if(rel_png MATCHES "^([^/]+)/")
+    set(regrouped)
+    foreach(entry IN LISTS CM_ATLAS_REGROUP)
+      if(entry MATCHES "^${rel_png}=(.+)$")
+        set(regrouped ${CMAKE_MATCH_1})
+      endif()
+    endforeach()
+    if(regrouped)
+      set(group ${regrouped})
+    elseif(rel_png MATCHES "^([^/]+)/")
       set(group ${CMAKE_MATCH_1})
       if(group IN_LIST CM_ATLAS_COMMON_FOLDERS)
         set(group common)
@@ -75,6 +96,16 @@ foreach(src IN LISTS CM_ART_SOURCES)
     COMMENT "art ${rel_png}"
     VERBATIM)
   list(APPEND CM_ART_OUTPUTS ${out} ${out1})
+endforeach()
+
+# A regrouped picture that is no more (renamed or removed) is a mistake in the
+# table above, not a picture to pass over.
+foreach(entry IN LISTS CM_ATLAS_REGROUP)
+  string(REGEX REPLACE "=.*$" "" pic "${entry}")
+  string(REGEX REPLACE "\\.png$" ".svg" pic_svg "${pic}")
+  if(NOT EXISTS ${CMAKE_SOURCE_DIR}/assets/art/${pic_svg})
+    message(FATAL_ERROR "CM_ATLAS_REGROUP names ${pic}, which has no source in assets/art")
+  endif()
 endforeach()
 
 # The packer: one map and its pages per group and density.

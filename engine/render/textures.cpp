@@ -400,6 +400,13 @@ void Textures::evict() {
   }
 }
 
+std::vector<Textures::Resident> Textures::residents() const {
+  std::vector<Resident> out;
+  out.reserve(map_.size());
+  for (const auto& [k, e] : map_) out.push_back({k, e.bytes, e.kept});
+  return out;
+}
+
 void Textures::keepPagesDrawn() {
   for (auto& [k, e] : map_)
     if (e.lastUsed == frame_ && k.rfind("page|", 0) == 0) e.kept = true;

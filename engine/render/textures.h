@@ -58,6 +58,14 @@ class Textures {
   size_t bytes() const { return bytes_; }
   size_t budget() const { return budget_; }
   size_t count() const { return map_.size(); }
+  // What is loaded: each texture's key (atlas pages as "page|" and the
+  // page's file), its bytes, and whether releaseUnused passes it over.
+  struct Resident {
+    std::string key;
+    size_t bytes = 0;
+    bool kept = false;
+  };
+  std::vector<Resident> residents() const;
   void evict();
   // Drops every texture not drawn in the current frame: called once a scene
   // change has ended, it releases the pictures of the scenes left behind and
