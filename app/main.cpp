@@ -123,6 +123,7 @@ int main(int argc, char** argv) {
   cfg.screenH = a.h;
   cfg.headless = a.headless;
   cfg.title = "Critter Math Park";
+  cfg.decodeAhead = cm::firstScenePictures();
   eng::Engine& e = eng::engine();
   if (!e.init(cfg)) return 1;
   if (a.platform.empty() && !a.headless) dev.platform = SDL_GetPlatform();

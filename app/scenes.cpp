@@ -27,4 +27,6 @@ void registerScenes() {
     if (auto f = gameSceneFactory(r.scene)) m.registerScene(r.scene, std::move(f));
 }
 
+std::vector<std::string> firstScenePictures() { return BrivelmScene::firstPictures(); }
+
 }  // namespace cm

@@ -3,6 +3,7 @@
 // the side bands, the button click, the timer that leads from the splash to
 // the main menu, and the back-key handler.
 #include <string>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -40,5 +41,7 @@ nlohmann::json dumpGlobals();
 
 // Registers every scene of the app with the scene manager.
 void registerScenes();
+// The pictures the app's first scene draws first, for EngineConfig::decodeAhead.
+std::vector<std::string> firstScenePictures();
 
 }  // namespace cm

@@ -9,7 +9,9 @@
 // drawn them: headless runs wait for each frame). A scene change is timed from the end of the frame before
 // the new view existed to the end of the first frame that drew it.
 //
-//   scenes_bench [--seed N] [--seconds S] [--no-renderer] [--json FILE]
+//   scenes_bench [--seed N] [--seconds S] [--no-renderer] [--json FILE] [--startup-only]
+// --startup-only: stops after the first splash frame and prints the start-up
+// time alone (for repeated runs of the start-up).
 // Assets come from $CM_ASSETS, else the build tree's assets.
 #include <malloc.h>
 #include <sys/resource.h>
@@ -322,12 +324,16 @@ int main(int argc, char** argv) {
   const auto launch = Clock::now();
   unsigned seed = 7;
   double seconds = 20;
-  bool noRenderer = false;
+  bool noRenderer = false, startupOnly = false;
   std::string jsonPath;
   for (int i = 1; i < argc; ++i) {
     std::string k = argv[i];
     if (k == "--no-renderer") {
       noRenderer = true;  // logic only: the app's own memory, without a GL driver's
+      continue;
+    }
+    if (k == "--startup-only") {
+      startupOnly = true;
       continue;
     }
     if (i + 1 >= argc) break;
@@ -350,6 +356,7 @@ int main(int argc, char** argv) {
   cfg.noRenderer = noRenderer;
   cfg.screenW = 1280;
   cfg.screenH = 720;
+  cfg.decodeAhead = cm::firstScenePictures();  // as the app does
   eng::Engine& e = eng::engine();
   if (!e.init(cfg)) {
     std::fprintf(stderr, "engine init failed\n");
@@ -370,6 +377,14 @@ int main(int argc, char** argv) {
     if (bench.entered.count("brivelm")) startupMs = msSince(launch, bench.lastFrameEnd);
   }
   const long hwmSplash = vmHWMkB();
+  if (startupOnly) {
+    std::printf("start-up to the first splash frame: %.1f ms\n", startupMs);
+    e.shutdown();
+    cm::setStore(nullptr);
+    std::error_code ec;
+    std::filesystem::remove_all(docs, ec);
+    return startupMs < 0 ? 1 : 0;
+  }
   scenelist::Child child([&bench] { bench.frame(); });
   std::vector<std::string> missing;
 

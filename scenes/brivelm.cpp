@@ -40,6 +40,8 @@ constexpr PartSpec kParts[] = {
 
 }  // namespace
 
+std::vector<std::string> BrivelmScene::firstPictures() { return {"logo/fondo1.png", "logo/glow.png", "logo/dorvex.png"}; }
+
 void BrivelmScene::create(eng::Group& view) {
   const Globals& g = G();
   const float cx = g.ANCHO / 2, cy = g.ALTO / 2;

@@ -3,6 +3,7 @@
 // scrolling sky while a small plane with its pilot flies through, to the
 // logo's jingle. It takes no input; start-up leaves it for the main menu.
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "engine/audio/audio.h"
@@ -17,6 +18,9 @@ class BrivelmScene : public eng::Scene {
   void show(eng::Phase phase) override;
   void hide(eng::Phase phase) override;
   void destroy() override;
+  // The pictures of its first frame (the sky, the glows, the publisher's
+  // mark): the app is the splash's first, so they are decoded at launch.
+  static std::vector<std::string> firstPictures();
 
  private:
   // One piece of the logo and how it enters.

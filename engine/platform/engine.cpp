@@ -41,6 +41,13 @@ bool Engine::init(const EngineConfig& cfg) {
     SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
     setenv("SDL_VIDEODRIVER", "offscreen", 0);
   }
+  // The cache comes before the renderer so that the first scene's pages are
+  // decoded while the driver loads; the content scale is the configured
+  // screen's until the renderer gives its own size.
+  computeLetterbox();
+  textures_ = std::make_unique<Textures>(nullptr);
+  textures_->setContentScale(scale_);
+  if (!cfg.noRenderer && !cfg.decodeAhead.empty()) textures_->decodeAhead(cfg.decodeAhead);
   if (!cfg.noRenderer) {
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS | SDL_INIT_TIMER) != 0) {
       log("SDL_Init failed: ", SDL_GetError());
@@ -74,7 +81,7 @@ bool Engine::init(const EngineConfig& cfg) {
   }
   TTF_Init();
   computeLetterbox();
-  textures_ = std::make_unique<Textures>(sdl_);
+  textures_->setRenderer(sdl_);
   textures_->setContentScale(scale_);
   targets_ = std::make_unique<TargetPool>();
   audio().init(cfg.headless || cfg.noRenderer);

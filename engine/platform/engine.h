@@ -23,6 +23,9 @@ struct EngineConfig {
   bool noRenderer = false;            // logic only: no window, nothing drawn
   std::string title = "app";
   bool vsync = true;
+  // Pictures of the first scene: their atlas pages are decoded on worker
+  // threads while the GL driver loads and the renderer is made.
+  std::vector<std::string> decodeAhead;
 };
 
 struct KeyEvent {

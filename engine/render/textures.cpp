@@ -23,6 +23,7 @@ static void setVisibleBox(SDL_Surface* src, TexRef& r);
 Textures::~Textures() { clear(); }
 
 void Textures::clear() {
+  dropAhead();
   for (auto& [k, e] : map_)
     if (e.ref.tex && e.textPage < 0) SDL_DestroyTexture(e.ref.tex);
   map_.clear();
@@ -327,14 +328,15 @@ TexRef Textures::fromPage(const Placed& p) {
   const std::string key = "page|" + p.page;
   auto it = map_.find(key);
   if (it == map_.end()) {
-    SDL_Surface* s = loadSurface(p.page, assetRoot() / p.page);
+    SDL_Surface* s = takeAhead(p.page);
+    if (!s) s = loadSurface(p.page, assetRoot() / p.page);
     if (!s || s->w != info.w || s->h != info.h) {
       if (s) SDL_FreeSurface(s);
       info.broken = true;
       log("unusable atlas page ", p.page);
       return {};
     }
-    put(key, s, density_ < kDensity ? density_ : kDensity);
+    put(key, s, density_ < kDensity ? density_ : kDensity, false);
     it = map_.find(key);
     if (it == map_.end() || !it->second.ref.tex) return {};
   }
@@ -368,13 +370,15 @@ TexRef Textures::fromPage(const Placed& p) {
   return r;
 }
 
-TexRef Textures::put(const std::string& key, SDL_Surface* s, float density) {
+TexRef Textures::put(const std::string& key, SDL_Surface* s, float density, bool scan) {
   Entry e;
   e.lastUsed = frame_;
   e.ref.density = density;
   if (s) {
-    e.ref.opaque = surfaceOpaque(s);
-    if (!e.ref.opaque) setVisibleBox(s, e.ref);
+    if (scan) {
+      e.ref.opaque = surfaceOpaque(s);
+      if (!e.ref.opaque) setVisibleBox(s, e.ref);
+    }
     e.ref.tex = SDL_CreateTextureFromSurface(sdl_, s);
     e.ref.pw = s->w;
     e.ref.ph = s->h;
@@ -437,6 +441,42 @@ static bool pngHeaderSize(const std::filesystem::path& path, uint32_t& w, uint32
   w = be32(16);
   h = be32(20);
   return true;
+}
+
+// A PNG's header within the size limit: decoding is worth trying.
+static bool decodable(const std::filesystem::path& path) {
+  uint32_t w = 0, h = 0;
+  return pngHeaderSize(path, w, h) && w > 0 && h > 0 && w <= kMaxImageSide && h <= kMaxImageSide;
+}
+
+void Textures::decodeAhead(const std::vector<std::string>& logical) {
+  if (!mapsLoaded_) loadAtlasMaps();
+  // The decoder is set up here, on the calling thread, before any worker uses it.
+  IMG_Init(IMG_INIT_PNG);
+  for (const std::string& l : logical) {
+    auto at = placed_.find(assetRelativePath(l).generic_string());
+    if (at == placed_.end() || ahead_.count(at->second.page) || map_.count("page|" + at->second.page)) continue;
+    const std::filesystem::path path = assetRoot() / at->second.page;
+    ahead_[at->second.page] = std::async(std::launch::async, [path]() -> SDL_Surface* {
+      return decodable(path) ? IMG_Load(path.string().c_str()) : nullptr;
+    });
+  }
+}
+
+// The page decoded ahead, or null (not asked for, or it failed: the caller
+// then decodes it itself and reports what is wrong).
+SDL_Surface* Textures::takeAhead(const std::string& page) {
+  auto it = ahead_.find(page);
+  if (it == ahead_.end()) return nullptr;
+  SDL_Surface* s = it->second.get();
+  ahead_.erase(it);
+  return s;
+}
+
+void Textures::dropAhead() {
+  for (auto& [page, f] : ahead_)
+    if (SDL_Surface* s = f.get()) SDL_FreeSurface(s);
+  ahead_.clear();
 }
 
 static SDL_Surface* loadSurface(const std::string& logical, const std::filesystem::path& path) {

@@ -17,6 +17,8 @@
 #include <SDL2/SDL.h>
 #include <SDL2/SDL_ttf.h>
 
+#include <future>
+#include <map>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -28,6 +30,8 @@ namespace eng {
 class Textures {
  public:
   explicit Textures(SDL_Renderer* r) : sdl_(r) {}
+  // Made before the renderer (to start decodeAhead), given it once it exists.
+  void setRenderer(SDL_Renderer* r) { sdl_ = r; }
   ~Textures();
   Textures(const Textures&) = delete;
   Textures& operator=(const Textures&) = delete;
@@ -51,6 +55,13 @@ class Textures {
 
   // Pixels per content unit on the screen: picks the pictures' density.
   void setContentScale(float pixelsPerUnit);
+  // Decodes the atlas pages holding these pictures (those of the current
+  // density, so the content scale is set first) on worker threads; the first
+  // draw of one of their pictures takes the decoded page instead of decoding
+  // it then. For the first scene's pictures, decoded while the GL driver
+  // loads and the renderer is made. Pages never drawn are freed with the cache.
+  void decodeAhead(const std::vector<std::string>& logical);
+  size_t pagesDecodingAhead() const { return ahead_.size(); }  // asked for and not yet drawn
   float density() const { return density_; }
 
   void setFrame(long frame) { frame_ = frame; }
@@ -150,7 +161,13 @@ class Textures {
   void loadAtlasMaps();
   // The picture from its page; an empty ref when the page cannot be loaded.
   TexRef fromPage(const Placed& p);
-  TexRef put(const std::string& key, SDL_Surface* s, float density);
+  // `scan`: find whether the picture is opaque and the box of its visible
+  // pixels (not for atlas pages, whose pictures each have theirs in the map).
+  TexRef put(const std::string& key, SDL_Surface* s, float density, bool scan = true);
+  // Pages being decoded ahead, by their file relative to the asset root.
+  std::map<std::string, std::future<SDL_Surface*>> ahead_;
+  SDL_Surface* takeAhead(const std::string& page);
+  void dropAhead();
   // The picture at the chosen density (density set to what was loaded).
   SDL_Surface* loadPicture(const std::string& logical, float& density);
   TexRef lookup(const std::string& key);

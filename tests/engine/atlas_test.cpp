@@ -446,4 +446,39 @@ TEST_F(Atlas, KeptPagesOutliveTheReleaseOfALeftSceneAndLabelsDoNot) {
   EXPECT_LT(engine().textures()->bytes(), pageBytes);
 }
 
+TEST_F(Atlas, APageDecodedAheadDrawsAsOneDecodedOnItsFirstDrawAndABrokenOneFallsBack) {
+  layer().insert(image("a.png", 300, 300, 3, 0));
+  const auto reference = grab(300, 300, 20);
+  layer().clear();
+
+  // Again with the page of a and b decoded from the start; m is in no page.
+  engine().shutdown();
+  EngineConfig cfg;
+  cfg.headless = true;
+  cfg.screenW = 1280;
+  cfg.screenH = 720;
+  cfg.decodeAhead = {"a.png", "b.png", "m.png"};
+  ASSERT_TRUE(engine().init(cfg));
+  EXPECT_EQ(engine().textures()->pagesDecodingAhead(), 1u) << "one page holds a and b";
+  layer().insert(image("a.png", 300, 300, 3, 0));
+  EXPECT_EQ(maxDiff(grab(300, 300, 20), reference), 0);
+  EXPECT_EQ(engine().textures()->pagesDecodingAhead(), 0u) << "the draw took the decoded page";
+  layer().clear();
+
+  // A page that cannot be decoded: its pictures load from their own files,
+  // as without decoding ahead.
+  engine().shutdown();
+  std::ofstream(dir / "1x/atlas/t-0.png", std::ios::trunc) << "not a picture";
+  cfg.decodeAhead = {"a.png"};
+  ASSERT_TRUE(engine().init(cfg));
+  layer().insert(image("a.png", 300, 300, 3, 0));
+  EXPECT_LE(maxDiff(grab(300, 300, 20), reference), 2);
+  EXPECT_EQ(engine().textures()->pagesDecodingAhead(), 0u);
+
+  // Pages asked for and never drawn go with the cache (no leak when shut down).
+  engine().shutdown();
+  cfg.decodeAhead = {"s.png#1"};
+  ASSERT_TRUE(engine().init(cfg));
+}
+
 }  // namespace
