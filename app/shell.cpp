@@ -88,6 +88,7 @@ void startUp(const StartOptions& opt) {
   sh.backdrop->setFillColor(0, 0, 0);
   sh.backdrop->name = "backdrop";
   e.backdropLayer()->insert(sh.backdrop);
+  e.scenes().blackBelow = true;
   // 8. The splash.
   e.scenes().gotoScene("brivelm", eng::Effect::Fade, 300);
   // 9. The main menu 6000 ms after launch; nothing cancels it.

@@ -186,6 +186,10 @@ class Group : public Node {
   // Set by drawing: the frozen picture was taken over something opaque that
   // covers the screen, so at rest it hides all below it.
   bool frozenOpaque = false;
+  // With Screen: only black lies below the group (the first scene, over the
+  // black backdrop), so faded it is the same as drawn whole under a black
+  // veil of the rest of the alpha; it is drawn so, without a picture of its own.
+  bool overBlack = false;
   // Below 1: the children are drawn at this fraction of the screen's resolution
   // into a picture of their own, which is then stretched over the screen. For
   // big, soft, short-lived things (a burst of swelling, fading bubbles) whose

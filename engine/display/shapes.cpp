@@ -102,6 +102,16 @@ void Group::draw(DrawContext& ctx, const Affine& parentXf, float parentAlpha) {
       return;
     }
   }
+  if (ctx.active() && compose == Compose::Screen && overBlack) {
+    drawContent(ctx, parentXf * local, 1);
+    if (a < 1) {
+      const Bounds v = ctx.visibleContent();
+      const Color veil{0, 0, 0, 1 - a};
+      ctx.triangles(Affine{}, {{v.xMin, v.yMin}, {v.xMax, v.yMin}, {v.xMax, v.yMax}, {v.xMin, v.yMax}},
+                    {veil, veil, veil, veil}, {0, 1, 2, 0, 2, 3}, Blend::Normal);
+    }
+    return;
+  }
   if (ctx.active() && compose == Compose::Screen && (a < 1 || !atRest)) {
     // The group as the screen shows it at rest, then posed and faded as one picture.
     SDL_Texture* t = ctx.pushTarget();

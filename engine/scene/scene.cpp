@@ -142,6 +142,7 @@ void SceneManager::runTransition(Scene* out, Scene* in, Effect e, double ms, std
     if (iv) {
       resetPose(*iv);
       iv->isVisible = true;
+      iv->overBlack = false;
     }
     --transitions_;
     if (transitions_ == 0 && onBlock) onBlock(false);
@@ -215,6 +216,7 @@ bool SceneManager::gotoScene(const std::string& name, Effect effect, double ms) 
     in->show(Phase::Will);
   }
   current_ = in;
+  if (!out && blackBelow && in->viewPtr()) in->viewPtr()->overBlack = true;
   runTransition(out, in, effect, ms, [this, out, in]() {
     if (out) {
       {
@@ -292,6 +294,7 @@ void SceneManager::reset() {
   if (current_) dropView(current_);
   overlay_ = current_ = nullptr;
   scenes_.clear();
+  blackBelow = false;
 }
 
 }  // namespace eng

@@ -81,6 +81,9 @@ class SceneManager {
   float left = 0, top = 0, right = 960, bottom = 720;
   // Touches are blocked while this returns true.
   std::function<void(bool)> onBlock;
+  // Only black lies below the scenes (the app's backdrop): the first scene's
+  // fade in needs no picture of its own (Group::overBlack).
+  bool blackBelow = false;
   // Called after every completed change (tests and the benchmark).
   std::function<void(const std::string&)> onSceneShown;
   void reset();

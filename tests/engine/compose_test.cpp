@@ -4,6 +4,7 @@
 
 #include <SDL2/SDL.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <vector>
 
@@ -180,6 +181,55 @@ TEST_F(Compose, ALeavingSceneIsShownAsItWasLeft) {
   const Pixel centre = at(480, 360);
   EXPECT_LT(centre.r, 10) << "the red square came after the picture";
   EXPECT_GT(centre.b, 100);
+}
+
+// A red square half covered by a white one.
+class OverlapScene : public Scene {
+ public:
+  void create(Group& view) override {
+    view.insert(rect(450, 360, 200, 200, 1, 0, 0));
+    view.insert(rect(550, 360, 200, 200, 1, 1, 1));
+  }
+};
+
+// The first scene fading in with only black below it is drawn whole under a
+// black veil: the same pixels as when it is faded as a picture of its own
+// (where the white square covers the red one, no red shows through), without
+// a screen-sized picture cleared and laid on.
+TEST_F(Compose, TheFirstSceneFadingInOverBlackLooksAsFadedAsOnePictureAtLessCost) {
+  std::vector<Uint32> px[2];
+  double cleared[2] = {0, 0};
+  int draws[2] = {0, 0};
+  for (int k = 0; k < 2; ++k) {
+    if (k == 1) {
+      engine().shutdown();
+      EngineConfig cfg;
+      cfg.headless = true;
+      cfg.screenW = 1280;
+      cfg.screenH = 720;
+      ASSERT_TRUE(engine().init(cfg));
+    }
+    auto& m = engine().scenes();
+    m.registerScene("first", [] { return std::make_unique<OverlapScene>(); });
+    m.blackBelow = k == 1;
+    ASSERT_TRUE(m.gotoScene("first", Effect::Fade, 300));
+    engine().advance(150);
+    ASSERT_TRUE(m.transitioning());
+    px[k] = screen();
+    cleared[k] = engine().stats().opaqueScreens;
+    draws[k] = engine().stats().drawCalls;
+  }
+  const Pixel red = at(px[1], 380, 360), both = at(px[1], 520, 360), white = at(px[1], 620, 360);
+  EXPECT_GT(red.r, 60);
+  EXPECT_LT(red.r, 200);
+  EXPECT_LT(red.g, 5);
+  EXPECT_TRUE(near(both, white.r, white.g, white.b, 2)) << "red shows through the white square";
+  int worst = 0;
+  for (size_t i = 0; i < px[0].size(); ++i)
+    for (int sh : {0, 8, 16}) worst = std::max(worst, std::abs(int((px[0][i] >> sh) & 255) - int((px[1][i] >> sh) & 255)));
+  EXPECT_LE(worst, 2);
+  EXPECT_LT(cleared[1], cleared[0] - 0.9) << "no screen-sized picture cleared";
+  EXPECT_LT(draws[1], draws[0]) << "nor laid on";
 }
 
 class VeilScene : public Scene {
