@@ -99,6 +99,8 @@ class Bench {
   long frames = 0;
   std::vector<double> changeRender;  // render time of frames drawn while a transition runs
   long hwmLastKB = 0;
+  std::set<std::string> everLoaded;  // texture keys loaded at some frame of the run
+  std::vector<std::pair<double, std::string>> slowFrames;  // frames of 8 ms or more, and where
   std::vector<std::string> hwmRises;  // each rise of the resident peak by 2 MB or more
 
   // The label of what is on top: the overlay (with the party effect for the
@@ -141,6 +143,18 @@ class Bench {
     b.blended.push_back(e.stats().blendedScreens);
     b.opaque.push_back(e.stats().opaqueScreens);
     if (e.scenes().transitioning()) changeRender.push_back(msSince(t1, t2));
+    if (msSince(t0, t2) >= 8.0) {
+      // What the frame loaded that no frame before it had.
+      std::string loaded;
+      for (const auto& r : e.textures()->residents())
+        if (everLoaded.insert(r.key).second) loaded += " " + r.key;
+      char logic[48];
+      std::snprintf(logic, sizeof logic, " (logic %.1f ms)", msSince(t0, t1));
+      slowFrames.push_back({msSince(t0, t2), l + (e.scenes().transitioning() ? " changing" : "") + logic +
+                                                 (loaded.empty() ? "" : ", first loads:" + loaded)});
+    } else if (e.textures()->count() != texCount) {
+      for (const auto& r : e.textures()->residents()) everLoaded.insert(r.key);
+    }
     if (msSince(t0, t2) >= 8.0) {
       ++b.slow;
       if (e.textures()->bytes() != texBefore || e.textures()->count() != texCount) ++b.slowLoading;
@@ -480,6 +494,14 @@ int main(int argc, char** argv) {
   std::printf("start-up to the first splash frame: %.1f ms\n", startupMs);
   std::printf("peak resident memory (VmHWM): %.1f MB (%.1f MB after the engine's init, %.1f MB at the first splash frame)\n",
               static_cast<double>(hwm) / 1024.0, static_cast<double>(hwmInit) / 1024.0, static_cast<double>(hwmSplash) / 1024.0);
+  {
+    auto& v = bench.slowFrames;
+    double sum = 0;
+    for (const auto& f : v) sum += f.first;
+    std::sort(v.begin(), v.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+    std::printf("frames of 8 ms or more: %zu, %.0f ms in all; the slowest:\n", v.size(), sum);
+    for (size_t i = 0; i < v.size() && i < 8; ++i) std::printf("  %.1f ms in %s\n", v[i].first, v[i].second.c_str());
+  }
   std::printf("where the resident peak rose (the last five rises, with the largest textures then):\n");
   for (size_t i = bench.hwmRises.size() > 5 ? bench.hwmRises.size() - 5 : 0; i < bench.hwmRises.size(); ++i)
     std::printf("  %s\n", bench.hwmRises[i].c_str());

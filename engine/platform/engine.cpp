@@ -197,6 +197,7 @@ void Engine::render(bool present) {
   if (!sdl_) return;
   auto t0 = std::chrono::steady_clock::now();
   textures_->setFrame(++frame_);
+  textures_->uploadAhead();
   SDL_SetRenderTarget(sdl_, nullptr);
   manager_.prepareFrame();
   DrawContext ctx(sdl_, textures_.get(), targets_.get());

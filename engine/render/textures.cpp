@@ -3,6 +3,7 @@
 #include <SDL2/SDL_image.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -417,6 +418,7 @@ void Textures::keepPagesDrawn() {
 }
 
 void Textures::releaseUnused() {
+  dropAhead();  // pages asked for that the scenes on screen did not draw
   for (auto it = map_.begin(); it != map_.end();) {
     if (it->second.lastUsed < frame_ && !it->second.kept) {
       drop(it->second);
@@ -451,11 +453,13 @@ static bool decodable(const std::filesystem::path& path) {
 
 void Textures::decodeAhead(const std::vector<std::string>& logical) {
   if (!mapsLoaded_) loadAtlasMaps();
-  // The decoder is set up here, on the calling thread, before any worker uses it.
-  IMG_Init(IMG_INIT_PNG);
   for (const std::string& l : logical) {
     auto at = placed_.find(assetRelativePath(l).generic_string());
-    if (at == placed_.end() || ahead_.count(at->second.page) || map_.count("page|" + at->second.page)) continue;
+    if (at == placed_.end() || ahead_.count(at->second.page) || map_.count("page|" + at->second.page) ||
+        pages_[at->second.page].broken)
+      continue;
+    // The decoder is set up here, on the calling thread, before any worker uses it.
+    if (!imgReady_) imgReady_ = IMG_Init(IMG_INIT_PNG) & IMG_INIT_PNG;
     const std::filesystem::path path = assetRoot() / at->second.page;
     ahead_[at->second.page] = std::async(std::launch::async, [path]() -> SDL_Surface* {
       return decodable(path) ? IMG_Load(path.string().c_str()) : nullptr;
@@ -471,6 +475,20 @@ SDL_Surface* Textures::takeAhead(const std::string& page) {
   SDL_Surface* s = it->second.get();
   ahead_.erase(it);
   return s;
+}
+
+void Textures::uploadAhead() {
+  if (!sdl_) return;
+  for (auto it = ahead_.begin(); it != ahead_.end(); ++it) {
+    if (it->second.wait_for(std::chrono::seconds(0)) != std::future_status::ready) continue;
+    const std::string page = it->first;
+    auto info = pages_.find(page);
+    if (info == pages_.end()) break;
+    Placed p;
+    p.page = page;
+    fromPage(p);  // takes the decoded page
+    break;
+  }
 }
 
 void Textures::dropAhead() {

@@ -61,7 +61,11 @@ class Textures {
   // it then. For the first scene's pictures, decoded while the GL driver
   // loads and the renderer is made. Pages never drawn are freed with the cache.
   void decodeAhead(const std::vector<std::string>& logical);
-  size_t pagesDecodingAhead() const { return ahead_.size(); }  // asked for and not yet drawn
+  size_t pagesDecodingAhead() const { return ahead_.size(); }  // asked for and not yet loaded
+  // Makes a texture of at most one page decoded ahead whose decoding has
+  // ended, so that a scene coming in (invisible for the first half of its
+  // change) finds its pages loaded, one per frame, before it shows.
+  void uploadAhead();
   float density() const { return density_; }
 
   void setFrame(long frame) { frame_ = frame; }
@@ -166,6 +170,7 @@ class Textures {
   TexRef put(const std::string& key, SDL_Surface* s, float density, bool scan = true);
   // Pages being decoded ahead, by their file relative to the asset root.
   std::map<std::string, std::future<SDL_Surface*>> ahead_;
+  bool imgReady_ = false;  // the PNG decoder is set up
   SDL_Surface* takeAhead(const std::string& page);
   void dropAhead();
   // The picture at the chosen density (density set to what was loaded).

@@ -4,6 +4,8 @@
 #include <cmath>
 
 #include "engine/display/shapes.h"
+#include "engine/platform/engine.h"
+#include "engine/render/textures.h"
 
 namespace eng {
 
@@ -81,6 +83,14 @@ Skeleton::Skeleton(std::shared_ptr<const SkeletonData> data) : data_(std::move(d
     views_[i].refused.resize(data_->slots[i].attachments.size(), 0);
   }
   setToSetupPose();
+  // The pictures of its setup pose start decoding now; their nodes are made
+  // only when the figure is first drawn.
+  if (engine().renderer() && engine().textures()) {
+    std::vector<std::string> pictures;
+    for (const Slot& s : slots_)
+      if (const RegionAttachment* ra = s.currentAttachment()) pictures.push_back(data_->imagePath(*ra));
+    engine().textures()->decodeAhead(pictures);
+  }
 }
 
 Skeleton::~Skeleton() = default;

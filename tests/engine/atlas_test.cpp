@@ -481,4 +481,38 @@ TEST_F(Atlas, APageDecodedAheadDrawsAsOneDecodedOnItsFirstDrawAndABrokenOneFalls
   ASSERT_TRUE(engine().init(cfg));
 }
 
+// A picture's page starts decoding when its node is made, and is loaded on a
+// frame of its own while the picture is still hidden (a scene coming in is
+// made while the one before it fades out); a page asked for that no scene
+// drew goes when the scene change ends.
+TEST_F(Atlas, APageIsDecodedFromWhenItsPictureIsMadeAndLoadedBeforeItShows) {
+  engine().render(false);  // the stage as it is: nothing drawn, nothing left to release
+  auto img = image("a.png", 300, 300, 3, 0);
+  EXPECT_EQ(engine().textures()->pagesDecodingAhead(), 1u);
+  img->isVisible = false;
+  layer().insert(img);
+  for (int i = 0; i < 200 && engine().textures()->count() == 0; ++i) {
+    engine().render(false);
+    SDL_Delay(1);
+  }
+  EXPECT_EQ(engine().textures()->count(), 1u) << "the page, loaded while its picture is hidden";
+  EXPECT_EQ(engine().textures()->pagesDecodingAhead(), 0u);
+  img->isVisible = true;
+  const auto shown = grab(300, 300, 20);
+  EXPECT_EQ(engine().textures()->count(), 1u) << "nothing more to load when it shows";
+  layer().clear();
+
+  // The same picture drawn from a page decoded on its first draw looks the same.
+  engine().render(false);
+  engine().textures()->releaseUnused();
+  ASSERT_EQ(engine().textures()->count(), 0u);
+  layer().insert(Image::create("a.png", kW, kH));
+  engine().textures()->releaseUnused();  // the change ends before it is drawn
+  EXPECT_EQ(engine().textures()->pagesDecodingAhead(), 0u);
+  EXPECT_EQ(engine().textures()->count(), 0u);
+  layer().clear();
+  layer().insert(image("a.png", 300, 300, 3, 0));
+  EXPECT_EQ(maxDiff(grab(300, 300, 20), shown), 0);
+}
+
 }  // namespace
