@@ -224,16 +224,7 @@ void Group::drawContent(DrawContext& ctx, const Affine& xf, float a) {
 
 // ---- Image ----
 
-// A picture's atlas page starts decoding on a worker when the first node
-// showing it is made, which is mostly well before it is first drawn (a scene
-// makes its view while the scene before it fades out).
-static void decodeSoon(const std::string& logicalName) {
-  Engine& e = engine();
-  if (e.renderer() && e.textures()) e.textures()->decodeAhead({logicalName});
-}
-
 std::shared_ptr<Image> Image::create(const std::string& logicalName) {
-  decodeSoon(logicalName);
   auto img = std::shared_ptr<Image>(new Image());
   img->asset_ = logicalName;
   Vec2 s = imageSize(logicalName);
@@ -243,7 +234,6 @@ std::shared_ptr<Image> Image::create(const std::string& logicalName) {
 }
 
 std::shared_ptr<Image> Image::create(const std::string& logicalName, float w, float h) {
-  decodeSoon(logicalName);
   auto img = std::shared_ptr<Image>(new Image());
   img->asset_ = logicalName;
   img->w_ = w;

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <functional>
 #if defined(__GLIBC__)
 #include <malloc.h>
 #endif
@@ -23,6 +24,19 @@ namespace eng {
 Engine& engine() {
   static Engine e;
   return e;
+}
+
+// The pictures of the Image nodes in a tree (not blurred ones: those are made
+// from their own files).
+static std::vector<std::string> picturesIn(const Group& g) {
+  std::vector<std::string> out;
+  std::function<void(const Node&)> walk = [&](const Node& n) {
+    if (const auto* img = dynamic_cast<const Image*>(&n); img && img->blur <= 0) out.push_back(img->assetName());
+    if (const auto* sub = dynamic_cast<const Group*>(&n))
+      for (const auto& c : sub->children()) walk(*c);
+  };
+  walk(g);
+  return out;
 }
 
 bool Engine::init(const EngineConfig& cfg) {
@@ -83,6 +97,13 @@ bool Engine::init(const EngineConfig& cfg) {
   computeLetterbox();
   textures_->setRenderer(sdl_);
   textures_->setContentScale(scale_);
+  // A scene's pages start decoding when its view is made: a scene change
+  // shows the new view only once the old one has faded, and by then they are
+  // loaded (Textures::uploadAhead, a page a frame).
+  if (sdl_)
+    manager_.onViewBuilt = [this](Group& v) { textures_->decodeAhead(picturesIn(v)); };
+  else
+    manager_.onViewBuilt = nullptr;
   targets_ = std::make_unique<TargetPool>();
   audio().init(cfg.headless || cfg.noRenderer);
   // A new start runs unpaused, and the simulated sound ends count from the new

@@ -84,6 +84,9 @@ class SceneManager {
   // Only black lies below the scenes (the app's backdrop): the first scene's
   // fade in needs no picture of its own (Group::overBlack).
   bool blackBelow = false;
+  // Called with a scene's new view once its scene has made it, before the view
+  // is first drawn (the engine starts decoding its pictures there).
+  std::function<void(Group&)> onViewBuilt;
   // Called after every completed change (tests and the benchmark).
   std::function<void(const std::string&)> onSceneShown;
   void reset();

@@ -19,6 +19,7 @@
 #include "engine/display/shapes.h"
 #include "engine/platform/engine.h"
 #include "engine/render/textures.h"
+#include "engine/scene/scene.h"
 
 using namespace eng;
 namespace fs = std::filesystem;
@@ -481,37 +482,52 @@ TEST_F(Atlas, APageDecodedAheadDrawsAsOneDecodedOnItsFirstDrawAndABrokenOneFalls
   ASSERT_TRUE(engine().init(cfg));
 }
 
-// A picture's page starts decoding when its node is made, and is loaded on a
-// frame of its own while the picture is still hidden (a scene coming in is
-// made while the one before it fades out); a page asked for that no scene
+// A scene whose view holds the picture a, hidden.
+class HiddenA : public Scene {
+ public:
+  void create(Group& view) override {
+    auto img = Image::create("a.png", kW, kH);
+    img->setPos(300, 300);
+    img->setScale(3);
+    img->isVisible = false;
+    img->name = "a";
+    view.insert(img);
+  }
+};
+
+// A scene's pages start decoding when its view is made, and are loaded on
+// frames of their own while its pictures are still hidden (a scene coming in
+// is made while the one before it fades out); a page asked for that no scene
 // drew goes when the scene change ends.
-TEST_F(Atlas, APageIsDecodedFromWhenItsPictureIsMadeAndLoadedBeforeItShows) {
-  engine().render(false);  // the stage as it is: nothing drawn, nothing left to release
-  auto img = image("a.png", 300, 300, 3, 0);
+TEST_F(Atlas, AScenesPagesAreDecodedWhenItsViewIsMadeAndLoadedBeforeTheyShow) {
+  auto& m = engine().scenes();
+  m.registerScene("hidden", [] { return std::make_unique<HiddenA>(); });
+  ASSERT_TRUE(m.gotoScene("hidden", Effect::Fade, 300));
   EXPECT_EQ(engine().textures()->pagesDecodingAhead(), 1u);
-  img->isVisible = false;
-  layer().insert(img);
   for (int i = 0; i < 200 && engine().textures()->count() == 0; ++i) {
     engine().render(false);
     SDL_Delay(1);
   }
   EXPECT_EQ(engine().textures()->count(), 1u) << "the page, loaded while its picture is hidden";
   EXPECT_EQ(engine().textures()->pagesDecodingAhead(), 0u);
-  img->isVisible = true;
+  engine().advance(400);  // the change ends
+  ASSERT_FALSE(m.transitioning());
+  Node* a = m.current()->view()->children().front().get();
+  a->isVisible = true;
   const auto shown = grab(300, 300, 20);
   EXPECT_EQ(engine().textures()->count(), 1u) << "nothing more to load when it shows";
-  layer().clear();
+  a->isVisible = false;
 
-  // The same picture drawn from a page decoded on its first draw looks the same.
+  // Asked for and not drawn when the change ends: dropped, and decoded on the
+  // first draw instead, with the same pixels.
   engine().render(false);
   engine().textures()->releaseUnused();
   ASSERT_EQ(engine().textures()->count(), 0u);
-  layer().insert(Image::create("a.png", kW, kH));
-  engine().textures()->releaseUnused();  // the change ends before it is drawn
+  engine().textures()->decodeAhead({"a.png"});
+  engine().textures()->releaseUnused();
   EXPECT_EQ(engine().textures()->pagesDecodingAhead(), 0u);
   EXPECT_EQ(engine().textures()->count(), 0u);
-  layer().clear();
-  layer().insert(image("a.png", 300, 300, 3, 0));
+  a->isVisible = true;
   EXPECT_EQ(maxDiff(grab(300, 300, 20), shown), 0);
 }
 
