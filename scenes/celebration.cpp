@@ -314,6 +314,9 @@ void CelebrationScene::clearPoured(float scaleFactor) {
     if (!n || n->removed()) continue;
     n->onTouch = nullptr;
     eng::cancelTweensOf(n.get());
+    // From here on it only swells (or shrinks) and fades where it is: out of
+    // the world, so that the last frames do not also step the whole pile.
+    if (world_) world_->removeBody(n);
     const float s = n->xScale * scaleFactor;
     std::weak_ptr<eng::Node> weak = n;
     auto gone = [this, weak] {
