@@ -323,26 +323,33 @@ void Textures::loadAtlasMaps() {
   }
 }
 
-TexRef Textures::fromPage(const Placed& p) {
-  PageInfo& info = pages_[p.page];
-  if (info.broken) return {};
-  const std::string key = "page|" + p.page;
+Textures::Entry* Textures::loadPage(const std::string& page) {
+  PageInfo& info = pages_[page];
+  if (info.broken) return nullptr;
+  const std::string key = "page|" + page;
   auto it = map_.find(key);
   if (it == map_.end()) {
-    SDL_Surface* s = takeAhead(p.page);
-    if (!s) s = loadSurface(p.page, assetRoot() / p.page);
+    SDL_Surface* s = takeAhead(page);
+    if (!s) s = loadSurface(page, assetRoot() / page);
     if (!s || s->w != info.w || s->h != info.h) {
       if (s) SDL_FreeSurface(s);
       info.broken = true;
-      log("unusable atlas page ", p.page);
-      return {};
+      log("unusable atlas page ", page);
+      return nullptr;
     }
     put(key, s, density_ < kDensity ? density_ : kDensity, false);
     it = map_.find(key);
-    if (it == map_.end() || !it->second.ref.tex) return {};
+    if (it == map_.end() || !it->second.ref.tex) return nullptr;
   }
   it->second.lastUsed = frame_;
-  TexRef r = it->second.ref;
+  return &it->second;
+}
+
+TexRef Textures::fromPage(const Placed& p) {
+  Entry* page = loadPage(p.page);
+  if (!page) return {};
+  const PageInfo& info = pages_[p.page];
+  TexRef r = page->ref;
   const float w = static_cast<float>(info.w), h = static_cast<float>(info.h);
   r.pw = p.rect.w;
   r.ph = p.rect.h;
@@ -482,11 +489,7 @@ void Textures::uploadAhead() {
   for (auto it = ahead_.begin(); it != ahead_.end(); ++it) {
     if (it->second.wait_for(std::chrono::seconds(0)) != std::future_status::ready) continue;
     const std::string page = it->first;
-    auto info = pages_.find(page);
-    if (info == pages_.end()) break;
-    Placed p;
-    p.page = page;
-    fromPage(p);  // takes the decoded page
+    loadPage(page);  // takes the decoded page
     break;
   }
 }

@@ -165,6 +165,8 @@ class Textures {
   void loadAtlasMaps();
   // The picture from its page; an empty ref when the page cannot be loaded.
   TexRef fromPage(const Placed& p);
+  // The page's entry, loaded first if need be (null when it cannot be).
+  Entry* loadPage(const std::string& page);
   // `scan`: find whether the picture is opaque and the box of its visible
   // pixels (not for atlas pages, whose pictures each have theirs in the map).
   TexRef put(const std::string& key, SDL_Surface* s, float density, bool scan = true);
