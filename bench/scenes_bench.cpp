@@ -148,8 +148,8 @@ class Bench {
       std::string loaded;
       for (const auto& r : e.textures()->residents())
         if (everLoaded.insert(r.key).second) loaded += " " + r.key;
-      char logic[48];
-      std::snprintf(logic, sizeof logic, " (logic %.1f ms)", msSince(t0, t1));
+      char logic[96];
+      std::snprintf(logic, sizeof logic, " (frame %ld, logic %.1f ms, submit %.1f ms)", frames, msSince(t0, t1), e.stats().submitMs);
       slowFrames.push_back({msSince(t0, t2), l + (e.scenes().transitioning() ? " changing" : "") + logic +
                                                  (loaded.empty() ? "" : ", first loads:" + loaded)});
     } else if (e.textures()->count() != texCount) {

@@ -24,8 +24,11 @@ set(CM_ATLAS_LOOSE images/2048.png)
 # sake of one picture (a page is loaded whole): PICTURE=GROUP. The sky, clouds
 # and hills of the boats are also the equations' backdrop ("sky"); the
 # balloons' sky, clouds and balloons are theirs alone; the badge star is drawn
-# by every game.
+# by every game. The splash's first frame draws only its sky, the glows and the
+# publisher's mark ("launch"): that page is decoded and uploaded during the
+# start-up, the rest of the splash's pictures while it fades in.
 set(CM_ATLAS_REGROUP
+  logo/fondo1.png=launch logo/glow.png=launch logo/dorvex.png=launch
   barco/star.png=common
   barcas/cielo.png=sky barcas/nubes.png=sky barcas/escenario.png=sky
   barcas/cielo2.png=globos barcas/nubes0.png=globos barcas/cesta.png=globos

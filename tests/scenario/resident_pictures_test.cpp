@@ -6,9 +6,12 @@
 // costs that whole page for as long as the game is shown.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <string>
 #include <vector>
+
+#include <nlohmann/json.hpp>
 
 #include "app/game_table.h"
 #include "app/saved.h"
@@ -96,6 +99,47 @@ TEST_F(ResidentPictures, EachGameHoldsItsOwnPagesWithinTheBudget) {
             << entry.name << " holds " << r.key << " (" << r.bytes / 1048576.0 << " MB)";
     }
   }
+}
+
+// The splash's first frame is part of the start-up: the page it loads (decoded
+// while the GL driver loads, uploaded on that frame) holds the pictures that
+// frame draws and nothing the splash shows only later.
+TEST_F(ResidentPictures, TheFirstSplashFrameLoadsOnlyThePageOfItsFirstPictures) {
+  eng::EngineConfig cfg;
+  cfg.headless = true;
+  cfg.screenW = 1280;
+  cfg.screenH = 720;
+  cfg.decodeAhead = cm::firstScenePictures();
+  ASSERT_FALSE(cfg.decodeAhead.empty());
+  eng::Engine& e = eng::engine();
+  ASSERT_TRUE(e.init(cfg));
+  cm::setStore(std::make_unique<eng::TableStore>(docs_));
+  cm::registerScenes();
+  cm::startUp({});
+  e.tick();
+  e.render(true);
+  ASSERT_NE(e.scenes().current(), nullptr);
+  ASSERT_NE(e.scenes().current()->view(), nullptr);
+  ASSERT_GT(e.stats().quads, 0) << "the splash's first frame drew nothing";
+  const auto& first = cfg.decodeAhead;
+  int pages = 0;
+  for (const auto& r : e.textures()->residents()) {
+    if (r.key.rfind("page|1x/atlas/", 0) != 0) continue;
+    ++pages;
+    const std::string file = r.key.substr(std::string("page|1x/atlas/").size());
+    const auto dash = file.rfind('-');
+    ASSERT_NE(dash, std::string::npos) << r.key;
+    const std::string group = file.substr(0, dash);
+    const int page = std::stoi(file.substr(dash + 1));
+    std::ifstream in(std::string(CM_ASSET_DIR) + "/1x/atlas/" + group + ".json");
+    ASSERT_TRUE(in) << group;
+    const auto map = nlohmann::json::parse(in);
+    for (const auto& [name, pic] : map.at("pictures").items())
+      if (pic.at("page").get<int>() == page)
+        EXPECT_NE(std::find(first.begin(), first.end(), name), first.end())
+            << r.key << " (" << r.bytes / 1048576.0 << " MB) also holds " << name << ", not drawn by the first frame";
+  }
+  EXPECT_EQ(pages, 1) << "the first frame's pictures lie on one page";
 }
 
 }  // namespace
