@@ -125,11 +125,13 @@ bool Textures::placeTogether(const std::vector<SDL_Surface*>& srcs, int maxHeigh
     if (!fitAll(fresh)) return false;
     SDL_Texture* t = SDL_CreateTexture(sdl_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, newSide, newSide);
     if (!t) return false;
-    // Transparent, with the white block (and its repeated edge) at the top left.
-    std::vector<Uint32> clear(size_t(newSide) * newSide, 0);
-    for (int j = 0; j < white + 2 * ex; ++j)
-      for (int i = 0; i < white + 2 * ex; ++i) clear[size_t(j) * newSide + i] = 0xffffffffu;
-    SDL_UpdateTexture(t, nullptr, clear.data(), newSide * 4);
+    // The white block (and its repeated edge) at the top left. The rest is
+    // left as the driver made it: only the places given out are ever
+    // sampled, and each is written whole, its repeated edge included, when
+    // given (clearing a 2048-texel page meant 16 MB more to fill and upload).
+    const std::vector<Uint32> block(size_t(white + 2 * ex) * (white + 2 * ex), 0xffffffffu);
+    const SDL_Rect blockRect{0, 0, white + 2 * ex, white + 2 * ex};
+    SDL_UpdateTexture(t, &blockRect, block.data(), (white + 2 * ex) * 4);
     fresh.tex = t;
     if (slot < 0) {
       textPages_.push_back(fresh);
