@@ -79,6 +79,16 @@ void CelebrationScene::create(eng::Group& view) {
   effects_ = eng::Group::create();
   effects_->name = "effects";
   view.insert(effects_);
+
+  // The party effect is chosen now, so that the pages of its pictures and of
+  // the cheering animals are decoded during the entering fade; the pictures
+  // of the other effects are on the pages every scene keeps.
+  next_ = forced_ >= 1 && forced_ <= 6 ? forced_ : eng::random(6);
+  forced_ = 0;
+  picturesHeld = {"conejo/images/arm_l.png"};
+  if (next_ == static_cast<int>(CelebrationEffect::BalloonParty))
+    picturesHeld.insert(picturesHeld.end(), {"globos/globo1.png", "globos/confeti1.png"});
+  if (next_ == static_cast<int>(CelebrationEffect::Fireworks)) picturesHeld.push_back("images/fireworks.png#1");
 }
 
 void CelebrationScene::show(eng::Phase phase) {
@@ -86,8 +96,7 @@ void CelebrationScene::show(eng::Phase phase) {
   const Globals& g = G();
 
   // 1. The party effect.
-  int r = forced_ >= 1 && forced_ <= 6 ? forced_ : eng::random(6);
-  forced_ = 0;
+  const int r = next_;
   effect_ = r;
   eng::log("celebration effect ", r);
   startEffect(r);

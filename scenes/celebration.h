@@ -78,6 +78,7 @@ class CelebrationScene : public eng::Scene {
   std::vector<eng::TimerHandle> timers_;  // close timer and effect timers
   eng::SoundPtr starSound_;
   int effect_ = 0;
+  int next_ = 0;  // the effect chosen when the view is made, started when the fade ends
   float sparkleRotation_ = 1;  // the star display's sparkle record
   static int forced_;
 };

@@ -101,7 +101,11 @@ bool Engine::init(const EngineConfig& cfg) {
   // shows the new view only once the old one has faded, and by then they are
   // loaded (Textures::uploadAhead, a page a frame).
   if (sdl_)
-    manager_.onViewBuilt = [this](Group& v) { textures_->decodeAhead(picturesIn(v)); };
+    manager_.onViewBuilt = [this](Scene& s) {
+      std::vector<std::string> pictures = picturesIn(*s.view());
+      pictures.insert(pictures.end(), s.picturesHeld.begin(), s.picturesHeld.end());
+      textures_->decodeAhead(pictures);
+    };
   else
     manager_.onViewBuilt = nullptr;
   targets_ = std::make_unique<TargetPool>();
@@ -243,7 +247,10 @@ void Engine::render(bool present) {
     if (manager_.current() && manager_.current()->keepsPictures && !manager_.overlay()) textures_->keepPagesDrawn();
     std::string onScreen = manager_.currentName() + "|" + manager_.overlayName();
     if (onScreen != residentFor_) {
-      textures_->releaseUnused();
+      std::vector<std::string> held;
+      for (const Scene* s : {manager_.current(), manager_.overlay()})
+        if (s) held.insert(held.end(), s->picturesHeld.begin(), s->picturesHeld.end());
+      textures_->releaseUnused(held);
       residentFor_ = onScreen;
     }
   }

@@ -3,6 +3,7 @@
 #include <SDL2/SDL_image.h>
 
 #include <algorithm>
+#include <set>
 #include <chrono>
 #include <cmath>
 #include <cstring>
@@ -426,10 +427,24 @@ void Textures::keepPagesDrawn() {
     if (e.lastUsed == frame_ && k.rfind("page|", 0) == 0) e.kept = true;
 }
 
-void Textures::releaseUnused() {
-  dropAhead();  // pages asked for that the scenes on screen did not draw
+void Textures::releaseUnused(const std::vector<std::string>& held) {
+  std::set<std::string> heldPages;
+  if (!held.empty() && !mapsLoaded_) loadAtlasMaps();
+  for (const std::string& l : held)
+    if (auto at = placed_.find(assetRelativePath(l).generic_string()); at != placed_.end())
+      heldPages.insert(at->second.page);
+  // Pages asked for that the scenes on screen did not draw and do not hold.
+  for (auto it = ahead_.begin(); it != ahead_.end();) {
+    if (heldPages.count(it->first)) {
+      ++it;
+      continue;
+    }
+    if (SDL_Surface* s = it->second.get()) SDL_FreeSurface(s);
+    it = ahead_.erase(it);
+  }
   for (auto it = map_.begin(); it != map_.end();) {
-    if (it->second.lastUsed < frame_ && !it->second.kept) {
+    const bool isHeld = it->first.rfind("page|", 0) == 0 && heldPages.count(it->first.substr(5));
+    if (it->second.lastUsed < frame_ && !it->second.kept && !isHeld) {
       drop(it->second);
       it = map_.erase(it);
     } else {

@@ -85,7 +85,8 @@ class Textures {
   // Drops every texture not drawn in the current frame: called once a scene
   // change has ended, it releases the pictures of the scenes left behind and
   // keeps those the scenes on screen use.
-  void releaseUnused();
+  // The pages of `held` stay (loaded or being decoded), drawn or not.
+  void releaseUnused(const std::vector<std::string>& held = {});
   // The atlas pages drawn in the current frame stay loaded from now on:
   // releaseUnused passes them over (the pages of the scene every other one
   // returns to, which would otherwise load again at each return).

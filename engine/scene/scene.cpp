@@ -70,7 +70,7 @@ void SceneManager::buildView(Scene* s, Group& layer) {
   setOwnerAlive(s->name(), true);
   OwnerScope scope(s->name());
   s->create(*s->view_);
-  if (onViewBuilt) onViewBuilt(*s->view_);
+  if (onViewBuilt) onViewBuilt(*s);
 }
 
 void SceneManager::dropView(Scene* s) {

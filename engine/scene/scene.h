@@ -9,6 +9,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "engine/display/node.h"
 
@@ -42,6 +43,11 @@ class Scene {
   // The scene every other one returns to: the atlas pages it draws at rest
   // stay loaded when it is left, so that coming back loads nothing.
   bool keepsPictures = false;
+  // Pictures the scene draws while it is on screen that its view does not
+  // hold when made (a game whose turns build their own backdrops): their
+  // pages are decoded as soon as the view is made, and they stay loaded
+  // while the scene is on screen, drawn or not.
+  std::vector<std::string> picturesHeld;
 
  private:
   friend class SceneManager;
@@ -84,9 +90,9 @@ class SceneManager {
   // Only black lies below the scenes (the app's backdrop): the first scene's
   // fade in needs no picture of its own (Group::overBlack).
   bool blackBelow = false;
-  // Called with a scene's new view once its scene has made it, before the view
-  // is first drawn (the engine starts decoding its pictures there).
-  std::function<void(Group&)> onViewBuilt;
+  // Called with a scene once it has made its new view, before the view is
+  // first drawn (the engine starts decoding its pictures there).
+  std::function<void(Scene&)> onViewBuilt;
   // Called after every completed change (tests and the benchmark).
   std::function<void(const std::string&)> onSceneShown;
   void reset();

@@ -184,6 +184,9 @@ EcuacionesScene::EcuacionesScene() : GameScene(makeValues()) {
   characters_.drift = true;
   characters_.touchable = true;
   characters_.folder = "ecuaciones/";
+  // Each turn builds its stage, the pond or the sea, when it starts (the first
+  // as the game has faded in): the pages of both stay loaded for the game.
+  picturesHeld = {"barcas/cielo.png", "ecuaciones/fondo1.png", "ecuaciones/suelo.png"};
 }
 
 void EcuacionesScene::buildBackdrop(eng::Group& view) {

@@ -1,6 +1,8 @@
 // The level-complete overlay over a small game scene, on a hand-driven clock.
 #include <gtest/gtest.h>
 
+#include <SDL2/SDL_timer.h>
+
 #include <algorithm>
 #include <filesystem>
 #include <functional>
@@ -19,6 +21,7 @@
 #include "engine/display/shapes.h"
 #include "engine/input/touch.h"
 #include "engine/platform/engine.h"
+#include "engine/render/textures.h"
 #include "kit/emitters.h"
 #include "scenes/celebration.h"
 #include "scenes/intro.h"
@@ -601,6 +604,32 @@ TEST_F(CelebrationShots, ClearedBubblesSwellSharpThenInTheSoftLayer) {
   EXPECT_TRUE(eng::engine().saveShot(shot("bubbles-clear-160ms")));
   at(clear + 220);
   EXPECT_TRUE(named("pop").empty());
+}
+
+// The effects that draw from a page no scene keeps (the balloons' and the
+// fireworks') have it decoded and loaded during the entering fade, so that
+// their first frame loads nothing.
+TEST_F(CelebrationShots, AnEffectsPageIsLoadedDuringTheEnteringFade) {
+  for (const auto& [effect, page] : {std::pair{2, "/globos-0.png"}, std::pair{5, "/fireworks-0.png"}}) {
+    SCOPED_TRACE(effect);
+    auto resident = [page = std::string(page)] {
+      for (const auto& r : eng::engine().textures()->residents())
+        if (r.key.find(page) != std::string::npos) return true;
+      return false;
+    };
+    ASSERT_FALSE(resident());
+    showCelebration(effect);
+    // Frames of the fade's start, the clock held: time for the decoding workers.
+    for (int i = 0; i < 300 && !resident(); ++i) {
+      eng::engine().render(false);
+      SDL_Delay(1);
+    }
+    EXPECT_TRUE(resident()) << "loaded before the effect starts";
+    at(300 + 1500);
+    EXPECT_EQ(overlay()->effect(), effect);
+    at(7500);
+    eng::engine().render(false);
+  }
 }
 
 }  // namespace

@@ -531,4 +531,35 @@ TEST_F(Atlas, AScenesPagesAreDecodedWhenItsViewIsMadeAndLoadedBeforeTheyShow) {
   EXPECT_EQ(maxDiff(grab(300, 300, 20), shown), 0);
 }
 
+// A scene that draws nothing yet holds the picture a (a game whose turns
+// build their own backdrops once it has faded in).
+class HoldsA : public Scene {
+ public:
+  HoldsA() { picturesHeld = {"a.png"}; }
+};
+
+// Its page is decoded as soon as the view is made, loaded on a frame of its
+// own, and stays while the scene is on screen though nothing draws it, over
+// the releases an overlay's coming and going make; leaving the scene lets it go.
+TEST_F(Atlas, AScenesHeldPicturesAreDecodedWhenItsViewIsMadeAndStayWhileItIsOnScreen) {
+  auto& m = engine().scenes();
+  m.registerScene("holds", [] { return std::make_unique<HoldsA>(); });
+  m.registerScene("plain", [] { return std::make_unique<Scene>(); });
+  ASSERT_TRUE(m.gotoScene("holds"));
+  EXPECT_EQ(engine().textures()->pagesDecodingAhead(), 1u);
+  for (int i = 0; i < 200 && engine().textures()->count() == 0; ++i) {
+    engine().render(false);
+    SDL_Delay(1);
+  }
+  EXPECT_EQ(engine().textures()->count(), 1u) << "the held page, loaded though nothing drew it";
+  ASSERT_TRUE(m.showOverlay("plain", false));
+  engine().render(false);
+  m.hideOverlay();
+  engine().render(false);
+  EXPECT_EQ(engine().textures()->count(), 1u) << "still held under and after the overlay";
+  ASSERT_TRUE(m.gotoScene("plain"));
+  engine().render(false);
+  EXPECT_EQ(engine().textures()->count(), 0u) << "the scene that held it is gone";
+}
+
 }  // namespace

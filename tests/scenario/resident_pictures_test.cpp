@@ -134,10 +134,11 @@ TEST_F(ResidentPictures, TheFirstSplashFrameLoadsOnlyThePageOfItsFirstPictures) 
     std::ifstream in(std::string(CM_ASSET_DIR) + "/1x/atlas/" + group + ".json");
     ASSERT_TRUE(in) << group;
     const auto map = nlohmann::json::parse(in);
-    for (const auto& [name, pic] : map.at("pictures").items())
-      if (pic.at("page").get<int>() == page)
-        EXPECT_NE(std::find(first.begin(), first.end(), name), first.end())
-            << r.key << " (" << r.bytes / 1048576.0 << " MB) also holds " << name << ", not drawn by the first frame";
+    for (const auto& [name, pic] : map.at("pictures").items()) {
+      if (pic.at("page").get<int>() != page) continue;
+      EXPECT_NE(std::find(first.begin(), first.end(), name), first.end())
+          << r.key << " (" << r.bytes / 1048576.0 << " MB) also holds " << name << ", not drawn by the first frame";
+    }
   }
   EXPECT_EQ(pages, 1) << "the first frame's pictures lie on one page";
 }
