@@ -328,11 +328,8 @@ void CelebrationScene::clearPoured(float scaleFactor) {
     if (world_) world_->removeBody(n);
     const float s = n->xScale * scaleFactor;
     std::weak_ptr<eng::Node> weak = n;
-    auto gone = [this, weak] {
-      if (auto g = weak.lock()) {
-        if (world_) world_->removeBody(g);
-        g->removeSelf();
-      }
+    auto gone = [weak] {
+      if (auto g = weak.lock()) g->removeSelf();
     };
     if (!soft) {
       eng::tweenTo(n, {.time = kMs,

@@ -3,7 +3,6 @@
 #include <SDL2/SDL_image.h>
 
 #include <algorithm>
-#include <set>
 #include <chrono>
 #include <cmath>
 #include <cstring>
@@ -429,19 +428,9 @@ void Textures::keepPagesDrawn() {
 
 void Textures::releaseUnused(const std::vector<std::string>& held) {
   std::set<std::string> heldPages;
-  if (!held.empty() && !mapsLoaded_) loadAtlasMaps();
   for (const std::string& l : held)
-    if (auto at = placed_.find(assetRelativePath(l).generic_string()); at != placed_.end())
-      heldPages.insert(at->second.page);
-  // Pages asked for that the scenes on screen did not draw and do not hold.
-  for (auto it = ahead_.begin(); it != ahead_.end();) {
-    if (heldPages.count(it->first)) {
-      ++it;
-      continue;
-    }
-    if (SDL_Surface* s = it->second.get()) SDL_FreeSurface(s);
-    it = ahead_.erase(it);
-  }
+    if (const Placed* at = placedAt(l)) heldPages.insert(at->page);
+  dropAhead(heldPages);  // pages asked for that the scenes on screen did not draw and do not hold
   for (auto it = map_.begin(); it != map_.end();) {
     const bool isHeld = it->first.rfind("page|", 0) == 0 && heldPages.count(it->first.substr(5));
     if (it->second.lastUsed < frame_ && !it->second.kept && !isHeld) {
@@ -476,16 +465,13 @@ static bool decodable(const std::filesystem::path& path) {
 }
 
 void Textures::decodeAhead(const std::vector<std::string>& logical) {
-  if (!mapsLoaded_) loadAtlasMaps();
   for (const std::string& l : logical) {
-    auto at = placed_.find(assetRelativePath(l).generic_string());
-    if (at == placed_.end() || ahead_.count(at->second.page) || map_.count("page|" + at->second.page) ||
-        pages_[at->second.page].broken)
-      continue;
+    const Placed* at = placedAt(l);
+    if (!at || ahead_.count(at->page) || map_.count("page|" + at->page) || pages_[at->page].broken) continue;
     // The decoder is set up here, on the calling thread, before any worker uses it.
     if (!imgReady_) imgReady_ = IMG_Init(IMG_INIT_PNG) & IMG_INIT_PNG;
-    const std::filesystem::path path = assetRoot() / at->second.page;
-    ahead_[at->second.page] = std::async(std::launch::async, [path]() -> SDL_Surface* {
+    const std::filesystem::path path = assetRoot() / at->page;
+    ahead_[at->page] = std::async(std::launch::async, [path]() -> SDL_Surface* {
       return decodable(path) ? IMG_Load(path.string().c_str()) : nullptr;
     });
   }
@@ -511,10 +497,22 @@ void Textures::uploadAhead() {
   }
 }
 
-void Textures::dropAhead() {
-  for (auto& [page, f] : ahead_)
-    if (SDL_Surface* s = f.get()) SDL_FreeSurface(s);
-  ahead_.clear();
+void Textures::dropAhead(const std::set<std::string>& keep) {
+  for (auto it = ahead_.begin(); it != ahead_.end();) {
+    if (keep.count(it->first)) {
+      ++it;
+      continue;
+    }
+    if (SDL_Surface* s = it->second.get()) SDL_FreeSurface(s);
+    it = ahead_.erase(it);
+  }
+}
+
+const Textures::Placed* Textures::placedAt(const std::string& logical) {
+  if (!mapsLoaded_) loadAtlasMaps();
+  if (placed_.empty()) return nullptr;
+  auto at = placed_.find(assetRelativePath(logical).generic_string());
+  return at == placed_.end() ? nullptr : &at->second;
 }
 
 static SDL_Surface* loadSurface(const std::string& logical, const std::filesystem::path& path) {
@@ -562,13 +560,9 @@ TexRef Textures::image(const std::string& logical) {
       return c->second.ref;
     }
   }
-  if (!mapsLoaded_) loadAtlasMaps();
-  if (!placed_.empty()) {
-    auto at = placed_.find(assetRelativePath(logical).generic_string());
-    if (at != placed_.end()) {
-      TexRef r = fromPage(at->second);
-      if (r.tex) return r;
-    }
+  if (const Placed* at = placedAt(logical)) {
+    TexRef r = fromPage(*at);
+    if (r.tex) return r;
   }
   auto it = map_.find(logical);
   if (it != map_.end()) {

@@ -19,6 +19,7 @@
 
 #include <future>
 #include <map>
+#include <set>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -175,7 +176,10 @@ class Textures {
   std::map<std::string, std::future<SDL_Surface*>> ahead_;
   bool imgReady_ = false;  // the PNG decoder is set up
   SDL_Surface* takeAhead(const std::string& page);
-  void dropAhead();
+  // Frees the pages being decoded ahead, but for those in `keep`.
+  void dropAhead(const std::set<std::string>& keep = {});
+  // Where a picture lies in the atlas pages (the maps loaded first), or null.
+  const Placed* placedAt(const std::string& logical);
   // The picture at the chosen density (density set to what was loaded).
   SDL_Surface* loadPicture(const std::string& logical, float& density);
   TexRef lookup(const std::string& key);
