@@ -63,7 +63,9 @@ bool Engine::init(const EngineConfig& cfg) {
   textures_->setContentScale(scale_);
   if (!cfg.noRenderer && !cfg.decodeAhead.empty()) textures_->decodeAhead(cfg.decodeAhead);
   if (!cfg.noRenderer) {
-    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS | SDL_INIT_TIMER) != 0) {
+    // No timer subsystem: the engine keeps its own clock, and SDL's timer thread
+    // would only be one more thread alive when the process exits.
+    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
       log("SDL_Init failed: ", SDL_GetError());
       return false;
     }
