@@ -68,30 +68,12 @@ AppRun runApp(const std::vector<std::string>& script, const AppOptions& opt) {
                     "' --platform '" + opt.platform + "' --seed " + std::to_string(opt.seed) +
                     (opt.dev ? " --dev" : "") + " > '" + (r.dir / "console.txt").string() + "' 2>&1";
   std::string env = std::string("SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy CM_ASSETS='") + CM_ASSET_DIR + "' ";
-  // In the sanitizer build, LeakSanitizer's exit check stops the process's threads
-  // from a tracer of its own, and that tracer now and then crashes by itself
-  // ("LeakSanitizer has encountered a fatal error"), which says nothing of the
-  // app. Such a run is made once more from the same documents; a leak report or
-  // any other failure stands.
-  fs::path docsBefore = r.dir / "docs-before";
-  fs::copy(docs, docsBefore, fs::copy_options::recursive);
-  for (int attempt = 0; attempt < 2; ++attempt) {
-    int st = std::system((env + cmd).c_str());
-    r.exitCode = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-    std::ifstream c(r.dir / "console.txt");
-    std::stringstream ss;
-    ss << c.rdbuf();
-    r.console = ss.str();
-    bool leakReported = r.console.find("ERROR: LeakSanitizer") != std::string::npos;
-    bool tracerCrashed = r.console.find("LeakSanitizer has encountered a fatal error") != std::string::npos;
-    if (r.exitCode == 0 || leakReported || !tracerCrashed || attempt == 1) break;
-    std::fprintf(stderr, "app run in %s: LeakSanitizer's tracer crashed at exit; running it again\n",
-                 r.dir.string().c_str());
-    fs::remove_all(docs);
-    fs::copy(docsBefore, docs, fs::copy_options::recursive);
-    for (auto& f : dumpFiles) fs::remove(f);
-    for (auto& f : soundFiles) fs::remove(f);
-  }
+  int st = std::system((env + cmd).c_str());
+  r.exitCode = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+  std::ifstream c(r.dir / "console.txt");
+  std::stringstream ss;
+  ss << c.rdbuf();
+  r.console = ss.str();
   for (auto& f : dumpFiles) {
     std::ifstream in(f);
     nlohmann::json j = nlohmann::json::object();
