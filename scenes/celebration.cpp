@@ -82,13 +82,15 @@ void CelebrationScene::create(eng::Group& view) {
 
   // The party effect is chosen now, so that the pages of its pictures and of
   // the cheering animals are decoded during the entering fade; the pictures
-  // of the other effects are on the pages every scene keeps.
+  // of the other effects are on the pages every scene keeps. The effect's own
+  // page (the balloons' or the fireworks') is loaded on the effect's first
+  // frame: loaded during the fade, it made one of its frames miss the budget.
   next_ = forced_ >= 1 && forced_ <= 6 ? forced_ : eng::random(6);
   forced_ = 0;
   picturesHeld = {"conejo/images/arm_l.png"};
-  if (next_ == static_cast<int>(CelebrationEffect::BalloonParty))
-    picturesHeld.insert(picturesHeld.end(), {"globos/globo1.png", "globos/confeti1.png"});
-  if (next_ == static_cast<int>(CelebrationEffect::Fireworks)) picturesHeld.push_back("images/fireworks.png#1");
+  picturesDecoded.clear();
+  if (next_ == static_cast<int>(CelebrationEffect::BalloonParty)) picturesDecoded = {"globos/globo1.png", "globos/confeti1.png"};
+  if (next_ == static_cast<int>(CelebrationEffect::Fireworks)) picturesDecoded = {"images/fireworks.png#1"};
 }
 
 void CelebrationScene::show(eng::Phase phase) {

@@ -107,6 +107,7 @@ bool Engine::init(const EngineConfig& cfg) {
       std::vector<std::string> pictures = picturesIn(*s.view());
       pictures.insert(pictures.end(), s.picturesHeld.begin(), s.picturesHeld.end());
       textures_->decodeAhead(pictures);
+      textures_->decodeAhead(s.picturesDecoded, false);
     };
   else
     manager_.onViewBuilt = nullptr;
@@ -251,7 +252,10 @@ void Engine::render(bool present) {
     if (onScreen != residentFor_) {
       std::vector<std::string> held;
       for (const Scene* s : {manager_.current(), manager_.overlay()})
-        if (s) held.insert(held.end(), s->picturesHeld.begin(), s->picturesHeld.end());
+        if (s) {
+          held.insert(held.end(), s->picturesHeld.begin(), s->picturesHeld.end());
+          held.insert(held.end(), s->picturesDecoded.begin(), s->picturesDecoded.end());
+        }
       textures_->releaseUnused(held);
       residentFor_ = onScreen;
     }

@@ -464,10 +464,13 @@ static bool decodable(const std::filesystem::path& path) {
   return pngHeaderSize(path, w, h) && w > 0 && h > 0 && w <= kMaxImageSide && h <= kMaxImageSide;
 }
 
-void Textures::decodeAhead(const std::vector<std::string>& logical) {
+void Textures::decodeAhead(const std::vector<std::string>& logical, bool load) {
   for (const std::string& l : logical) {
     const Placed* at = placedAt(l);
-    if (!at || ahead_.count(at->page) || map_.count("page|" + at->page) || pages_[at->page].broken) continue;
+    if (!at) continue;
+    if (load) loadOnDraw_.erase(at->page);  // asked for to be loaded ahead as well: it is
+    if (ahead_.count(at->page) || map_.count("page|" + at->page) || pages_[at->page].broken) continue;
+    if (!load) loadOnDraw_.insert(at->page);
     // The decoder is set up here, on the calling thread, before any worker uses it.
     if (!imgReady_) imgReady_ = IMG_Init(IMG_INIT_PNG) & IMG_INIT_PNG;
     const std::filesystem::path path = assetRoot() / at->page;
@@ -484,13 +487,14 @@ SDL_Surface* Textures::takeAhead(const std::string& page) {
   if (it == ahead_.end()) return nullptr;
   SDL_Surface* s = it->second.get();
   ahead_.erase(it);
+  loadOnDraw_.erase(page);
   return s;
 }
 
 void Textures::uploadAhead() {
   if (!sdl_) return;
   for (auto it = ahead_.begin(); it != ahead_.end(); ++it) {
-    if (it->second.wait_for(std::chrono::seconds(0)) != std::future_status::ready) continue;
+    if (loadOnDraw_.count(it->first) || it->second.wait_for(std::chrono::seconds(0)) != std::future_status::ready) continue;
     const std::string page = it->first;
     loadPage(page);  // takes the decoded page
     break;
@@ -504,6 +508,7 @@ void Textures::dropAhead(const std::set<std::string>& keep) {
       continue;
     }
     if (SDL_Surface* s = it->second.get()) SDL_FreeSurface(s);
+    loadOnDraw_.erase(it->first);
     it = ahead_.erase(it);
   }
 }

@@ -61,7 +61,9 @@ class Textures {
   // draw of one of their pictures takes the decoded page instead of decoding
   // it then. For the first scene's pictures, decoded while the GL driver
   // loads and the renderer is made. Pages never drawn are freed with the cache.
-  void decodeAhead(const std::vector<std::string>& logical);
+  // `load` false: the pages are left decoded until one of their pictures is
+  // first drawn; uploadAhead does not load them on frames of their own.
+  void decodeAhead(const std::vector<std::string>& logical, bool load = true);
   size_t pagesDecodingAhead() const { return ahead_.size(); }  // asked for and not yet loaded
   // Makes a texture of at most one page decoded ahead whose decoding has
   // ended, so that a scene coming in (invisible for the first half of its
@@ -174,6 +176,7 @@ class Textures {
   TexRef put(const std::string& key, SDL_Surface* s, float density, bool scan = true);
   // Pages being decoded ahead, by their file relative to the asset root.
   std::map<std::string, std::future<SDL_Surface*>> ahead_;
+  std::set<std::string> loadOnDraw_;  // those of them left for their first draw
   bool imgReady_ = false;  // the PNG decoder is set up
   SDL_Surface* takeAhead(const std::string& page);
   // Frees the pages being decoded ahead, but for those in `keep`.

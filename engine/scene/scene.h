@@ -48,6 +48,11 @@ class Scene {
   // pages are decoded as soon as the view is made, and they stay loaded
   // while the scene is on screen, drawn or not.
   std::vector<std::string> picturesHeld;
+  // Pictures drawn only later on, from pages no scene keeps (an overlay's
+  // effect that starts once it has faded in): their pages are decoded as soon
+  // as the view is made and stay decoded while the scene is on screen, each
+  // loaded on its first draw, so that no frame of the fade loads a large page.
+  std::vector<std::string> picturesDecoded;
 
  private:
   friend class SceneManager;

@@ -607,9 +607,10 @@ TEST_F(CelebrationShots, ClearedBubblesSwellSharpThenInTheSoftLayer) {
 }
 
 // The effects that draw from a page no scene keeps (the balloons' and the
-// fireworks') have it decoded and loaded during the entering fade, so that
-// their first frame loads nothing.
-TEST_F(CelebrationShots, AnEffectsPageIsLoadedDuringTheEnteringFade) {
+// fireworks') have it decoded during the entering fade, so that their first
+// frame decodes nothing, and loaded by that first frame, not by one of the
+// fade's (a large page's upload took a fade frame over the budget).
+TEST_F(CelebrationShots, AnEffectsPageIsDecodedDuringTheEnteringFadeAndLoadedWhenTheEffectStarts) {
   for (const auto& [effect, page] : {std::pair{2, "/globos-0.png"}, std::pair{5, "/fireworks-0.png"}}) {
     SCOPED_TRACE(effect);
     auto resident = [page = std::string(page)] {
@@ -619,14 +620,19 @@ TEST_F(CelebrationShots, AnEffectsPageIsLoadedDuringTheEnteringFade) {
     };
     ASSERT_FALSE(resident());
     showCelebration(effect);
-    // Frames of the fade's start, the clock held: time for the decoding workers.
-    for (int i = 0; i < 300 && !resident(); ++i) {
+    // Frames of the fade's start, the clock held: time for the decoding
+    // workers, and for every other page asked for to be loaded.
+    for (int i = 0; i < 300; ++i) {
       eng::engine().render(false);
       SDL_Delay(1);
     }
-    EXPECT_TRUE(resident()) << "loaded before the effect starts";
+    EXPECT_FALSE(resident()) << "not loaded by a frame of the fade";
+    EXPECT_EQ(eng::engine().textures()->pagesDecodingAhead(), 1u) << "the effect's page, decoded and waiting";
     at(300 + 1500);
     EXPECT_EQ(overlay()->effect(), effect);
+    eng::engine().render(false);
+    EXPECT_TRUE(resident()) << "loaded once the effect draws";
+    EXPECT_EQ(eng::engine().textures()->pagesDecodingAhead(), 0u);
     at(7500);
     eng::engine().render(false);
   }

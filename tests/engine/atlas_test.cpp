@@ -562,4 +562,41 @@ TEST_F(Atlas, AScenesHeldPicturesAreDecodedWhenItsViewIsMadeAndStayWhileItIsOnSc
   EXPECT_EQ(engine().textures()->count(), 0u) << "the scene that held it is gone";
 }
 
+// A scene that draws the picture a only later on, from a page decoded ahead
+// and not loaded (an overlay's effect that starts once it has faded in).
+class DecodesA : public Scene {
+ public:
+  DecodesA() { picturesDecoded = {"a.png"}; }
+};
+
+// Its page is decoded when the view is made and stays decoded, not loaded,
+// over the frames of the change and the release at its end; the first draw
+// of a loads it, with the pixels of a page loaded at once.
+TEST_F(Atlas, AScenesDecodedPicturesWaitDecodedForTheirFirstDraw) {
+  layer().insert(image("a.png", 300, 300, 3, 0));
+  const auto reference = grab(300, 300, 20);
+  layer().clear();
+  engine().render(false);
+  engine().textures()->releaseUnused();
+  ASSERT_EQ(engine().textures()->count(), 0u);
+
+  auto& m = engine().scenes();
+  m.registerScene("decodes", [] { return std::make_unique<DecodesA>(); });
+  ASSERT_TRUE(m.gotoScene("decodes", Effect::Fade, 300));
+  for (int i = 0; i < 100; ++i) {
+    engine().render(false);
+    SDL_Delay(1);
+  }
+  EXPECT_EQ(engine().textures()->count(), 0u) << "no frame loaded the page";
+  EXPECT_EQ(engine().textures()->pagesDecodingAhead(), 1u);
+  engine().advance(400);  // the change ends
+  ASSERT_FALSE(m.transitioning());
+  engine().render(false);  // and the release after it
+  EXPECT_EQ(engine().textures()->pagesDecodingAhead(), 1u) << "still decoded after the release";
+  m.current()->view()->insert(image("a.png", 300, 300, 3, 0));
+  EXPECT_EQ(maxDiff(grab(300, 300, 20), reference), 0);
+  EXPECT_EQ(engine().textures()->count(), 1u);
+  EXPECT_EQ(engine().textures()->pagesDecodingAhead(), 0u) << "the draw took the decoded page";
+}
+
 }  // namespace
