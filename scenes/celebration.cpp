@@ -89,7 +89,8 @@ void CelebrationScene::create(eng::Group& view) {
   forced_ = 0;
   picturesHeld = {"conejo/images/arm_l.png"};
   picturesDecoded.clear();
-  if (next_ == static_cast<int>(CelebrationEffect::BalloonParty)) picturesDecoded = {"globos/globo1.png", "globos/confeti1.png"};
+  if (next_ == static_cast<int>(CelebrationEffect::BalloonParty))
+    picturesDecoded = {"globos/globo1.png", "globos/confeti1.png"};
   if (next_ == static_cast<int>(CelebrationEffect::Fireworks)) picturesDecoded = {"images/fireworks.png#1"};
 }
 

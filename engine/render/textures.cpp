@@ -494,7 +494,8 @@ SDL_Surface* Textures::takeAhead(const std::string& page) {
 void Textures::uploadAhead() {
   if (!sdl_) return;
   for (auto it = ahead_.begin(); it != ahead_.end(); ++it) {
-    if (loadOnDraw_.count(it->first) || it->second.wait_for(std::chrono::seconds(0)) != std::future_status::ready) continue;
+    if (loadOnDraw_.count(it->first)) continue;  // left for its first draw
+    if (it->second.wait_for(std::chrono::seconds(0)) != std::future_status::ready) continue;
     const std::string page = it->first;
     loadPage(page);  // takes the decoded page
     break;
