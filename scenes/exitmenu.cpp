@@ -32,6 +32,7 @@ void ExitMenuScene::create(eng::Group& view) {
   auto veil = eng::Rect::create(cx, cy, g.ANCHOt * 1.1, g.ALTOt);
   veil->setFillColor(1, 1, 1, 0.8f);
   veil->name = "veil";
+  veil->freezesBelow = true;
   veil->onTouch = [this](const eng::TouchEvent& e) {
     if (e.phase == eng::TouchPhase::Began) close();
     return true;

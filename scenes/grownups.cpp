@@ -132,6 +132,7 @@ void GrownUpsScene::create(eng::Group& view) {
   auto veil = eng::Rect::create(cx, g.ALTO / 2, g.ANCHOt + 40, g.ALTOt + 40);
   veil->fill = eng::Color{1, 1, 1, 0.92f};
   veil->name = "veil";
+  veil->freezesBelow = true;
   veil->onTouch = [](const eng::TouchEvent&) { return true; };
   view.insert(veil);
   auto panel = eng::RoundedRect::create(cx, g.ALTO / 2, kPanelW, 690, 40);

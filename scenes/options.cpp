@@ -145,6 +145,7 @@ void OptionsScene::create(eng::Group& view) {
   auto veil = eng::Rect::create(cx, cy, g.ANCHOt + 40, g.ALTOt + 40);
   veil->fill = eng::Color{1, 1, 1, 0.9f};
   veil->name = "veil";
+  veil->freezesBelow = true;
   veil->onTouch = [](const eng::TouchEvent&) { return true; };
   view.insert(veil);
 

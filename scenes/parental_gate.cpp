@@ -117,6 +117,9 @@ void ParentalGate::build(int lang) {
   auto veil = eng::Rect::create(cx, cy, g.ANCHOt + 40, g.ALTOt + 40);
   veil->fill = eng::Color::rgb(0x11476e, 0.45f);
   veil->name = "gateVeil";
+  // The gate opens over overlays that veil what lies below, where nothing
+  // under it moves: the screen below its veil is drawn from one picture too.
+  veil->freezesBelow = true;
   veil->onTouch = [weak, v = veil.get()](const eng::TouchEvent& e) {
     if (e.phase == eng::TouchPhase::Began) eng::engine().touches().setFocus(v, e.id);
     if (e.phase == eng::TouchPhase::Ended) {

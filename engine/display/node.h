@@ -79,6 +79,11 @@ class Node : public std::enable_shared_from_this<Node> {
   Blend blend = Blend::Normal;
   Fade fade = Fade::Plain;  // pictures (images, sprites) with normal blending
   std::string name;
+  // A veil of an overlay that veils what lies below (Scene::veilsBelow):
+  // while that overlay is at rest, everything drawn up to and including the
+  // last such veil on screen is drawn from one opaque picture taken on the
+  // veil's first frame at rest. Nothing under a veil moves in the meantime.
+  bool freezesBelow = false;
 
   // Touch handler: return true to claim the touch (stops dispatch to nodes below).
   std::function<bool(const TouchEvent&)> onTouch;

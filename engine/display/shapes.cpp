@@ -134,9 +134,11 @@ bool covers(const Affine& xf, const Bounds& box, const Bounds& area) {
 struct OccluderSearch {
   DrawContext& ctx;
   Bounds area;
+  const Node* veil = nullptr;
   std::vector<const Group*> path;
   const Node* found = nullptr;
   std::vector<const Group*> foundPath;
+  bool passedVeil = false, foundAboveVeil = false;
 
   bool opaqueCover(const Node& n, const Affine& xf) {
     if (n.blend != Blend::Normal || n.tint.a < 1) return false;
@@ -157,6 +159,7 @@ struct OccluderSearch {
   void visit(const Group& g, const Affine& xf) {
     path.push_back(&g);
     for (const NodePtr& c : g.children()) {
+      if (c.get() == veil) passedVeil = true;
       if (!c->isVisible || c->alpha < 1) continue;
       Affine cx = xf * c->localTransform();
       if (auto sub = dynamic_cast<const Group*>(c.get())) {
@@ -169,6 +172,7 @@ struct OccluderSearch {
             if (sub->frozenOpaque) {
               found = sub;
               foundPath = path;
+              foundAboveVeil = passedVeil;
             }
             continue;
           }
@@ -177,6 +181,7 @@ struct OccluderSearch {
       } else if (opaqueCover(*c, cx)) {
         found = c.get();
         foundPath = path;
+        foundAboveVeil = passedVeil;
       }
     }
     path.pop_back();
@@ -184,13 +189,22 @@ struct OccluderSearch {
 };
 }  // namespace
 
-const Node* findOccluder(DrawContext& ctx, const Group& root) {
+void hideBelow(DrawContext& ctx, const Node& veil) {
+  ctx.occluder = &veil;
+  ctx.occluderPath.clear();
+  for (const Group* g = veil.parent(); g; g = g->parent()) ctx.occluderPath.insert(ctx.occluderPath.begin(), g);
+  ctx.skipping = true;
+}
+
+const Node* findOccluder(DrawContext& ctx, const Group& root, const Node* veil, bool* aboveVeil) {
   ctx.occluder = nullptr;
   ctx.occluderPath.clear();
   ctx.skipping = false;
+  if (aboveVeil) *aboveVeil = false;
   if (!ctx.active() || !ctx.textures() || !root.isVisible || root.alpha < 1) return nullptr;
-  OccluderSearch s{ctx, ctx.visibleContent(), {}, nullptr, {}};
+  OccluderSearch s{ctx, ctx.visibleContent(), veil};
   s.visit(root, root.localTransform());
+  if (aboveVeil) *aboveVeil = s.foundAboveVeil;
   if (!s.found) return nullptr;
   ctx.occluder = s.found;
   ctx.occluderPath = std::move(s.foundPath);
@@ -212,8 +226,12 @@ void Group::drawContent(DrawContext& ctx, const Affine& xf, float a) {
   }
   SDL_Texture* content = masked ? ctx.pushTarget(&area) : nullptr;
   // Copy: a child's draw never changes the tree, but stay safe against it.
-  for (size_t i = 0; i < children_.size(); ++i)
-    if (!ctx.hidden(children_[i].get())) children_[i]->draw(ctx, xf, a);
+  for (size_t i = 0; i < children_.size(); ++i) {
+    Node* c = children_[i].get();
+    if (ctx.hidden(c)) continue;
+    if (c == ctx.freezeAt) ctx.drawThrough(*c, xf, a);
+    else c->draw(ctx, xf, a);
+  }
   if (masked) {
     SDL_Texture* mask = ctx.maskTarget(&area);
     TexRef t = ctx.textures()->image(maskImage);

@@ -206,7 +206,11 @@ Vec2 imageSize(const std::string& logicalName);
 
 // The last node drawn under `root` that is opaque and covers the whole screen
 // (a picture without transparent pixels, or a plain opaque rectangle), or null.
-// Sets up the context to skip everything drawn before it.
-const Node* findOccluder(DrawContext& ctx, const Group& root);
+// Sets up the context to skip everything drawn before it. With a veil, says
+// in aboveVeil whether that node is drawn after the veil.
+const Node* findOccluder(DrawContext& ctx, const Group& root, const Node* veil = nullptr, bool* aboveVeil = nullptr);
+// Sets up the context to skip everything drawn before `veil`, which is then
+// drawn from the picture through it (DrawContext::keptThrough).
+void hideBelow(DrawContext& ctx, const Node& veil);
 
 }  // namespace eng

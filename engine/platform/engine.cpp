@@ -235,13 +235,25 @@ void Engine::render(bool present) {
   m.ty = offY_;
   ctx.setContentToPixels(m);
   // What lies under an opaque picture covering the screen (the clear, the
-  // backdrop, earlier layers) is never seen: it is not drawn.
-  const bool cleared = !findOccluder(ctx, *root_);
+  // backdrop, earlier layers) is never seen: it is not drawn. Below the veil
+  // of an overlay at rest, the screen is drawn from the picture taken through
+  // the veil on its first frame.
+  const Node* veil = manager_.freezePoint();
+  bool cleared = false;
+  if (veil && ctx.keptThrough(manager_.freezeId())) {
+    hideBelow(ctx, *veil);
+    ctx.freezeAt = veil;
+  } else {
+    bool coverAboveVeil = false;
+    cleared = !findOccluder(ctx, *root_, veil, &coverAboveVeil);
+    if (veil && !coverAboveVeil && ctx.beginFreeze(veil, manager_.freezeId(), cleared)) cleared = false;
+  }
   if (cleared) {
     SDL_SetRenderDrawColor(sdl_, 0, 0, 0, 255);
     SDL_RenderClear(sdl_);
   }
   root_->draw(ctx, Affine{}, 1.f);
+  ctx.finishThrough();  // a veil the drawing did not reach (none at all: nothing)
   ctx.flush();
   targets_->sweepSnapshots();
   // Once a scene change has ended, the pictures of the scenes left behind go;

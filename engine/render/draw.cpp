@@ -276,12 +276,21 @@ void TargetPool::sweepSnapshots() {
     return true;
   });
   snapshots.erase(end, snapshots.end());
+  if (through && !throughUsed) {
+    SDL_DestroyTexture(through);
+    through = nullptr;
+    throughId = 0;
+  }
+  throughUsed = false;
 }
 
 void TargetPool::clear() {
   for (auto& sn : snapshots)
     if (sn.tex) SDL_DestroyTexture(sn.tex);
   snapshots.clear();
+  if (through) SDL_DestroyTexture(through);
+  through = nullptr;
+  throughId = 0;
   for (auto* list : {&content, &masks}) {
     for (SDL_Texture* t : *list)
       if (t) SDL_DestroyTexture(t);
@@ -312,6 +321,52 @@ SDL_Texture* DrawContext::snapshot(const void* key, bool& fresh) {
   pool_->snapshots.push_back({key, t, true});
   fresh = true;
   return t;
+}
+
+bool DrawContext::keptThrough(unsigned id) {
+  if (!sdl_ || !pool_->through || pool_->throughId != id) return false;
+  pool_->throughUsed = true;
+  return true;
+}
+
+bool DrawContext::beginFreeze(const Node* veil, unsigned id, bool black) {
+  if (!sdl_ || !veil) return false;
+  TargetPool& p = *pool_;
+  // One texture for every veil in turn: making a screen-sized target costs
+  // more than a frame's drawing.
+  if (!p.through) p.through = makeTarget(sdl_);
+  if (!p.through) return false;
+  p.throughId = id;
+  p.throughUsed = true;
+  pushInto(p.through);
+  if (black) {
+    SDL_SetRenderDrawColor(sdl_, 0, 0, 0, 255);
+    SDL_RenderClear(sdl_);
+  }
+  freezeAt = veil;
+  takingThrough_ = true;
+  return true;
+}
+
+void DrawContext::drawThrough(Node& veil, const Affine& xf, float a) {
+  if (takingThrough_) veil.draw(*this, xf, a);
+  finishThrough();
+}
+
+void DrawContext::finishThrough() {
+  if (!freezeAt) return;
+  freezeAt = nullptr;
+  flush();
+  if (takingThrough_) {
+    leaveTarget();
+    --depth_;
+    takingThrough_ = false;
+  }
+  if (!pool_->through) return;
+  SDL_SetTextureBlendMode(pool_->through, SDL_BLENDMODE_NONE);
+  SDL_RenderCopy(sdl_, pool_->through, nullptr, nullptr);
+  ++drawCalls;
+  opaquePx += static_cast<double>(clipW_) * clipH_;
 }
 
 bool DrawContext::hasSnapshot(const void* key) const {

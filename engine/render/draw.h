@@ -56,6 +56,12 @@ struct TargetPool {
     bool used;
   };
   std::vector<Snapshot> snapshots;
+  // The picture of the screen up to and including a veil (DrawContext::
+  // beginFreeze), kept while frames draw through it; `throughId` names the
+  // veil's freeze (SceneManager::freezeId).
+  SDL_Texture* through = nullptr;
+  unsigned throughId = 0;
+  bool throughUsed = false;
   void sweepSnapshots();
   void clear();
   ~TargetPool() { clear(); }
@@ -104,6 +110,21 @@ class DrawContext {
   // Whether the child of a group being drawn is skipped as hidden; the
   // occluder itself ends the skipping.
   bool hidden(const Node* child);
+
+  // Drawing through a veil: everything drawn up to and including `freezeAt`
+  // comes from one opaque picture kept from frame to frame. keptThrough says
+  // whether the pool holds that picture for freeze `id`; the caller then
+  // hides all below the veil as below an occluder. beginFreeze starts taking
+  // it instead (black below unless an occluder lies under the veil); false
+  // when no target can be made. Drawing the veil (drawThrough, from the
+  // group that holds it) ends the picture and lays it on without blending.
+  const Node* freezeAt = nullptr;
+  bool keptThrough(unsigned id);
+  bool beginFreeze(const Node* veil, unsigned id, bool black);
+  void drawThrough(Node& veil, const Affine& xf, float a);
+  // Ends the picture without the veil and lays it on, when the drawing never
+  // reached the veil.
+  void finishThrough();
 
   // Render-target stack (masks and composed groups). pushTarget starts drawing
   // into a fresh, transparent, screen-sized target; the targets nest.
@@ -219,6 +240,7 @@ class DrawContext {
   void applyClip();
   std::vector<Affine> reducedStack_;  // contentToPixels outside each reduced target
   int depth_ = 0;
+  bool takingThrough_ = false;  // the picture through the veil is being drawn
 };
 
 SDL_BlendMode sdlBlend(Blend b);

@@ -174,15 +174,44 @@ void SceneManager::runTransition(Scene* out, Scene* in, Effect e, double ms, std
   });
 }
 
+namespace {
+bool identity(const Affine& l) { return l.a == 1 && l.b == 0 && l.c == 0 && l.d == 1 && l.tx == 0 && l.ty == 0; }
+
+// A group drawn straight onto the target below it: its children land where
+// they are and as they are.
+bool drawnPlainly(const Group& g) {
+  return g.isVisible && g.alpha >= 1 && identity(g.localTransform()) && g.maskImage.empty() &&
+         !(g.resolution > 0 && g.resolution < 1) && !g.frozen && !g.overBlack;
+}
+
+// The last shown node with freezesBelow under g in drawing order, reached
+// through groups drawn plainly.
+const Node* lastVeil(const Group& g) {
+  const Node* found = nullptr;
+  for (const NodePtr& c : g.children()) {
+    if (!c->isVisible || c->alpha <= 0) continue;
+    if (c->freezesBelow) found = c.get();
+    if (auto sub = dynamic_cast<const Group*>(c.get()); sub && drawnPlainly(*sub))
+      if (const Node* v = lastVeil(*sub)) found = v;
+  }
+  return found;
+}
+}  // namespace
+
 void SceneManager::prepareFrame() {
-  const bool veiled = overlay_ && overlay_->veilsBelow && overlay_->view() && transitions_ == 0 && current_ &&
-                      current_->view();
-  GroupPtr want = veiled ? current_->viewPtr() : nullptr;
-  GroupPtr had = veiled_.lock();
-  if (had == want) return;
-  if (had) had->frozen = had->frozenOpaque = false;
-  if (want) want->frozen = true;
-  veiled_ = want;
+  const Node* veil = nullptr;
+  if (overlay_ && overlay_->veilsBelow && overlay_->view() && transitions_ == 0) {
+    bool plain = true;
+    for (const Group* g = overlay_->view(); g && plain; g = g->parent()) plain = drawnPlainly(*g);
+    if (plain) veil = lastVeil(*overlay_->view());
+  }
+  // A veil made where an earlier one was is another veil all the same.
+  if (veil && (veil != freezePoint_ || freezeHeld_.expired())) {
+    ++freezeId_;
+    freezeHeld_ = veil->weak_from_this();
+  }
+  if (!veil) freezeHeld_.reset();
+  freezePoint_ = veil;
 }
 
 bool SceneManager::gotoScene(const std::string& name, Effect effect, double ms) {

@@ -36,9 +36,10 @@ class Scene {
   // the touch focus its nodes hold. What belongs to any other scene (the one
   // coming in has already built its view) is left alone. For the hide step.
   void cancelOwned() const;
-  // An overlay that hides what lies below behind a near-opaque veil: while it
-  // is at rest, the scene below is drawn from one picture taken as the overlay
-  // came to rest (its motion behind the veil stops), not drawn anew each frame.
+  // An overlay that hides what lies below behind a near-opaque veil (a node
+  // of its view with freezesBelow): while it is at rest, the screen up to and
+  // including its last veil is drawn from one picture taken as it came to
+  // rest (the motion behind the veil stops), not drawn anew each frame.
   bool veilsBelow = false;
   // The scene every other one returns to: the atlas pages it draws at rest
   // stay loaded when it is left, so that coming back loads nothing.
@@ -84,9 +85,17 @@ class SceneManager {
   bool transitioning() const { return transitions_ > 0; }
   // Finishes a running transition at once (used before starting another).
   void finishTransitions();
-  // Before each frame is drawn: freezes the scene below a veiling overlay at
-  // rest, and thaws it when the overlay starts to leave.
+  // Before each frame is drawn: finds the veil of a veiling overlay at rest
+  // through which the screen is drawn from one picture (none once the overlay
+  // starts to leave).
   void prepareFrame();
+  // That veil for this frame, or null: the last node with freezesBelow in the
+  // overlay's view, shown and reached through groups drawn plainly (at rest,
+  // opaque, unmasked, at full resolution).
+  const Node* freezePoint() const { return freezePoint_; }
+  // Changes whenever the freeze point becomes another veil (or the same one
+  // anew after a frame without): the picture through it is then taken again.
+  unsigned freezeId() const { return freezeId_; }
 
   // Visible content edges, for the backdrop of modal overlays.
   float left = 0, top = 0, right = 960, bottom = 720;
@@ -114,7 +123,9 @@ class SceneManager {
   Scene* current_ = nullptr;
   Scene* overlay_ = nullptr;
   int transitions_ = 0;
-  std::weak_ptr<Group> veiled_;  // the view frozen below a veiling overlay
+  const Node* freezePoint_ = nullptr;
+  std::weak_ptr<const Node> freezeHeld_;
+  unsigned freezeId_ = 0;
   std::map<int, std::function<void()>> pendingFinish_;
   int nextTransition_ = 1;
 };

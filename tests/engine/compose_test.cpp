@@ -232,15 +232,24 @@ TEST_F(Compose, TheFirstSceneFadingInOverBlackLooksAsFadedAsOnePictureAtLessCost
   EXPECT_LT(draws[1], draws[0]) << "nor laid on";
 }
 
+// A half-white veil over the screen with a white square over it.
 class VeilScene : public Scene {
  public:
   VeilScene() { veilsBelow = true; }
-  void create(Group& view) override { view.insert(rect(100, 100, 50, 50, 1, 1, 1)); }
+  void create(Group& view) override {
+    Bounds v = engine().visibleContent();
+    auto veil = Rect::create((v.xMin + v.xMax) / 2, (v.yMin + v.yMax) / 2, v.xMax - v.xMin, v.yMax - v.yMin);
+    veil->setFillColor(1, 1, 1, 0.5f);
+    veil->freezesBelow = true;
+    view.insert(veil);
+    view.insert(rect(100, 100, 50, 50, 1, 1, 1));
+  }
 };
 
-// Below a veiling overlay at rest the scene is frozen; it moves again as soon
-// as the overlay starts to leave.
-TEST_F(Compose, BelowAVeilingOverlayTheSceneStaysAsItWasUntilTheOverlayLeaves) {
+// Below the veil of an overlay at rest the screen is one opaque picture, the
+// same as drawn anew; what changes under the veil shows again as soon as the
+// overlay starts to leave, and what lies above the veil stays live.
+TEST_F(Compose, BelowAVeilingOverlayTheScreenStaysAsItWasUntilTheOverlayLeaves) {
   auto& m = engine().scenes();
   m.registerScene("below", [] { return std::make_unique<ParkedScene>(); });
   m.registerScene("veil", [] { return std::make_unique<VeilScene>(); });
@@ -249,16 +258,53 @@ TEST_F(Compose, BelowAVeilingOverlayTheSceneStaysAsItWasUntilTheOverlayLeaves) {
   ASSERT_TRUE(m.showOverlay("veil", true, Effect::Fade, 200));
   engine().advance(300);
   ASSERT_FALSE(m.transitioning());
-  EXPECT_TRUE(near(at(100, 100), 255, 255, 255)) << "the overlay is drawn";
+  EXPECT_TRUE(near(at(480, 360), 128, 128, 255)) << "blue under the half-white veil, as the picture is taken";
   below->insert(rect(480, 360, 300, 300, 1, 0, 0));
-  EXPECT_TRUE(near(at(480, 360), 0, 0, 255)) << "frozen below the veil";
-  EXPECT_LT(engine().stats().opaqueScreens, 0.01) << "the opaque picture hides the clear and all below";
+  EXPECT_TRUE(near(at(480, 360), 128, 128, 255)) << "frozen below the veil";
+  EXPECT_TRUE(near(at(100, 100), 255, 255, 255)) << "what is above the veil is drawn";
+  EXPECT_NEAR(engine().stats().opaqueScreens, 1, 0.01) << "one opaque picture: no clear, nothing below";
+  EXPECT_LT(engine().stats().blendedScreens, 0.05) << "only the square is blended";
+  m.overlay()->view()->insert(rect(700, 500, 40, 40, 0, 1, 0));
+  EXPECT_TRUE(near(at(700, 500), 0, 255, 0)) << "what comes above the veil shows at once";
   m.hideOverlay(Effect::Fade, 200);
   engine().advance(20);
-  EXPECT_TRUE(near(at(480, 360), 255, 0, 0)) << "drawn anew while the overlay leaves";
+  const Pixel leaving = at(480, 360);
+  EXPECT_GT(leaving.r - leaving.b, 100) << "drawn anew while the overlay leaves, under the fading veil";
   engine().advance(300);
   EXPECT_TRUE(near(at(480, 360), 255, 0, 0));
   EXPECT_TRUE(near(at(100, 100), 0, 0, 255)) << "the overlay is gone";
+}
+
+// A second veil in the overlay (a question over it) freezes everything under
+// itself, the first veil and what lies on it included; once it goes, the
+// picture is taken again through the first veil.
+TEST_F(Compose, ALaterVeilFreezesWhatLiesOnTheFirstAndItsGoingRetakesThePicture) {
+  auto& m = engine().scenes();
+  m.registerScene("below", [] { return std::make_unique<ParkedScene>(); });
+  m.registerScene("veil", [] { return std::make_unique<VeilScene>(); });
+  ASSERT_TRUE(m.gotoScene("below"));
+  Group* below = m.current()->view();
+  ASSERT_TRUE(m.showOverlay("veil", true, Effect::Fade, 200));
+  engine().advance(300);
+  Group* over = m.overlay()->view();
+  auto question = Group::create();
+  auto second = rect(480, 360, 2000, 2000, 0, 0, 0);
+  second->fill.a = 0.5f;
+  second->freezesBelow = true;
+  question->insert(second);
+  question->insert(rect(900, 600, 40, 40, 1, 1, 0));
+  over->insert(question);
+  EXPECT_TRUE(near(at(480, 360), 64, 64, 128)) << "blue under both veils";
+  EXPECT_TRUE(near(at(100, 100), 128, 128, 128)) << "the square on the first veil is under the second";
+  EXPECT_TRUE(near(at(900, 600), 255, 255, 0)) << "above the second veil";
+  over->insert(rect(100, 100, 50, 50, 1, 0, 0));
+  over->moveToFront(question.get());
+  EXPECT_TRUE(near(at(100, 100), 128, 128, 128)) << "a change on the first veil waits under the second";
+  below->insert(rect(480, 360, 300, 300, 1, 0, 0));
+  question->removeSelf();
+  EXPECT_TRUE(near(at(100, 100), 255, 0, 0)) << "the first veil's picture is taken again";
+  EXPECT_TRUE(near(at(480, 360), 255, 128, 128)) << "with what changed below it";
+  EXPECT_NEAR(engine().stats().opaqueScreens, 1, 0.01);
 }
 
 }  // namespace
