@@ -229,7 +229,8 @@ void Group::drawContent(DrawContext& ctx, const Affine& xf, float a) {
   for (size_t i = 0; i < children_.size(); ++i) {
     Node* c = children_[i].get();
     if (ctx.hidden(c)) continue;
-    if (c == ctx.freezeAt) ctx.drawThrough(*c, xf, a);
+    if (c == ctx.resumeAt) ctx.resumeAt = nullptr;  // already in the picture drawn on
+    else if (c == ctx.freezeAt) ctx.drawThrough(*c, xf, a);
     else c->draw(ctx, xf, a);
   }
   if (masked) {

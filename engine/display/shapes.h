@@ -209,8 +209,8 @@ Vec2 imageSize(const std::string& logicalName);
 // Sets up the context to skip everything drawn before it. With a veil, says
 // in aboveVeil whether that node is drawn after the veil.
 const Node* findOccluder(DrawContext& ctx, const Group& root, const Node* veil = nullptr, bool* aboveVeil = nullptr);
-// Sets up the context to skip everything drawn before `veil`, which is then
-// drawn from the picture through it (DrawContext::keptThrough).
+// Sets up the context to skip everything drawn before `veil` (a picture
+// through it is drawn instead; DrawContext::layThrough).
 void hideBelow(DrawContext& ctx, const Node& veil);
 
 }  // namespace eng

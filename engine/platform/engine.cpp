@@ -235,18 +235,27 @@ void Engine::render(bool present) {
   m.ty = offY_;
   ctx.setContentToPixels(m);
   // What lies under an opaque picture covering the screen (the clear, the
-  // backdrop, earlier layers) is never seen: it is not drawn. Below the veil
-  // of an overlay at rest, the screen is drawn from the picture taken through
-  // the veil on its first frame.
-  const Node* veil = manager_.freezePoint();
+  // backdrop, earlier layers) is never seen: it is not drawn. Below the veils
+  // of an overlay at rest, the screen is drawn from a picture taken through
+  // the last veil on its first frame, itself drawn on the picture through the
+  // veil before it when that one is kept.
+  const auto& veils = manager_.veils();
+  std::vector<SDL_Texture*> kept;
+  for (const auto& v : veils) kept.push_back(ctx.keptThrough(v.id));
+  int from = static_cast<int>(kept.size()) - 1;
+  while (from >= 0 && !kept[static_cast<size_t>(from)]) --from;
   bool cleared = false;
-  if (veil && ctx.keptThrough(manager_.freezeId())) {
-    hideBelow(ctx, *veil);
-    ctx.freezeAt = veil;
+  if (!veils.empty() && from == static_cast<int>(veils.size()) - 1) {
+    hideBelow(ctx, *veils.back().node);
+    ctx.layThrough(*veils.back().node, kept.back());
+  } else if (from >= 0 && ctx.beginThrough(*veils.back().node, veils.back().id, kept[static_cast<size_t>(from)], false)) {
+    hideBelow(ctx, *veils[static_cast<size_t>(from)].node);
+    ctx.resumeAt = veils[static_cast<size_t>(from)].node;
   } else {
+    Node* veil = veils.empty() ? nullptr : veils.back().node;
     bool coverAboveVeil = false;
     cleared = !findOccluder(ctx, *root_, veil, &coverAboveVeil);
-    if (veil && !coverAboveVeil && ctx.beginFreeze(veil, manager_.freezeId(), cleared)) cleared = false;
+    if (veil && !coverAboveVeil && ctx.beginThrough(*veil, veils.back().id, nullptr, cleared)) cleared = false;
   }
   if (cleared) {
     SDL_SetRenderDrawColor(sdl_, 0, 0, 0, 255);

@@ -276,21 +276,32 @@ void TargetPool::sweepSnapshots() {
     return true;
   });
   snapshots.erase(end, snapshots.end());
-  if (through && !throughUsed) {
-    SDL_DestroyTexture(through);
-    through = nullptr;
-    throughId = 0;
+  bool anyUsed = false;
+  for (const Through& t : throughs) anyUsed = anyUsed || t.used;
+  auto left = std::remove_if(throughs.begin(), throughs.end(), [&](Through& t) {
+    if (t.used) {
+      t.used = false;
+      return false;
+    }
+    if (anyUsed && !spare) spare = t.tex;
+    else SDL_DestroyTexture(t.tex);
+    return true;
+  });
+  throughs.erase(left, throughs.end());
+  if (!anyUsed && spare) {
+    SDL_DestroyTexture(spare);
+    spare = nullptr;
   }
-  throughUsed = false;
 }
 
 void TargetPool::clear() {
   for (auto& sn : snapshots)
     if (sn.tex) SDL_DestroyTexture(sn.tex);
   snapshots.clear();
-  if (through) SDL_DestroyTexture(through);
-  through = nullptr;
-  throughId = 0;
+  for (auto& t : throughs) SDL_DestroyTexture(t.tex);
+  throughs.clear();
+  if (spare) SDL_DestroyTexture(spare);
+  spare = nullptr;
   for (auto* list : {&content, &masks}) {
     for (SDL_Texture* t : *list)
       if (t) SDL_DestroyTexture(t);
@@ -323,27 +334,44 @@ SDL_Texture* DrawContext::snapshot(const void* key, bool& fresh) {
   return t;
 }
 
-bool DrawContext::keptThrough(unsigned id) {
-  if (!sdl_ || !pool_->through || pool_->throughId != id) return false;
-  pool_->throughUsed = true;
-  return true;
+SDL_Texture* DrawContext::keptThrough(unsigned id) {
+  if (!sdl_) return nullptr;
+  for (auto& t : pool_->throughs)
+    if (t.id == id) {
+      t.used = true;
+      return t.tex;
+    }
+  return nullptr;
 }
 
-bool DrawContext::beginFreeze(const Node* veil, unsigned id, bool black) {
-  if (!sdl_ || !veil) return false;
+void DrawContext::layThrough(Node& veil, SDL_Texture* picture) {
+  freezeAt = &veil;
+  through_ = picture;
+}
+
+bool DrawContext::beginThrough(Node& veil, unsigned id, SDL_Texture* from, bool black) {
+  if (!sdl_) return false;
   TargetPool& p = *pool_;
-  // One texture for every veil in turn: making a screen-sized target costs
-  // more than a frame's drawing.
-  if (!p.through) p.through = makeTarget(sdl_);
-  if (!p.through) return false;
-  p.throughId = id;
-  p.throughUsed = true;
-  pushInto(p.through);
-  if (black) {
+  SDL_Texture* t = p.spare ? p.spare : makeTarget(sdl_);
+  if (!t) return false;
+  if (t == p.spare) p.spare = nullptr;
+  p.throughs.push_back({id, t, true});
+  flush();
+  ++depth_;
+  // Every pixel is laid on below: the kept picture, black, or an occluder.
+  enterTarget(t, nullptr, false);
+  if (from) {
+    SDL_SetTextureBlendMode(from, SDL_BLENDMODE_NONE);
+    SDL_RenderCopy(sdl_, from, nullptr, nullptr);
+    ++drawCalls;
+    opaquePx += static_cast<double>(clipW_) * clipH_;
+  } else if (black) {
     SDL_SetRenderDrawColor(sdl_, 0, 0, 0, 255);
     SDL_RenderClear(sdl_);
+    opaquePx += static_cast<double>(clipW_) * clipH_;
   }
-  freezeAt = veil;
+  freezeAt = &veil;
+  through_ = t;
   takingThrough_ = true;
   return true;
 }
@@ -356,15 +384,17 @@ void DrawContext::drawThrough(Node& veil, const Affine& xf, float a) {
 void DrawContext::finishThrough() {
   if (!freezeAt) return;
   freezeAt = nullptr;
+  resumeAt = nullptr;
   flush();
   if (takingThrough_) {
     leaveTarget();
     --depth_;
     takingThrough_ = false;
   }
-  if (!pool_->through) return;
-  SDL_SetTextureBlendMode(pool_->through, SDL_BLENDMODE_NONE);
-  SDL_RenderCopy(sdl_, pool_->through, nullptr, nullptr);
+  if (!through_) return;
+  SDL_SetTextureBlendMode(through_, SDL_BLENDMODE_NONE);
+  SDL_RenderCopy(sdl_, through_, nullptr, nullptr);
+  through_ = nullptr;
   ++drawCalls;
   opaquePx += static_cast<double>(clipW_) * clipH_;
 }
@@ -375,11 +405,11 @@ bool DrawContext::hasSnapshot(const void* key) const {
   return false;
 }
 
-void DrawContext::enterTarget(SDL_Texture* t, const SDL_Rect* area) {
+void DrawContext::enterTarget(SDL_Texture* t, const SDL_Rect* area, bool clear) {
   targetStack_.push_back(SDL_GetRenderTarget(sdl_));
   clipStack_.push_back(area ? *area : SDL_Rect{0, 0, 0, 0});
   setTarget(t);
-  clearArea(area);
+  if (clear) clearArea(area);
   applyClip();
 }
 

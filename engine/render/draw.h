@@ -56,12 +56,18 @@ struct TargetPool {
     bool used;
   };
   std::vector<Snapshot> snapshots;
-  // The picture of the screen up to and including a veil (DrawContext::
-  // beginFreeze), kept while frames draw through it; `throughId` names the
-  // veil's freeze (SceneManager::freezeId).
-  SDL_Texture* through = nullptr;
-  unsigned throughId = 0;
-  bool throughUsed = false;
+  // Pictures of the screen up to and including a veil (DrawContext::
+  // beginThrough), each kept while its veil is shown; `id` names the veil's
+  // showing. One texture of a picture no longer shown is kept spare for the
+  // next veil while any picture is in use: making a screen-sized target costs
+  // more than drawing a frame.
+  struct Through {
+    unsigned id;
+    SDL_Texture* tex;
+    bool used;
+  };
+  std::vector<Through> throughs;
+  SDL_Texture* spare = nullptr;
   void sweepSnapshots();
   void clear();
   ~TargetPool() { clear(); }
@@ -111,16 +117,21 @@ class DrawContext {
   // occluder itself ends the skipping.
   bool hidden(const Node* child);
 
-  // Drawing through a veil: everything drawn up to and including `freezeAt`
-  // comes from one opaque picture kept from frame to frame. keptThrough says
-  // whether the pool holds that picture for freeze `id`; the caller then
-  // hides all below the veil as below an occluder. beginFreeze starts taking
-  // it instead (black below unless an occluder lies under the veil); false
-  // when no target can be made. Drawing the veil (drawThrough, from the
-  // group that holds it) ends the picture and lays it on without blending.
-  const Node* freezeAt = nullptr;
-  bool keptThrough(unsigned id);
-  bool beginFreeze(const Node* veil, unsigned id, bool black);
+  // Drawing through veils: everything drawn up to and including a veil comes
+  // from one opaque picture kept from frame to frame. keptThrough gives the
+  // picture kept for veil showing `id` (marking it still in use), or null.
+  // layThrough draws the veil `freezeAt` from its picture (the caller hides
+  // all below the veil as below an occluder). beginThrough starts taking the
+  // picture for the veil: on the kept picture `from` when given (the caller
+  // hides all up to the veil `resumeAt` that picture was taken through), else
+  // on black (`black`) or on nothing (an occluder lies under the veil); false
+  // when no target can be made. Drawing the veil (drawThrough, from the group
+  // that holds it) ends the picture and lays it on without blending.
+  Node* freezeAt = nullptr;
+  const Node* resumeAt = nullptr;
+  SDL_Texture* keptThrough(unsigned id);
+  void layThrough(Node& veil, SDL_Texture* picture);
+  bool beginThrough(Node& veil, unsigned id, SDL_Texture* from, bool black);
   void drawThrough(Node& veil, const Affine& xf, float a);
   // Ends the picture without the veil and lays it on, when the drawing never
   // reached the veil.
@@ -220,7 +231,7 @@ class DrawContext {
   void clearArea(const SDL_Rect* area);  // transparent, the whole target without an area
   // Pushes the current target and starts drawing into t, cleared (only `area`
   // with one, and clipped to it); leaveTarget goes back to the one below.
-  void enterTarget(SDL_Texture* t, const SDL_Rect* area);
+  void enterTarget(SDL_Texture* t, const SDL_Rect* area, bool clear = true);
   void leaveTarget();
   float clipW_ = 0, clipH_ = 0;  // the current target's size in pixels
   float cutX0_ = 0, cutY0_ = 0, cutX1_ = 0, cutY1_ = 0;  // the part of it drawn to (its clip)
@@ -241,6 +252,7 @@ class DrawContext {
   std::vector<Affine> reducedStack_;  // contentToPixels outside each reduced target
   int depth_ = 0;
   bool takingThrough_ = false;  // the picture through the veil is being drawn
+  SDL_Texture* through_ = nullptr;  // that picture
 };
 
 SDL_BlendMode sdlBlend(Blend b);

@@ -184,34 +184,35 @@ bool drawnPlainly(const Group& g) {
          !(g.resolution > 0 && g.resolution < 1) && !g.frozen && !g.overBlack;
 }
 
-// The last shown node with freezesBelow under g in drawing order, reached
+// The shown nodes with freezesBelow under g in drawing order, reached
 // through groups drawn plainly.
-const Node* lastVeil(const Group& g) {
-  const Node* found = nullptr;
+void findVeils(const Group& g, std::vector<Node*>& out) {
   for (const NodePtr& c : g.children()) {
     if (!c->isVisible || c->alpha <= 0) continue;
-    if (c->freezesBelow) found = c.get();
-    if (auto sub = dynamic_cast<const Group*>(c.get()); sub && drawnPlainly(*sub))
-      if (const Node* v = lastVeil(*sub)) found = v;
+    if (c->freezesBelow) out.push_back(c.get());
+    if (auto sub = dynamic_cast<const Group*>(c.get()); sub && drawnPlainly(*sub)) findVeils(*sub, out);
   }
-  return found;
 }
 }  // namespace
 
 void SceneManager::prepareFrame() {
-  const Node* veil = nullptr;
+  std::vector<Node*> found;
   if (overlay_ && overlay_->veilsBelow && overlay_->view() && transitions_ == 0) {
     bool plain = true;
     for (const Group* g = overlay_->view(); g && plain; g = g->parent()) plain = drawnPlainly(*g);
-    if (plain) veil = lastVeil(*overlay_->view());
+    if (plain) findVeils(*overlay_->view(), found);
   }
-  // A veil made where an earlier one was is another veil all the same.
-  if (veil && (veil != freezePoint_ || freezeHeld_.expired())) {
-    ++freezeId_;
-    freezeHeld_ = veil->weak_from_this();
+  std::vector<Veil> now;
+  std::vector<std::weak_ptr<Node>> held;
+  for (Node* n : found) {
+    unsigned id = 0;
+    for (size_t i = 0; i < veils_.size() && !id; ++i)
+      if (veils_[i].node == n && !veilsHeld_[i].expired()) id = veils_[i].id;
+    now.push_back({n, id ? id : nextVeilId_++});
+    held.push_back(n->weak_from_this());
   }
-  if (!veil) freezeHeld_.reset();
-  freezePoint_ = veil;
+  veils_ = std::move(now);
+  veilsHeld_ = std::move(held);
 }
 
 bool SceneManager::gotoScene(const std::string& name, Effect effect, double ms) {

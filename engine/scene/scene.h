@@ -85,17 +85,21 @@ class SceneManager {
   bool transitioning() const { return transitions_ > 0; }
   // Finishes a running transition at once (used before starting another).
   void finishTransitions();
-  // Before each frame is drawn: finds the veil of a veiling overlay at rest
-  // through which the screen is drawn from one picture (none once the overlay
+  // Before each frame is drawn: finds the veils of a veiling overlay at rest
+  // through which the screen is drawn from pictures (none once the overlay
   // starts to leave).
   void prepareFrame();
-  // That veil for this frame, or null: the last node with freezesBelow in the
+  // A veil on screen and the name of its showing: the id changes when the
+  // veil is another one, or the same one anew after a frame without it.
+  struct Veil {
+    Node* node;
+    unsigned id;
+  };
+  // This frame's veils in drawing order: the nodes with freezesBelow in the
   // overlay's view, shown and reached through groups drawn plainly (at rest,
-  // opaque, unmasked, at full resolution).
-  const Node* freezePoint() const { return freezePoint_; }
-  // Changes whenever the freeze point becomes another veil (or the same one
-  // anew after a frame without): the picture through it is then taken again.
-  unsigned freezeId() const { return freezeId_; }
+  // opaque, unmasked, at full resolution). The screen is drawn through the
+  // last one.
+  const std::vector<Veil>& veils() const { return veils_; }
 
   // Visible content edges, for the backdrop of modal overlays.
   float left = 0, top = 0, right = 960, bottom = 720;
@@ -123,9 +127,9 @@ class SceneManager {
   Scene* current_ = nullptr;
   Scene* overlay_ = nullptr;
   int transitions_ = 0;
-  const Node* freezePoint_ = nullptr;
-  std::weak_ptr<const Node> freezeHeld_;
-  unsigned freezeId_ = 0;
+  std::vector<Veil> veils_;
+  std::vector<std::weak_ptr<Node>> veilsHeld_;  // veils_'s nodes, to tell a new node at an old address
+  unsigned nextVeilId_ = 1;
   std::map<int, std::function<void()>> pendingFinish_;
   int nextTransition_ = 1;
 };

@@ -276,9 +276,10 @@ TEST_F(Compose, BelowAVeilingOverlayTheScreenStaysAsItWasUntilTheOverlayLeaves) 
 }
 
 // A second veil in the overlay (a question over it) freezes everything under
-// itself, the first veil and what lies on it included; once it goes, the
-// picture is taken again through the first veil.
-TEST_F(Compose, ALaterVeilFreezesWhatLiesOnTheFirstAndItsGoingRetakesThePicture) {
+// itself, the first veil and what lies on it included. Its picture is drawn
+// on the one kept through the first veil, and that one is kept meanwhile:
+// neither its coming nor its going draws the scene below anew.
+TEST_F(Compose, ALaterVeilFreezesWhatLiesOnTheFirstAndTheFirstPictureOutlastsIt) {
   auto& m = engine().scenes();
   m.registerScene("below", [] { return std::make_unique<ParkedScene>(); });
   m.registerScene("veil", [] { return std::make_unique<VeilScene>(); });
@@ -286,6 +287,8 @@ TEST_F(Compose, ALaterVeilFreezesWhatLiesOnTheFirstAndItsGoingRetakesThePicture)
   Group* below = m.current()->view();
   ASSERT_TRUE(m.showOverlay("veil", true, Effect::Fade, 200));
   engine().advance(300);
+  EXPECT_TRUE(near(at(480, 360), 128, 128, 255));
+  below->insert(rect(480, 360, 300, 300, 1, 0, 0));
   Group* over = m.overlay()->view();
   auto question = Group::create();
   auto second = rect(480, 360, 2000, 2000, 0, 0, 0);
@@ -294,16 +297,16 @@ TEST_F(Compose, ALaterVeilFreezesWhatLiesOnTheFirstAndItsGoingRetakesThePicture)
   question->insert(second);
   question->insert(rect(900, 600, 40, 40, 1, 1, 0));
   over->insert(question);
-  EXPECT_TRUE(near(at(480, 360), 64, 64, 128)) << "blue under both veils";
+  EXPECT_TRUE(near(at(480, 360), 64, 64, 128)) << "blue under both veils: the scene below is not drawn anew";
   EXPECT_TRUE(near(at(100, 100), 128, 128, 128)) << "the square on the first veil is under the second";
   EXPECT_TRUE(near(at(900, 600), 255, 255, 0)) << "above the second veil";
+  EXPECT_NEAR(engine().stats().opaqueScreens, 1, 0.01);
   over->insert(rect(100, 100, 50, 50, 1, 0, 0));
   over->moveToFront(question.get());
   EXPECT_TRUE(near(at(100, 100), 128, 128, 128)) << "a change on the first veil waits under the second";
-  below->insert(rect(480, 360, 300, 300, 1, 0, 0));
   question->removeSelf();
-  EXPECT_TRUE(near(at(100, 100), 255, 0, 0)) << "the first veil's picture is taken again";
-  EXPECT_TRUE(near(at(480, 360), 255, 128, 128)) << "with what changed below it";
+  EXPECT_TRUE(near(at(100, 100), 255, 0, 0)) << "on the first veil, drawn anew";
+  EXPECT_TRUE(near(at(480, 360), 128, 128, 255)) << "below it, the picture kept";
   EXPECT_NEAR(engine().stats().opaqueScreens, 1, 0.01);
 }
 
