@@ -674,7 +674,7 @@ void Text::draw(DrawContext& ctx, const Affine& parentXf, float parentAlpha) {
   Affine xf = parentXf * localTransform();
   Bounds b = localBox();
   // The texture may differ slightly from the measured box; keep its own size.
-  float tw = t.pw / kDensity, th = t.ph / kDensity;
+  float tw = t.pw / t.density, th = t.ph / t.density;
   Bounds box{b.xMin, b.yMin, b.xMin + tw, b.yMin + th};
   if (wrapWidth > 0 && align != TextAlign::Left) {
     float extra = (b.xMax - b.xMin) - tw;

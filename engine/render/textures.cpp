@@ -757,7 +757,10 @@ void measureText(const std::string& logical, int pixelSize, const std::string& u
 
 TexRef Textures::text(const std::string& fontName, float size, const std::string& utf8, float wrapWidth) {
   if (!sdl_ || utf8.empty()) return {};
-  int px = std::max(1, static_cast<int>(std::lround(size * kDensity)));
+  // At the density the pictures are drawn at: on a 1x screen a label drawn
+  // from letters twice its size would cost four times the rendering and memory.
+  const float d = density_ < kDensity ? density_ : kDensity;
+  int px = std::max(1, static_cast<int>(std::lround(size * d)));
   std::string key = "T|" + fontName + "|" + std::to_string(px) + "|" + std::to_string(static_cast<int>(wrapWidth)) + "|" + utf8;
   auto it = map_.find(key);
   if (it != map_.end()) {
@@ -768,19 +771,19 @@ TexRef Textures::text(const std::string& fontName, float size, const std::string
   SDL_Surface* s = nullptr;
   if (f) {
     if (wrapWidth > 0)
-      s = TTF_RenderUTF8_Blended_Wrapped(f, utf8.c_str(), {255, 255, 255, 255}, static_cast<Uint32>(wrapWidth * kDensity));
+      s = TTF_RenderUTF8_Blended_Wrapped(f, utf8.c_str(), {255, 255, 255, 255}, static_cast<Uint32>(wrapWidth * d));
     else
       s = TTF_RenderUTF8_Blended(f, utf8.c_str(), {255, 255, 255, 255});
   }
   if (s) {
     // Into a shared text page, so that a scene's labels draw in one call.
     std::vector<Placement> placed;
-    if (placeTogether({s}, kTextPageSide / 4, kDensity, false, placed)) {
+    if (placeTogether({s}, kTextPageSide / 4, d, false, placed)) {
       SDL_FreeSurface(s);
       return keepPlaced(key, placed[0]);
     }
   }
-  return put(key, s, kDensity);
+  return put(key, s, d);
 }
 
 }  // namespace eng
