@@ -204,6 +204,18 @@ void DrawContext::quad(const TexRef& tex, const Affine& xf, const Bounds& box, f
         !part(v0, v1, tex.cv0 - gv, tex.cv1 + gv, box.yMin, box.yMax, seen.yMin, seen.yMax))
       return;  // only transparent texels: nothing would show
   }
+  // Only that part is drawn: the rest would leave every pixel as it is (a
+  // transparent texel changes nothing, blended or added), and a picture's
+  // clear margins cost pixels like any others.
+  if (seen.xMin != box.xMin || seen.xMax != box.xMax || seen.yMin != box.yMin || seen.yMax != box.yMax) {
+    auto at = [](float lo, float hi, float q0, float q1, float x) { return hi == lo ? q0 : q0 + (x - lo) / (hi - lo) * (q1 - q0); };
+    const float su0 = at(box.xMin, box.xMax, u0, u1, seen.xMin), su1 = at(box.xMin, box.xMax, u0, u1, seen.xMax);
+    const float sv0 = at(box.yMin, box.yMax, v0, v1, seen.yMin), sv1 = at(box.yMin, box.yMax, v0, v1, seen.yMax);
+    u0 = su0;
+    u1 = su1;
+    v0 = sv0;
+    v1 = sv1;
+  }
   // uv in 0..1 of the picture, mapped into its rectangle of the texture.
   const float du = tex.u1 - tex.u0, dv = tex.v1 - tex.v0;
   u0 = tex.u0 + u0 * du;
@@ -219,12 +231,10 @@ void DrawContext::quad(const TexRef& tex, const Affine& xf, const Bounds& box, f
     light = w.colour - w.cover;
   }
   const bool glow = light >= 0.5f / 255;
-  const Vec2 p[4] = {m.apply(box.xMin, box.yMin), m.apply(box.xMax, box.yMin), m.apply(box.xMax, box.yMax),
-                     m.apply(box.xMin, box.yMax)};
-  const Vec2 s[4] = {m.apply(seen.xMin, seen.yMin), m.apply(seen.xMax, seen.yMin), m.apply(seen.xMax, seen.yMax),
+  const Vec2 p[4] = {m.apply(seen.xMin, seen.yMin), m.apply(seen.xMax, seen.yMin), m.apply(seen.xMax, seen.yMax),
                      m.apply(seen.xMin, seen.yMax)};
-  Box px{s[0].x, s[0].y, s[0].x, s[0].y};
-  for (const Vec2& q : s) px = {std::min(px.x0, q.x), std::min(px.y0, q.y), std::max(px.x1, q.x), std::max(px.y1, q.y)};
+  Box px{p[0].x, p[0].y, p[0].x, p[0].y};
+  for (const Vec2& q : p) px = {std::min(px.x0, q.x), std::min(px.y0, q.y), std::max(px.x1, q.x), std::max(px.y1, q.y)};
   if (outside(px)) return;  // wholly beyond the target's edges
   Batch& bt = batchFor(&tex, b, px, glow, tex.opaque && c.a >= 1 && b == Blend::Normal);
   bt.add(px);
