@@ -87,6 +87,21 @@ class Atlas : public ::testing::Test {
       ASSERT_EQ(IMG_SavePNG(m, (k == 1 ? dir / "1x/m.png" : dir / "m.png").c_str()), 0);
       SDL_FreeSurface(m);
     }
+    // "q": a picture in no page with wide clear margins, unlike on every
+    // side: a gradient block low on its left, with a soft edge.
+    for (int k : {1, 2}) {
+      SDL_Surface* q = rgba(40 * k, 40 * k);
+      for (int y = 0; y < 40 * k; ++y)
+        for (int x = 0; x < 40 * k; ++x) put(q, x, y, 90, 200, 30, 0);
+      for (int y = 22 * k; y < 34 * k; ++y)
+        for (int x = 4 * k; x < 14 * k; ++x) {
+          const bool edge = x == 4 * k || y == 33 * k;
+          put(q, x, y, 255, static_cast<Uint8>(20 * (x / k - 4)), static_cast<Uint8>(18 * (y / k - 22)),
+              edge ? 110 : 255);
+        }
+      ASSERT_EQ(IMG_SavePNG(q, (k == 1 ? dir / "1x/q.png" : dir / "q.png").c_str()), 0);
+      SDL_FreeSurface(q);
+    }
     // The game font, for labels drawn among the page's pictures.
     fs::create_directories(dir / "fonts");
     fs::copy_file(fs::path(CM_ASSET_DIR) / "fonts" / "fredoka.ttf", dir / "fonts" / "fredoka.ttf");
@@ -348,6 +363,58 @@ TEST_F(Atlas, ASheetsFrameCutToWhatItShowsDrawsTheSamePixelsAsTheWholeFrame) {
   layer().insert(sprite("s.png", 2, 300, 300, 1, 0));
   grab(300, 300, 2);
   EXPECT_EQ(engine().stats().drawCalls, 0);
+}
+
+// A picture is drawn over the part of its box that shows only: the same
+// pixels as its whole box copied by the renderer, mirrored, turned, scaled
+// and at fractional places, over a backdrop.
+TEST_F(Atlas, APictureDrawnOverWhatItShowsLooksAsItsWholeBoxDrawn) {
+  struct Pose {
+    float x, y, scale, rotation;
+    bool mirrored;
+  };
+  const Pose poses[] = {{300, 300, 1, 0, false}, {400.4f, 300.7f, 3, 0, true}, {500.3f, 320.2f, 2.2f, 25, true},
+                        {650, 300, 4.5f, -70, false}};
+  for (const Pose& p : poses) {
+    SCOPED_TRACE("at scale " + std::to_string(p.scale) + " turned " + std::to_string(p.rotation));
+    auto backdrop = [&] {
+      layer().clear();
+      auto b = Rect::create(480, 360, 960, 720);
+      b->setFillColor(0.2f, 0.3f, 0.6f);
+      layer().insert(b);
+    };
+    backdrop();
+    auto q = Image::create("q.png", 40, 40);
+    q->setPos(p.x, p.y);
+    q->xScale = p.mirrored ? -p.scale : p.scale;
+    q->yScale = p.scale;
+    q->rotation = p.rotation;
+    layer().insert(q);
+    const auto drawn = grab(static_cast<int>(p.x), static_cast<int>(p.y), 100);
+    EXPECT_LT(engine().stats().blendedScreens * 1280 * 720, 0.2 * (40 * p.scale) * (40 * p.scale))
+        << "only the block's part of the box is laid on";
+    // The reference: the whole texture copied by the renderer itself.
+    backdrop();
+    engine().render(false);
+    TexRef t = engine().textures()->image("q.png");
+    ASSERT_TRUE(t.tex);
+    ASSERT_EQ(t.pw, 40);
+    const float side = 40 * p.scale * engine().scale();
+    const SDL_FRect dst{p.x * engine().scale() + engine().offsetX() - side / 2,
+                        p.y * engine().scale() + engine().offsetY() - side / 2, side, side};
+    SDL_SetTextureBlendMode(t.tex, SDL_BLENDMODE_BLEND);
+    SDL_RenderCopyExF(engine().renderer(), t.tex, nullptr, &dst, p.rotation, nullptr,
+                      p.mirrored ? SDL_FLIP_HORIZONTAL : SDL_FLIP_NONE);
+    std::vector<Uint32> whole(drawn.size());
+    const int sx = static_cast<int>(p.x * engine().scale() + engine().offsetX());
+    const int sy = static_cast<int>(p.y * engine().scale() + engine().offsetY());
+    SDL_Rect r{sx - 100, sy - 100, 200, 200};
+    SDL_RenderReadPixels(engine().renderer(), &r, SDL_PIXELFORMAT_ARGB8888, whole.data(), 200 * 4);
+    EXPECT_LE(maxDiff(drawn, whole), 2);
+    int red = 0;
+    for (Uint32 v : drawn) red += ((v >> 16) & 255) > 200;
+    EXPECT_GT(red, 20) << "the block was drawn";
+  }
 }
 
 // Pictures each drawn over its own soft shadow, in a row where each pair
