@@ -32,6 +32,7 @@ struct Affine {
   Vec2 apply(float x, float y) const { return {a * x + c * y + tx, b * x + d * y + ty}; }
   Affine operator*(const Affine& o) const;  // this then o applied first: (this*o)(p) = this(o(p))
   Affine inverse() const;
+  bool isIdentity() const { return a == 1 && b == 0 && c == 0 && d == 1 && tx == 0 && ty == 0; }
   static Affine make(float x, float y, float rotationDeg, float sx, float sy);
 };
 

@@ -39,10 +39,6 @@ Vec2 imageSize(const std::string& logical) {
 
 // ---- Group drawing (needs the draw context) ----
 
-namespace {
-bool isIdentity(const Affine& l) { return l.a == 1 && l.b == 0 && l.c == 0 && l.d == 1 && l.tx == 0 && l.ty == 0; }
-}  // namespace
-
 void Group::draw(DrawContext& ctx, const Affine& parentXf, float parentAlpha) {
   if (!isVisible) return;
   float a = parentAlpha * alpha;
@@ -83,7 +79,7 @@ void Group::draw(DrawContext& ctx, const Affine& parentXf, float parentAlpha) {
       return;
     }
   }
-  const bool atRest = isIdentity(local);
+  const bool atRest = local.isIdentity();
   if (ctx.active() && compose == Compose::Screen && frozen) {
     // The picture taken the first frame, posed and faded as it is now.
     bool fresh = false;
@@ -165,7 +161,7 @@ struct OccluderSearch {
       if (auto sub = dynamic_cast<const Group*>(c.get())) {
         if (!sub->maskImage.empty() || sub->resolution < 1) continue;
         if (sub->compose == Group::Compose::Screen) {
-          if (!isIdentity(sub->localTransform())) continue;
+          if (!sub->localTransform().isIdentity()) continue;
           // A frozen view whose picture is taken is drawn as that picture: it
           // hides what lies below when it was taken over an opaque cover.
           if (sub->frozen && ctx.hasSnapshot(sub)) {

@@ -239,18 +239,22 @@ void Engine::render(bool present) {
   // of an overlay at rest, the screen is drawn from a picture taken through
   // the last veil on its first frame, itself drawn on the picture through the
   // veil before it when that one is kept.
+  // Every kept picture is marked in use; the last one is drawn from.
   const auto& veils = manager_.veils();
-  std::vector<SDL_Texture*> kept;
-  for (const auto& v : veils) kept.push_back(ctx.keptThrough(v.id));
-  int from = static_cast<int>(kept.size()) - 1;
-  while (from >= 0 && !kept[static_cast<size_t>(from)]) --from;
+  const SceneManager::Veil* from = nullptr;
+  SDL_Texture* fromPicture = nullptr;
+  for (const auto& v : veils)
+    if (SDL_Texture* t = ctx.keptThrough(v.id)) {
+      from = &v;
+      fromPicture = t;
+    }
   bool cleared = false;
-  if (!veils.empty() && from == static_cast<int>(veils.size()) - 1) {
-    hideBelow(ctx, *veils.back().node);
-    ctx.layThrough(*veils.back().node, kept.back());
-  } else if (from >= 0 && ctx.beginThrough(*veils.back().node, veils.back().id, kept[static_cast<size_t>(from)], false)) {
-    hideBelow(ctx, *veils[static_cast<size_t>(from)].node);
-    ctx.resumeAt = veils[static_cast<size_t>(from)].node;
+  if (from && from == &veils.back()) {
+    hideBelow(ctx, *from->node);
+    ctx.layThrough(*from->node, fromPicture);
+  } else if (from && ctx.beginThrough(*veils.back().node, veils.back().id, fromPicture, false)) {
+    hideBelow(ctx, *from->node);
+    ctx.resumeAt = from->node;
   } else {
     Node* veil = veils.empty() ? nullptr : veils.back().node;
     bool coverAboveVeil = false;

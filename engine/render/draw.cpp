@@ -371,10 +371,7 @@ bool DrawContext::beginThrough(Node& veil, unsigned id, SDL_Texture* from, bool 
   // Every pixel is laid on below: the kept picture, black, or an occluder.
   enterTarget(t, nullptr, false);
   if (from) {
-    SDL_SetTextureBlendMode(from, SDL_BLENDMODE_NONE);
-    SDL_RenderCopy(sdl_, from, nullptr, nullptr);
-    ++drawCalls;
-    opaquePx += static_cast<double>(clipW_) * clipH_;
+    layOpaque(from);
   } else if (black) {
     SDL_SetRenderDrawColor(sdl_, 0, 0, 0, 255);
     SDL_RenderClear(sdl_);
@@ -402,9 +399,13 @@ void DrawContext::finishThrough() {
     takingThrough_ = false;
   }
   if (!through_) return;
-  SDL_SetTextureBlendMode(through_, SDL_BLENDMODE_NONE);
-  SDL_RenderCopy(sdl_, through_, nullptr, nullptr);
+  layOpaque(through_);
   through_ = nullptr;
+}
+
+void DrawContext::layOpaque(SDL_Texture* picture) {
+  SDL_SetTextureBlendMode(picture, SDL_BLENDMODE_NONE);
+  SDL_RenderCopy(sdl_, picture, nullptr, nullptr);
   ++drawCalls;
   opaquePx += static_cast<double>(clipW_) * clipH_;
 }

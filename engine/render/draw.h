@@ -251,6 +251,8 @@ class DrawContext {
   void applyClip();
   std::vector<Affine> reducedStack_;  // contentToPixels outside each reduced target
   int depth_ = 0;
+  // Copies a screen-sized picture over the whole target, without blending.
+  void layOpaque(SDL_Texture* picture);
   bool takingThrough_ = false;  // the picture through the veil is being drawn
   SDL_Texture* through_ = nullptr;  // that picture
 };

@@ -175,12 +175,10 @@ void SceneManager::runTransition(Scene* out, Scene* in, Effect e, double ms, std
 }
 
 namespace {
-bool identity(const Affine& l) { return l.a == 1 && l.b == 0 && l.c == 0 && l.d == 1 && l.tx == 0 && l.ty == 0; }
-
 // A group drawn straight onto the target below it: its children land where
 // they are and as they are.
 bool drawnPlainly(const Group& g) {
-  return g.isVisible && g.alpha >= 1 && identity(g.localTransform()) && g.maskImage.empty() &&
+  return g.isVisible && g.alpha >= 1 && g.localTransform().isIdentity() && g.maskImage.empty() &&
          !(g.resolution > 0 && g.resolution < 1) && !g.frozen && !g.overBlack;
 }
 

@@ -249,15 +249,21 @@ class VeilScene : public Scene {
 // Below the veil of an overlay at rest the screen is one opaque picture, the
 // same as drawn anew; what changes under the veil shows again as soon as the
 // overlay starts to leave, and what lies above the veil stays live.
-TEST_F(Compose, BelowAVeilingOverlayTheScreenStaysAsItWasUntilTheOverlayLeaves) {
+// The parked scene with the veiling overlay come to rest over it: the
+// parked scene's view, or null when either would not show.
+Group* veilOverParked() {
   auto& m = engine().scenes();
   m.registerScene("below", [] { return std::make_unique<ParkedScene>(); });
   m.registerScene("veil", [] { return std::make_unique<VeilScene>(); });
-  ASSERT_TRUE(m.gotoScene("below"));
-  Group* below = m.current()->view();
-  ASSERT_TRUE(m.showOverlay("veil", true, Effect::Fade, 200));
+  if (!m.gotoScene("below") || !m.showOverlay("veil", true, Effect::Fade, 200)) return nullptr;
   engine().advance(300);
-  ASSERT_FALSE(m.transitioning());
+  return m.transitioning() ? nullptr : m.current()->view();
+}
+
+TEST_F(Compose, BelowAVeilingOverlayTheScreenStaysAsItWasUntilTheOverlayLeaves) {
+  auto& m = engine().scenes();
+  Group* below = veilOverParked();
+  ASSERT_NE(below, nullptr);
   EXPECT_TRUE(near(at(480, 360), 128, 128, 255)) << "blue under the half-white veil, as the picture is taken";
   below->insert(rect(480, 360, 300, 300, 1, 0, 0));
   EXPECT_TRUE(near(at(480, 360), 128, 128, 255)) << "frozen below the veil";
@@ -281,12 +287,8 @@ TEST_F(Compose, BelowAVeilingOverlayTheScreenStaysAsItWasUntilTheOverlayLeaves) 
 // neither its coming nor its going draws the scene below anew.
 TEST_F(Compose, ALaterVeilFreezesWhatLiesOnTheFirstAndTheFirstPictureOutlastsIt) {
   auto& m = engine().scenes();
-  m.registerScene("below", [] { return std::make_unique<ParkedScene>(); });
-  m.registerScene("veil", [] { return std::make_unique<VeilScene>(); });
-  ASSERT_TRUE(m.gotoScene("below"));
-  Group* below = m.current()->view();
-  ASSERT_TRUE(m.showOverlay("veil", true, Effect::Fade, 200));
-  engine().advance(300);
+  Group* below = veilOverParked();
+  ASSERT_NE(below, nullptr);
   EXPECT_TRUE(near(at(480, 360), 128, 128, 255));
   below->insert(rect(480, 360, 300, 300, 1, 0, 0));
   Group* over = m.overlay()->view();
