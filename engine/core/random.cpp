@@ -26,9 +26,26 @@ long long cutBound(double v) {
   return static_cast<long long>(t);
 }
 
+// Draws are made here from the engine's raw 32-bit outputs, not through the
+// standard library's distributions: mt19937's outputs are fixed by the
+// standard, but how a distribution maps them is each library's own, and one
+// seed must play the same turns in every build (native and web).
+uint32_t next32() { return static_cast<uint32_t>(shared().engine()); }
+
+// Uniform in [0, span) for 1 <= span <= 2^32, by rejection: outputs at or
+// above the largest multiple of span are drawn again, so no value is favoured.
+uint64_t below(uint64_t span) {
+  constexpr uint64_t kOutputs = uint64_t{1} << 32;
+  const uint64_t limit = kOutputs - kOutputs % span;
+  for (;;) {
+    const uint64_t x = next32();
+    if (x < limit) return x % span;
+  }
+}
+
 int drawBetween(long long lo, long long hi) {
-  std::uniform_int_distribution<long long> d(lo, hi);
-  return static_cast<int>(d(shared().engine));
+  const uint64_t span = static_cast<uint64_t>(hi - lo) + 1;  // at most 2^32
+  return static_cast<int>(lo + static_cast<long long>(below(span)));
 }
 
 }  // namespace
@@ -46,10 +63,10 @@ int random(double m, double n) {
 }
 
 double random01() {
-  std::uniform_real_distribution<double> d(0.0, 1.0);
-  double v = d(shared().engine);
-  // Some standard libraries can round up to exactly 1.0; keep the range half-open.
-  return v < 1.0 ? v : std::nextafter(1.0, 0.0);
+  // 53 random bits from two outputs (27 + 26), exactly representable, < 1.
+  const uint64_t a = next32() >> 5;
+  const uint64_t b = next32() >> 6;
+  return static_cast<double>((a << 26) | b) * 0x1.0p-53;
 }
 
 void seedRandom(uint32_t seed) {
@@ -63,7 +80,5 @@ void seedRandomFromClock() {
 }
 
 bool randomSeedFixed() { return shared().fixed; }
-
-std::mt19937& randomEngine() { return shared().engine; }
 
 }  // namespace eng

@@ -12,6 +12,8 @@
 //
 // The generator is seeded from the clock in whole seconds on first use.
 // seedRandom() fixes the seed (tests, the automation driver's --seed).
+// Every draw is made by this file's own arithmetic, so a seed gives the same
+// numbers whatever standard library the app was built with.
 #include <cstdint>
 #include <random>
 
@@ -29,8 +31,5 @@ void seedRandom(uint32_t seed);
 void seedRandomFromClock();
 // Whether seedRandom() has fixed the seed.
 bool randomSeedFixed();
-
-// The shared engine itself, for library algorithms that need one.
-std::mt19937& randomEngine();
 
 }  // namespace eng

@@ -104,4 +104,17 @@ TEST(Random, FixedSeedRepeatsAndSurvivesClockReseed) {
   EXPECT_NE(draws(), first);
 }
 
+// The draws of a seed are the same in every build: the native one (libstdc++)
+// and the web one (libc++) map the generator's outputs by the same arithmetic,
+// so a scripted run plays the same turns in both. These values were taken from
+// the native build; a standard library distribution in their place changes them.
+TEST(Random, SeedGivesTheSameDrawsInEveryBuild) {
+  eng::seedRandom(2027);
+  std::vector<int> got;
+  for (int i = 0; i < 8; ++i) got.push_back(eng::random(1, 100));
+  for (int i = 0; i < 4; ++i) got.push_back(eng::random(-5, 5));
+  EXPECT_EQ(got, (std::vector<int>{62, 28, 70, 88, 33, 4, 93, 65, -5, 5, 2, 2}));
+  EXPECT_DOUBLE_EQ(eng::random01(), 0.84177022520006028);
+}
+
 }  // namespace

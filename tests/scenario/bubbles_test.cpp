@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -184,10 +185,20 @@ TEST_F(BubblesGame, RefusedCombinationsSendBothHomeAndADroppedBubbleGoesBackToIt
         eng::Node* a = as[i].node;
         eng::Node* b = as[j].node;
         const eng::Vec2 homeA{a->x, a->y}, homeB{b->x, b->y};
-        drag(a, cm::G().ANCHO / 2, 60);
+        // The empty place: of a few spots in the play area, the one farthest from every bubble.
+        eng::Vec2 spot{};
+        float room = -1;
+        for (eng::Vec2 c : {eng::Vec2{cm::G().ANCHO / 2, 60}, eng::Vec2{120, 60}, eng::Vec2{cm::G().ANCHO - 120, 60},
+                            eng::Vec2{120, 420}, eng::Vec2{cm::G().ANCHO - 120, 420}}) {
+          float nearest = 1e9f;
+          for (const auto& q : as) nearest = std::min(nearest, std::hypot(q.node->x - c.x, q.node->y - c.y));
+          for (const auto& q : rs) nearest = std::min(nearest, std::hypot(q.node->x - c.x, q.node->y - c.y));
+          if (nearest > room) room = nearest, spot = c;
+        }
+        drag(a, spot.x, spot.y);
         advance(400);
-        EXPECT_NEAR(a->x, cm::G().ANCHO / 2, 6);
-        EXPECT_NEAR(a->y, 60, 6);
+        EXPECT_NEAR(a->x, spot.x, 6);
+        EXPECT_NEAR(a->y, spot.y, 6);
         drag(a, b->x, b->y);
         advance(600);
         EXPECT_NEAR(a->x, homeA.x, 2) << "back to its first home";

@@ -209,7 +209,8 @@ TEST(WhackPlay, SevenLevelsFromTheMenuTileThenBackToTheMenuByItself) {
   EXPECT_NEAR(p.boardHeightScale(h), 0.1f, 0.01f);
 
   // A right sign left to its time: it folds after 4000 ms and can be tapped until its text has faded.
-  h = p.waitForSign(true);
+  // The sign is one that rises from now on, so its time is measured from its rise.
+  h = p.waitForSign(true, 60000, p.up());
   ASSERT_NE(h, 0);
   p.wait(kSignUpMs + kFoldMs / 2);
   ASSERT_TRUE(g->touchable(h));
@@ -222,7 +223,7 @@ TEST(WhackPlay, SevenLevelsFromTheMenuTileThenBackToTheMenuByItself) {
   EXPECT_NE(scenelist::findNamed(eng::engine().scenes().current()->view(), "particle"), nullptr) << "sparkles";
 
   // A right sign not tapped is gone once its fold has ended.
-  h = p.waitForSign(true);
+  h = p.waitForSign(true, 60000, p.up());
   ASSERT_NE(h, 0);
   p.wait(kSignUpMs + kFoldMs + 50);
   EXPECT_FALSE(g->touchable(h));
