@@ -60,6 +60,18 @@ bool combinationAllowed(const std::vector<int>& results, const std::vector<int>&
   return *aMax <= *rMax && *aMin <= *rMin;
 }
 
+bool hasAllowedMove(const std::vector<int>& results, const std::vector<int>& addends) {
+  std::vector<int> others;
+  for (std::size_t i = 0; i < addends.size(); ++i)
+    for (std::size_t j = i + 1; j < addends.size(); ++j) {
+      others.clear();
+      for (std::size_t k = 0; k < addends.size(); ++k)
+        if (k != i && k != j) others.push_back(addends[k]);
+      if (combinationAllowed(results, others, addends[i] + addends[j])) return true;
+    }
+  return false;
+}
+
 std::vector<Match> matchInOrder(const std::vector<int>& addends, const std::vector<int>& results) {
   std::vector<Match> out;
   std::vector<bool> taken(results.size(), false);

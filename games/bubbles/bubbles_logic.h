@@ -39,6 +39,10 @@ inline float appearRadius(float base) { return 0.8f * base; }
 // the largest nor the smallest of the addends with the sum is above the
 // largest, respectively the smallest, of the results.
 bool combinationAllowed(const std::vector<int>& results, const std::vector<int>& addends, int sum);
+// Whether some pair of the addends may be combined with the results still to
+// make. False on a board where every pair would be refused, which no drag can
+// change: the turn has to be dealt anew.
+bool hasAllowedMove(const std::vector<int>& results, const std::vector<int>& addends);
 
 // One match: the addend at index `addend` takes the result at index `result`.
 struct Match {

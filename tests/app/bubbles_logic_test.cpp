@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
+#include <vector>
 
 #include "games/bubbles/bubbles_logic.h"
 
@@ -81,4 +83,27 @@ TEST(BubblesPlayArea, ADraggedBubbleStaysAboveTheTray) {
   p = holdInside({300, 200}, a);
   EXPECT_FLOAT_EQ(p.x, 300);
   EXPECT_FLOAT_EQ(p.y, 200);
+}
+
+TEST(BubblesCombining, ABoardWhereEveryPairIsRefusedHasNoMove) {
+  struct Case {
+    std::vector<int> results, addends;
+    bool move;
+  };
+  const Case cases[] = {
+      {{5, 11}, {1, 4, 1, 10}, true},      // as dealt: 1 + 4 makes 5
+      {{5, 11}, {2, 4, 10}, false},        // after 1 + 1: 6, 12 and 14 are all refused
+      {{5, 11}, {3, 3, 10}, false},        // 6 leaves nothing at or below 5, 13 is above 11
+      {{3, 8}, {2, 2, 7}, false},          // after 1 + 1 of 3 = 1 + 2 and 8 = 1 + 7
+      {{7}, {3, 4}, true},                 // the one pair of a single result
+      {{6, 6}, {3, 3, 3, 3}, true},        // equal results
+      {{3, 5, 8}, {1, 2, 2, 3, 4, 4}, true},
+      {{4, 12}, {2, 2, 6, 6}, true},       // 2 + 2 makes 4, though 6 + 6 is what 12 wants
+      {{9}, {}, false},                    // nothing left to combine
+  };
+  for (const Case& c : cases) {
+    std::string board;
+    for (int a : c.addends) board += std::to_string(a) + " ";
+    EXPECT_EQ(hasAllowedMove(c.results, c.addends), c.move) << board;
+  }
 }
