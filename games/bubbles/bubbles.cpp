@@ -53,6 +53,7 @@ constexpr float kNumberSize = 1.1f, kNumberAlpha = 0.8f, kDiscAlpha = 0.8f;
 constexpr float kDiscDiameter = 200;  // "images/circle.png" at scale 1
 constexpr float kShadowDrop = 8;      // the shadow sits this far down-right at scale 1
 constexpr float kQuiet = 0.35f;       // the unobtrusive cues: refused, new turn, match
+constexpr float kRowGap = 12;         // between the results in the tray, and next to each button
 
 // A board without an allowed move: the refresh button pulses, and a fresh turn
 // of the same size is dealt once the screen has gone untouched this long.
@@ -255,8 +256,8 @@ void BubblesScene::newTurn() {
   (void)g;
 }
 
-eng::GroupPtr BubblesScene::makeBubble(int n, bool result) {
-  const float s = bubbles::bubbleScale(base_, n);
+eng::GroupPtr BubblesScene::makeBubble(int n, bool result, float fit) {
+  const float s = bubbles::bubbleScale(base_, n) * fit;
   auto group = eng::Group::create();
   group->name = result ? "result" : "addend";
   auto shadow = eng::Image::create("images/sombra.png");
@@ -270,7 +271,7 @@ eng::GroupPtr BubblesScene::makeBubble(int n, bool result) {
   disc->tint = bubbles::colourOf(n);
   disc->alpha = kDiscAlpha;
   group->insert(disc);
-  LabelValues lv{.size = kNumberSize * base_, .color = {1, 1, 1, kNumberAlpha}};
+  LabelValues lv{.size = kNumberSize * base_ * fit, .color = {1, 1, 1, kNumberAlpha}};
   auto text = label(std::to_string(n), 0, 0, lv);
   text->name = "number";
   // A dark rim of the bubble's own hue keeps the white digits readable on the pale colours.
@@ -299,19 +300,29 @@ void BubblesScene::makeResults(int turn) {
       deal.push_back({r, eng::random(1, r - 1)});
     }
   }
-  const float k = static_cast<float>(deal.size());
+  // The row lies clear of the home button on the left and of the refresh
+  // button, at the top of its pulse, on the right; a bubble's width counts its
+  // shadow, which sits down and to the right of its disc.
+  std::vector<float> widths;
+  for (const auto& [r, a] : deal) {
+    (void)a;
+    widths.push_back((kDiscDiameter + 2 * kShadowDrop) * bubbles::bubbleScale(base_, r));
+  }
+  const float keepLeft = g.LEFT + kHomeX + eng::imageSize("bhome_off.png").x * kHomeScale / 2;
+  const float keepRight = g.RIGHT - kButtonInset - eng::imageSize("brefresh_off.png").x * kRefreshScale * kHintScale / 2;
+  const bubbles::TrayRow row = bubbles::resultRow(widths, g.LEFT, g.RIGHT, keepLeft, keepRight, kRowGap);
 
   resultNumbers_.clear();
   addendNumbers_.clear();
   for (std::size_t i = 0; i < deal.size(); ++i) {
     const auto [r, a] = deal[i];
     resultNumbers_.push_back(r);
-    auto node = makeBubble(r, true);
-    node->setPos(g.LEFT + g.ANCHOt * static_cast<float>(i + 1) / (k + 1), kResultRow * g.ALTO);
+    auto node = makeBubble(r, true, row.scale);
+    node->setPos(row.x[i], kResultRow * g.ALTO);
     results_->insert(node);
     bubbles_[node.get()].home = {node->x, node->y};
     world_.addBody(node, {.type = eng::BodyType::Static,
-                          .shape = eng::BodyShape::circle(bubbles::restRadius(base_, r))});
+                          .shape = eng::BodyShape::circle(bubbles::restRadius(base_, r) * row.scale)});
     node->alpha = 0;
     node->setScale(0.01f);
     eng::tweenTo(node, {.time = kResultInMs,

@@ -55,7 +55,7 @@ class BubblesScene : public GameScene {
     std::weak_ptr<eng::Group> node;
   };
 
-  eng::GroupPtr makeBubble(int n, bool result);
+  eng::GroupPtr makeBubble(int n, bool result, float fit = 1);
   void makeResults(int turn);
   void makeAddends(int turn);
   void settleAddends(int turn);

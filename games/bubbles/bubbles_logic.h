@@ -52,6 +52,22 @@ struct Match {
 // Each addend, in order, takes the first unmatched result with its number.
 std::vector<Match> matchInOrder(const std::vector<int>& addends, const std::vector<int>& results);
 
+// The row of result bubbles in the tray: their centres and the scale their
+// bubbles are drawn at (1 unless the row has to shrink to fit).
+struct TrayRow {
+  std::vector<float> x;
+  float scale = 1;
+};
+// Lays out bubbles of the given diameters across the visible width
+// [left, right], clear of the buttons, which take the tray up to keepLeft on
+// the left and from keepRight on the right, with at least `gap` between
+// neighbours and next to each button. The results keep their even spread,
+// left + (right - left) * i / (k + 1), where it is clear; otherwise they are
+// spread with equal gaps between the buttons, shrunk alike if even that is too
+// narrow for them.
+TrayRow resultRow(const std::vector<float>& diameters, float left, float right, float keepLeft, float keepRight,
+                  float gap);
+
 // The play area above the tray for a dragged bubble's centre.
 struct PlayArea {
   float xMin = 0, xMax = 0, yMin = 0, yMax = 0;

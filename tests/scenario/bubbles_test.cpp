@@ -497,4 +497,50 @@ TEST_F(BubblesGame, ABoardWithoutAMovePulsesRefreshAndIsDealtAnewAfterFourSecond
   EXPECT_TRUE(winTurn()) << "the fresh turn plays as any other";
 }
 
+// The result row at each screen, for every count of results up to ten, with
+// the largest numbers a run can deal at that count (6k + 4 at hard).
+class BubblesTray : public BubblesGame, public ::testing::WithParamInterface<cmtest::InProcessScreen> {
+ protected:
+  void SetUp() override { startApp(11, "bubbles-tray", kMenuReadyMs, GetParam()); }
+};
+
+TEST_P(BubblesTray, ResultsLieClearOfHomeAndRefreshAtEveryCount) {
+  cm::BubblesScene* game = enter();
+  ASSERT_NE(game, nullptr);
+  const eng::Bounds home = inView("home")->contentBounds(), refresh = inView("refresh")->contentBounds();
+  const eng::Bounds seen = eng::engine().visibleContent();
+  auto apart = [](const eng::Bounds& a, const eng::Bounds& b) {
+    return a.xMax <= b.xMin || b.xMax <= a.xMin || a.yMax <= b.yMin || b.yMax <= a.yMin;
+  };
+  for (int k = 1; k <= 10; ++k) {
+    for (int n : {6 * k + 4, 2 + k}) {
+      game->dealNext(std::vector<std::pair<int, int>>(static_cast<size_t>(k), {n, 1}));
+      tap(inView("refresh"));
+      advance(1500 + 300.0 * k);
+      ASSERT_TRUE(game->inputEnabled()) << k;
+      const auto rs = balls("results");
+      ASSERT_EQ(rs.size(), static_cast<size_t>(k));
+      for (size_t i = 0; i < rs.size(); ++i) {
+        const eng::Bounds b = rs[i].node->contentBounds();
+        const std::string what = std::to_string(k) + " results of " + std::to_string(n) + ", number " +
+                                 std::to_string(i + 1);
+        EXPECT_TRUE(apart(b, home)) << what << " under home: " << b.xMin << " < " << home.xMax;
+        EXPECT_TRUE(apart(b, refresh)) << what << " under refresh: " << b.xMax << " > " << refresh.xMin;
+        EXPECT_GE(b.xMin, seen.xMin) << what;
+        EXPECT_LE(b.xMax, seen.xMax) << what;
+        if (i > 0) {
+          EXPECT_TRUE(apart(b, rs[i - 1].node->contentBounds())) << what << " on the one before";
+        }
+      }
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Screens, BubblesTray,
+                         ::testing::Values(cmtest::InProcessScreen{1280, 720}, cmtest::InProcessScreen{960, 720},
+                                           cmtest::InProcessScreen{2340, 1080}),
+                         [](const auto& info) {
+                           return "s" + std::to_string(info.param.w) + "_" + std::to_string(info.param.h);
+                         });
+
 }  // namespace
