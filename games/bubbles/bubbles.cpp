@@ -53,6 +53,13 @@ constexpr float kNumberSize = 1.1f, kNumberAlpha = 0.8f, kDiscAlpha = 0.8f;
 constexpr float kDiscDiameter = 200;  // "images/circle.png" at scale 1
 constexpr float kShadowDrop = 8;      // the shadow sits this far down-right at scale 1
 constexpr float kQuiet = 0.35f;       // the unobtrusive cues: refused, new turn, match
+constexpr float kRowGap = 12;         // between the results in the tray, and next to each button
+
+// A board without an allowed move: the refresh button pulses, and a fresh turn
+// of the same size is dealt once the screen has gone untouched this long.
+constexpr double kStuckIdleMs = 4000;
+constexpr float kHintScale = 1.15f;  // of the refresh button's size, at the top of its pulse
+constexpr double kHintMs = 450;
 
 const eng::TouchJointSpec kJoint{.maxForce = 20000, .frequency = 1000, .dampingRatio = 1};
 
@@ -113,6 +120,7 @@ BubblesScene::BubblesScene()
 
 void BubblesScene::buildBackdrop(eng::Group& view) {
   inputEnabled_ = false;
+  stuck_ = false;
   bubbles_.clear();
   dragged_ = nullptr;
   const Globals& g = G();
@@ -120,6 +128,11 @@ void BubblesScene::buildBackdrop(eng::Group& view) {
   const float w = g.RIGHT - g.LEFT, h = g.BOTTOM - g.TOP;
   auto white = eng::Rect::create(midX, midY, w, h);
   white->name = "fondo";
+  // Sees every touch that no bubble or button takes, and lets it pass.
+  white->onTouch = [this](const eng::TouchEvent&) {
+    touched();
+    return false;
+  };
   view.insert(white);
   tint_ = eng::Rect::create(midX, midY, w, h);
   tint_->name = "tint";
@@ -173,6 +186,8 @@ void BubblesScene::fillPools() {
 
 void BubblesScene::onLeave() {
   inputEnabled_ = false;
+  stuck_ = false;
+  redeal_ = {};
   ++turn_;
   if (contacts_) world_.removeContactListener(contacts_);
   contacts_ = {};
@@ -206,6 +221,11 @@ void BubblesScene::newTurn() {
   inputEnabled_ = false;
   inPlay = true;
   ++turn_;
+  stuck_ = false;
+  hint_.cancel();
+  if (refresh_) refresh_->setScale(kRefreshScale);
+  if (redeal_) eng::cancelTimer(redeal_);
+  redeal_ = {};
 
   for (auto& [node, b] : bubbles_) {
     (void)b;
@@ -236,8 +256,8 @@ void BubblesScene::newTurn() {
   (void)g;
 }
 
-eng::GroupPtr BubblesScene::makeBubble(int n, bool result) {
-  const float s = bubbles::bubbleScale(base_, n);
+eng::GroupPtr BubblesScene::makeBubble(int n, bool result, float fit) {
+  const float s = bubbles::bubbleScale(base_, n) * fit;
   auto group = eng::Group::create();
   group->name = result ? "result" : "addend";
   auto shadow = eng::Image::create("images/sombra.png");
@@ -251,7 +271,7 @@ eng::GroupPtr BubblesScene::makeBubble(int n, bool result) {
   disc->tint = bubbles::colourOf(n);
   disc->alpha = kDiscAlpha;
   group->insert(disc);
-  LabelValues lv{.size = kNumberSize * base_, .color = {1, 1, 1, kNumberAlpha}};
+  LabelValues lv{.size = kNumberSize * base_ * fit, .color = {1, 1, 1, kNumberAlpha}};
   auto text = label(std::to_string(n), 0, 0, lv);
   text->name = "number";
   // A dark rim of the bubble's own hue keeps the white digits readable on the pale colours.
@@ -271,26 +291,45 @@ eng::GroupPtr BubblesScene::makeBubble(int n, bool result) {
 void BubblesScene::makeResults(int turn) {
   if (turn != turn_ || !results_) return;
   const Globals& g = G();
-  const int k = static_cast<int>(std::floor(resultsCount_));
+  std::vector<std::pair<int, int>> deal = std::move(nextDeal_);
+  nextDeal_.clear();
+  if (deal.empty()) {
+    const int k = static_cast<int>(std::floor(resultsCount_));
+    for (int i = 1; i <= k; ++i) {
+      const int r = eng::random(2, range_ + kRangeSpan);
+      deal.push_back({r, eng::random(1, r - 1)});
+    }
+  }
+  // The row lies clear of the home button on the left and of the refresh
+  // button, at the top of its pulse, on the right; a bubble's width counts its
+  // shadow, which sits down and to the right of its disc.
+  std::vector<float> widths;
+  for (const auto& [r, a] : deal) {
+    (void)a;
+    widths.push_back((kDiscDiameter + 2 * kShadowDrop) * bubbles::bubbleScale(base_, r));
+  }
+  const float keepLeft = g.LEFT + kHomeX + eng::imageSize("bhome_off.png").x * kHomeScale / 2;
+  const float keepRight = g.RIGHT - kButtonInset - eng::imageSize("brefresh_off.png").x * kRefreshScale * kHintScale / 2;
+  const bubbles::TrayRow row = bubbles::resultRow(widths, g.LEFT, g.RIGHT, keepLeft, keepRight, kRowGap);
+
   resultNumbers_.clear();
   addendNumbers_.clear();
-  for (int i = 1; i <= k; ++i) {
-    const int r = eng::random(2, range_ + kRangeSpan);
+  for (std::size_t i = 0; i < deal.size(); ++i) {
+    const auto [r, a] = deal[i];
     resultNumbers_.push_back(r);
-    auto node = makeBubble(r, true);
-    node->setPos(g.LEFT + g.ANCHOt * static_cast<float>(i) / (k + 1), kResultRow * g.ALTO);
+    auto node = makeBubble(r, true, row.scale);
+    node->setPos(row.x[i], kResultRow * g.ALTO);
     results_->insert(node);
     bubbles_[node.get()].home = {node->x, node->y};
     world_.addBody(node, {.type = eng::BodyType::Static,
-                          .shape = eng::BodyShape::circle(bubbles::restRadius(base_, r))});
+                          .shape = eng::BodyShape::circle(bubbles::restRadius(base_, r) * row.scale)});
     node->alpha = 0;
     node->setScale(0.01f);
     eng::tweenTo(node, {.time = kResultInMs,
-                        .delay = kResultInStepMs * i,
+                        .delay = kResultInStepMs * static_cast<double>(i + 1),
                         .transition = Ease::OutElastic,
                         .props = {{Prop::Alpha, 1}, {Prop::Scale, 1}},
                         .onStart = [this] { playNow(kPopResult); }});
-    const int a = eng::random(1, r - 1);
     addendNumbers_.push_back(a);
     addendNumbers_.push_back(r - a);
   }
@@ -345,6 +384,44 @@ void BubblesScene::settleAddends(int turn) {
     makeDraggable(node);
   }
   inputEnabled_ = true;
+  checkStuck();
+}
+
+// ---------------------------------------------------------------- a board without a move
+
+void BubblesScene::checkStuck() {
+  if (stuck_ || !results_ || !addends_) return;
+  std::vector<int> rs, as;
+  for (const auto& r : inOrder(results_, true))
+    if (int v = info(r.get())->valor; v > -100) rs.push_back(v);
+  for (const auto& a : inOrder(addends_, false))
+    if (int v = info(a.get())->valor; v > -100) as.push_back(v);
+  if (rs.empty() || bubbles::hasAllowedMove(rs, as)) return;
+  // Every pair would be refused: the refresh button shows the way out, and the
+  // turn is dealt anew if the child does not take it.
+  stuck_ = true;
+  if (refresh_) hint_ = eng::pulse(refresh_, kRefreshScale * kHintScale, kRefreshScale, kHintMs, kHintMs);
+  armRedeal();
+}
+
+void BubblesScene::armRedeal() {
+  if (redeal_) eng::cancelTimer(redeal_);
+  const int turn = turn_;
+  redeal_ = later(kStuckIdleMs, [this, turn] {
+    redeal_ = {};
+    if (turn != turn_ || !stuck_) return;
+    // Never under a finger that holds a bubble, nor in the middle of a move.
+    if (dragged_ || !inputEnabled_) {
+      armRedeal();
+      return;
+    }
+    inputEnabled_ = false;
+    newTurn();
+  });
+}
+
+void BubblesScene::touched() {
+  if (stuck_) armRedeal();
 }
 
 // ---------------------------------------------------------------- the touches
@@ -361,6 +438,7 @@ void BubblesScene::makeDraggable(const eng::GroupPtr& node) {
   // One bubble at a time, and only while play is open; other touches pass on.
   auto inner = node->onTouch;
   node->onTouch = [this, inner](const eng::TouchEvent& ev) {
+    touched();
     if (ev.phase == eng::TouchPhase::Began) {
       if (!inputEnabled_ || dragged_ || !ev.target || !info(ev.target)) return false;
       dragged_ = ev.target;
@@ -448,7 +526,8 @@ void BubblesScene::combine(const eng::NodePtr& first, const eng::NodePtr& second
   for (const auto& a : inOrder(addends_, false))
     if (int v = info(a.get())->valor; v > -100) as.push_back(v);
   const bool allowed = bubbles::combinationAllowed(rs, as, p + q);
-  answered(allowed, SumKind::Addition, std::max({p, q, p + q}));
+  // On a board without an allowed move every pair is refused: no answer is counted there.
+  if (!stuck_) answered(allowed, SumKind::Addition, std::max({p, q, p + q}));
 
   if (!allowed) {
     playQuiet(kRefused);
@@ -567,6 +646,7 @@ void BubblesScene::matchCheck() {
                      }});
   }
   later(kInputBackMs, reopen);
+  if (left > 0) checkStuck();
 }
 
 void BubblesScene::turnWon() {

@@ -10,8 +10,10 @@
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
+#include "engine/anim/sequence.h"
 #include "engine/display/shapes.h"
 #include "engine/physics/physics.h"
 #include "engine/ui/button.h"
@@ -29,7 +31,12 @@ class BubblesScene : public GameScene {
   int colourStep() const { return colourStep_; }
   float baseSize() const { return base_; }
   bool inputEnabled() const { return inputEnabled_; }
+  // True while the board has no allowed move (the refresh button pulses).
+  bool stuck() const { return stuck_; }
   const eng::PhysicsWorld& world() const { return world_; }
+  // For tests: the next turn deals these results instead of drawn ones, each
+  // split into the given part and the rest.
+  void dealNext(std::vector<std::pair<int, int>> resultsAndParts) { nextDeal_ = std::move(resultsAndParts); }
 
  protected:
   void buildBackdrop(eng::Group& view) override;
@@ -48,7 +55,7 @@ class BubblesScene : public GameScene {
     std::weak_ptr<eng::Group> node;
   };
 
-  eng::GroupPtr makeBubble(int n, bool result);
+  eng::GroupPtr makeBubble(int n, bool result, float fit = 1);
   void makeResults(int turn);
   void makeAddends(int turn);
   void settleAddends(int turn);
@@ -58,6 +65,10 @@ class BubblesScene : public GameScene {
   void combine(const eng::NodePtr& first, const eng::NodePtr& second);
   void matchCheck();
   void turnWon();
+  void checkStuck();
+  void armRedeal();
+  // Any touch on the scene: a board without a move waits anew before it is dealt again.
+  void touched();
   void onContact(const eng::ContactEvent& ev);
   Bubble* info(const eng::Node* n);
   void forget(const eng::Node* n);
@@ -82,6 +93,12 @@ class BubblesScene : public GameScene {
   int dragTouch_ = 0;
   std::unordered_map<const eng::Node*, Bubble> bubbles_;
   std::vector<int> resultNumbers_, addendNumbers_;
+  std::vector<std::pair<int, int>> nextDeal_;
+  // A board without an allowed move: the refresh button's pulse and the timer
+  // that deals the turn anew once nobody has touched the screen for a while.
+  bool stuck_ = false;
+  eng::AnimHandle hint_;
+  eng::TimerHandle redeal_;
   eng::ContactListenerHandle contacts_;
 };
 

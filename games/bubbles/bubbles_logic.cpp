@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <numeric>
 
 namespace cm::bubbles {
 namespace {
@@ -58,6 +59,47 @@ bool combinationAllowed(const std::vector<int>& results, const std::vector<int>&
   const auto [rMin, rMax] = std::minmax_element(results.begin(), results.end());
   const auto [aMin, aMax] = std::minmax_element(a.begin(), a.end());
   return *aMax <= *rMax && *aMin <= *rMin;
+}
+
+bool hasAllowedMove(const std::vector<int>& results, const std::vector<int>& addends) {
+  std::vector<int> others;
+  for (std::size_t i = 0; i < addends.size(); ++i)
+    for (std::size_t j = i + 1; j < addends.size(); ++j) {
+      others.clear();
+      for (std::size_t k = 0; k < addends.size(); ++k)
+        if (k != i && k != j) others.push_back(addends[k]);
+      if (combinationAllowed(results, others, addends[i] + addends[j])) return true;
+    }
+  return false;
+}
+
+TrayRow resultRow(const std::vector<float>& diameters, float left, float right, float keepLeft, float keepRight,
+                  float gap) {
+  TrayRow row;
+  const std::size_t k = diameters.size();
+  if (k == 0) return row;
+  const float n = static_cast<float>(k);
+  for (std::size_t i = 0; i < k; ++i) row.x.push_back(left + (right - left) * static_cast<float>(i + 1) / (n + 1));
+  bool clear = row.x.front() - diameters.front() / 2 >= keepLeft + gap &&
+               row.x.back() + diameters.back() / 2 <= keepRight - gap;
+  for (std::size_t i = 0; clear && i + 1 < k; ++i)
+    clear = row.x[i + 1] - row.x[i] >= (diameters[i] + diameters[i + 1]) / 2 + gap;
+  if (clear) return row;
+
+  const float span = keepRight - keepLeft;
+  const float total = std::accumulate(diameters.begin(), diameters.end(), 0.f);
+  float between = gap;
+  if (total + (n + 1) * gap <= span)
+    between = (span - total) / (n + 1);
+  else if (total > 0)
+    row.scale = std::max(0.f, span - (n + 1) * gap) / total;
+  float at = keepLeft + between;
+  for (std::size_t i = 0; i < k; ++i) {
+    const float d = diameters[i] * row.scale;
+    row.x[i] = at + d / 2;
+    at += d + between;
+  }
+  return row;
 }
 
 std::vector<Match> matchInOrder(const std::vector<int>& addends, const std::vector<int>& results) {

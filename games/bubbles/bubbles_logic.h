@@ -39,6 +39,10 @@ inline float appearRadius(float base) { return 0.8f * base; }
 // the largest nor the smallest of the addends with the sum is above the
 // largest, respectively the smallest, of the results.
 bool combinationAllowed(const std::vector<int>& results, const std::vector<int>& addends, int sum);
+// Whether some pair of the addends may be combined with the results still to
+// make. False on a board where every pair would be refused, which no drag can
+// change: the turn has to be dealt anew.
+bool hasAllowedMove(const std::vector<int>& results, const std::vector<int>& addends);
 
 // One match: the addend at index `addend` takes the result at index `result`.
 struct Match {
@@ -47,6 +51,22 @@ struct Match {
 };
 // Each addend, in order, takes the first unmatched result with its number.
 std::vector<Match> matchInOrder(const std::vector<int>& addends, const std::vector<int>& results);
+
+// The row of result bubbles in the tray: their centres and the scale their
+// bubbles are drawn at (1 unless the row has to shrink to fit).
+struct TrayRow {
+  std::vector<float> x;
+  float scale = 1;
+};
+// Lays out bubbles of the given diameters across the visible width
+// [left, right], clear of the buttons, which take the tray up to keepLeft on
+// the left and from keepRight on the right, with at least `gap` between
+// neighbours and next to each button. The results keep their even spread,
+// left + (right - left) * i / (k + 1), where it is clear; otherwise they are
+// spread with equal gaps between the buttons, shrunk alike if even that is too
+// narrow for them.
+TrayRow resultRow(const std::vector<float>& diameters, float left, float right, float keepLeft, float keepRight,
+                  float gap);
 
 // The play area above the tray for a dragged bubble's centre.
 struct PlayArea {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app/globals.h"
+#include "app/journal.h"
 #include "app/saved.h"
 #include "app/shell.h"
 #include "engine/anim/timer.h"
@@ -386,5 +387,160 @@ TEST_F(BubblesGame, TwoEqualResultsAreMatchedOneForOne) {
   EXPECT_TRUE(game->inputEnabled());
   ASSERT_TRUE(winTurn());
 }
+
+}  // namespace
+
+namespace {
+
+// A turn of results 5 and 11 dealt as 1 + 4 and 1 + 10: once the two 1s are
+// merged every pair is refused, and the board has no move left.
+TEST_F(BubblesGame, ABoardWithoutAMovePulsesRefreshAndIsDealtAnewAfterFourSecondsUntouched) {
+  cm::BubblesScene* game = enter();
+  ASSERT_NE(game, nullptr);
+  ASSERT_TRUE(winTurn());
+  advance(3000 + kTurnReadyMs);
+  auto* refresh = inView("refresh");
+  ASSERT_NE(refresh, nullptr);
+  const float rest = refresh->xScale;
+  // The largest scale of the refresh button over the next ms.
+  auto pulseOver = [&](double ms) {
+    float top = refresh->xScale;
+    for (double t = 0; t < ms; t += eng::kTickMs) {
+      advance(eng::kTickMs);
+      top = std::max(top, refresh->xScale);
+    }
+    return top;
+  };
+  // Two 1s of the turn and the board after they are merged.
+  auto mergeTheOnes = [&] {
+    auto as = balls("addends");
+    std::vector<eng::Node*> ones;
+    for (auto& a : as)
+      if (a.number == 1) ones.push_back(a.node);
+    ASSERT_EQ(ones.size(), 2u);
+    dragOnto(ones[0], ones[1]);
+  };
+  auto dealStuckTurn = [&] {
+    game->dealNext({{5, 1}, {11, 1}});
+    tap(inView("refresh"));
+    advance(kTurnReadyMs);
+    ASSERT_EQ(numbers(balls("results")), (std::vector<int>{5, 11}));
+    EXPECT_LE(pulseOver(1500), rest + 0.001f) << "a board with moves gives no hint";
+  };
+  const cm::GameFigures before = cm::figuresFor(11);
+  const double results = game->resultsCount();
+  const int range = game->range();
+
+  dealStuckTurn();
+  mergeTheOnes();
+  // The merged 2 appears 600 ms after the drop; the hint starts with it.
+  double waited = 0;
+  while (refresh->xScale <= rest + 0.001f && waited < 1500) {
+    advance(eng::kTickMs);
+    waited += eng::kTickMs;
+  }
+  ASSERT_GT(refresh->xScale, rest + 0.001f) << "the refresh button pulses at once";
+  auto as = balls("addends");
+  std::vector<int> board = numbers(as);
+  std::sort(board.begin(), board.end());
+  ASSERT_EQ(board, (std::vector<int>{2, 4, 10}));
+  const int step = game->colourStep();
+
+  EXPECT_GT(pulseOver(1000), rest + 0.05f) << "the hint goes on while the board waits";
+  // A refused try 2 s later is no answer, and it makes the wait start again.
+  advance(1000);
+  eng::Node* two = nullptr;
+  eng::Node* ten = nullptr;
+  for (auto& a : as) {
+    if (a.number == 2) two = a.node;
+    if (a.number == 10) ten = a.node;
+  }
+  ASSERT_TRUE(two && ten);
+  dragOnto(two, ten);
+  advance(400);
+  EXPECT_EQ(balls("addends").size(), 3u) << "2 + 10 is refused";
+  advance(3100);
+  EXPECT_GT(pulseOver(300), rest + 0.01f) << "the hint goes on";
+  EXPECT_EQ(game->colourStep(), step) << "4 s have not passed since the last touch";
+  advance(400);
+  // Untouched for 4 s since the try: the same board size is dealt anew.
+  EXPECT_EQ(game->colourStep(), step + 1);
+  EXPECT_FLOAT_EQ(refresh->xScale, rest) << "the hint ends with the board";
+  advance(kTurnReadyMs);
+  EXPECT_EQ(balls("results").size(), 2u);
+  EXPECT_EQ(balls("addends").size(), 4u);
+  EXPECT_LE(pulseOver(1000), rest + 0.001f);
+
+  // Once more, untouched from the start: the fresh turn comes 4 s after the hint.
+  dealStuckTurn();
+  mergeTheOnes();
+  waited = 0;
+  while (refresh->xScale <= rest + 0.001f && waited < 1500) {
+    advance(eng::kTickMs);
+    waited += eng::kTickMs;
+  }
+  ASSERT_GT(refresh->xScale, rest + 0.001f);
+  const int again = game->colourStep();
+  advance(3800);
+  EXPECT_EQ(game->colourStep(), again);
+  advance(400);
+  EXPECT_EQ(game->colourStep(), again + 1);
+
+  // Nothing of it counted: the merges of the 1s were right, nothing wrong, no turn won.
+  const cm::GameFigures after = cm::figuresFor(11);
+  EXPECT_EQ(after.wrongAll, before.wrongAll);
+  EXPECT_EQ(after.rightAll, before.rightAll + 2);
+  EXPECT_EQ(after.wonAll, before.wonAll);
+  EXPECT_DOUBLE_EQ(game->resultsCount(), results);
+  EXPECT_EQ(game->range(), range);
+  advance(kTurnReadyMs);
+  EXPECT_TRUE(winTurn()) << "the fresh turn plays as any other";
+}
+
+// The result row at each screen, for every count of results up to ten, with
+// the largest numbers a run can deal at that count (6k + 4 at hard).
+class BubblesTray : public BubblesGame, public ::testing::WithParamInterface<cmtest::InProcessScreen> {
+ protected:
+  void SetUp() override { startApp(11, "bubbles-tray", kMenuReadyMs, GetParam()); }
+};
+
+TEST_P(BubblesTray, ResultsLieClearOfHomeAndRefreshAtEveryCount) {
+  cm::BubblesScene* game = enter();
+  ASSERT_NE(game, nullptr);
+  const eng::Bounds home = inView("home")->contentBounds(), refresh = inView("refresh")->contentBounds();
+  const eng::Bounds seen = eng::engine().visibleContent();
+  auto apart = [](const eng::Bounds& a, const eng::Bounds& b) {
+    return a.xMax <= b.xMin || b.xMax <= a.xMin || a.yMax <= b.yMin || b.yMax <= a.yMin;
+  };
+  for (int k = 1; k <= 10; ++k) {
+    for (int n : {6 * k + 4, 2 + k}) {
+      game->dealNext(std::vector<std::pair<int, int>>(static_cast<size_t>(k), {n, 1}));
+      tap(inView("refresh"));
+      advance(1500 + 300.0 * k);
+      ASSERT_TRUE(game->inputEnabled()) << k;
+      const auto rs = balls("results");
+      ASSERT_EQ(rs.size(), static_cast<size_t>(k));
+      for (size_t i = 0; i < rs.size(); ++i) {
+        const eng::Bounds b = rs[i].node->contentBounds();
+        const std::string what = std::to_string(k) + " results of " + std::to_string(n) + ", number " +
+                                 std::to_string(i + 1);
+        EXPECT_TRUE(apart(b, home)) << what << " under home: " << b.xMin << " < " << home.xMax;
+        EXPECT_TRUE(apart(b, refresh)) << what << " under refresh: " << b.xMax << " > " << refresh.xMin;
+        EXPECT_GE(b.xMin, seen.xMin) << what;
+        EXPECT_LE(b.xMax, seen.xMax) << what;
+        if (i > 0) {
+          EXPECT_TRUE(apart(b, rs[i - 1].node->contentBounds())) << what << " on the one before";
+        }
+      }
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Screens, BubblesTray,
+                         ::testing::Values(cmtest::InProcessScreen{1280, 720}, cmtest::InProcessScreen{960, 720},
+                                           cmtest::InProcessScreen{2340, 1080}),
+                         [](const auto& info) {
+                           return "s" + std::to_string(info.param.w) + "_" + std::to_string(info.param.h);
+                         });
 
 }  // namespace
