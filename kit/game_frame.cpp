@@ -59,8 +59,8 @@ void GameScene::buildHome() {
     home_->y = h.at->y;
   } else {
     float hw = std::max(home_->width(), 60.f) * h.scale / 2;
-    home_->x = g.LEFT + hw + 12;
-    home_->y = h.corner == HomeCorner::TopLeft ? hw + 12 : g.ALTO - hw - 12;
+    home_->x = h.corner == HomeCorner::TopRight ? g.RIGHT - hw - 12 : g.LEFT + hw + 12;
+    home_->y = h.corner == HomeCorner::BottomLeft ? g.ALTO - hw - 12 : hw + 12;
   }
   view_->insert(home_);
 }

@@ -24,7 +24,7 @@
 
 namespace cm {
 
-enum class HomeCorner { BottomLeft, TopLeft };
+enum class HomeCorner { BottomLeft, TopLeft, TopRight };
 enum class StopAudioWhen { Never, HideWill, HideDid };
 
 struct HomeValues {

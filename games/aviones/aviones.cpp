@@ -31,8 +31,13 @@ constexpr double kCloudEveryMs = 3000;
 const eng::Color kGround{0.698f, 0.792f, 0.2f, 1};
 constexpr float kGlowAlpha = 0.3f, kGlowScale = 4, kGlowTurn = 0.3f;
 
-// The home button, 52 units above the bottom.
-constexpr float kHomeAlpha = 0.9f, kHomeScale = 1.1f, kHomeAbove = 52, kHomeX = 60;
+// The home button sits in the top-right corner: the child's plane, 1.2 times
+// the size of the others, fills the bottom of the screen from edge to edge
+// (its pictures reach 156 units below its centre at y 620, its shadow 264),
+// so a button in a bottom corner would lie under the plane steered that way.
+// Up there the plane stays clear of it while a turn is played (its box's top
+// comes down to 112 with eleven stars; the button's bottom is at 95).
+constexpr float kHomeAlpha = 0.9f, kHomeScale = 1.1f;
 
 // Scenery: 15 flowers and 15 trees, moving down one unit per frame and coming
 // back above the top with a new size.
@@ -103,7 +108,7 @@ GameValues makeValues() {
   v.scene = "aviones";  // its number (4) comes from its row of the game table
   v.home.alpha = kHomeAlpha;
   v.home.scale = kHomeScale;
-  v.home.at = eng::Vec2{kHomeX, 720 - kHomeAbove};
+  v.home.corner = HomeCorner::TopRight;
   v.turn.jingle = true;
   v.turn.music = true;
   v.stopAudio = StopAudioWhen::HideWill;

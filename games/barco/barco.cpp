@@ -430,6 +430,9 @@ void BarcoScene::NuevoPEZ() {
   text->alpha = kFishTextAlpha;
   fish->insert(text);
   fishGroup_->insert(fish);
+  // A caught fish still hanging or sinking stays in front of the new one.
+  for (const Fish& o : fish_)
+    if (auto n = o.node.lock(); o.caught && n && n->parent() == fishGroup_.get()) n->toFront();
   f.node = fish;
   f.text = text;
   fish_.push_back(f);
@@ -548,6 +551,8 @@ void BarcoScene::caught(Fish& fish) {
   fish.caught = true;
   auto node = fish.node.lock();
   auto text = fish.text.lock();
+  // In front of every other fish, so its value reads on the hook.
+  node->toFront();
   const bool right = fish.value == target_;
   const int value = fish.value;
   answered(right, fish.calc.op == '+' ? SumKind::Addition : SumKind::Subtraction, barco::largestOf(fish.calc));

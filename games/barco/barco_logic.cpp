@@ -15,11 +15,16 @@ int fishValue(int target) {
 }
 
 int caughtFish(const std::vector<FishSpot>& fish, float hx, float hy) {
-  for (int i = static_cast<int>(fish.size()) - 1; i >= 0; --i) {
-    const float dx = fish[static_cast<size_t>(i)].x - hx, dy = fish[static_cast<size_t>(i)].y - hy;
-    if (dx * dx + dy * dy <= kCatchRadius * kCatchRadius) return i;
+  int best = -1;
+  float bestD2 = kCatchRadius * kCatchRadius;
+  for (size_t i = 0; i < fish.size(); ++i) {
+    const float dx = fish[i].x - hx, dy = fish[i].y - hy, d2 = dx * dx + dy * dy;
+    if (d2 <= bestD2) {
+      best = static_cast<int>(i);
+      bestD2 = d2;
+    }
   }
-  return -1;
+  return best;
 }
 
 int largestOf(const Calc& c) { return c.op == '-' ? c.a : c.value(); }

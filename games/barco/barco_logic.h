@@ -26,8 +26,9 @@ struct FishSpot {
   float x = 0, y = 0;
 };
 // The index of the fish caught by a hook landing at (hx, hy): among the fish
-// whose centre lies within the catch radius, the one made last (the highest
-// index, fish being listed in the order they were made); -1 when none is.
+// whose centre lies within the catch radius, the one nearest the hook, so the
+// hook takes the fish it lands on; of two equally near, the one made later
+// (fish are listed in the order they were made). -1 when none is in reach.
 int caughtFish(const std::vector<FishSpot>& fish, float hx, float hy);
 
 // The largest number of a fish's calculation: the sum of an addition, the

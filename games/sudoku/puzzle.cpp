@@ -12,6 +12,11 @@ constexpr int kSeparation = 2;
 
 size_t at(int cell) { return static_cast<size_t>(cell - 1); }
 
+// The six equations x op y = z of the grid: three rows left to right, three
+// columns top to bottom.
+constexpr std::array<std::array<int, 3>, 6> kLines = {
+    {{1, 3, 5}, {11, 13, 15}, {21, 23, 25}, {1, 11, 21}, {3, 13, 23}, {5, 15, 25}}};
+
 }  // namespace
 
 const char* opText(Op op) { return op == Op::Add ? "+" : "x"; }
@@ -70,12 +75,48 @@ std::string cellText(const Puzzle& p, int cell) {
 }
 
 bool equationsHold(const Puzzle& p) {
-  auto v = [&](int cell) { return p.value[at(cell)]; };
-  // Three rows left to right, three columns top to bottom.
-  const std::array<std::array<int, 3>, 6> lines = {{{1, 3, 5}, {11, 13, 15}, {21, 23, 25},
-                                                    {1, 11, 21}, {3, 13, 23}, {5, 15, 25}}};
-  return std::all_of(lines.begin(), lines.end(),
-                     [&](const auto& l) { return apply(p.op, v(l[0]), v(l[1])) == v(l[2]); });
+  Filling f;
+  for (int cell : kNumberCells) f[at(cell)] = p.value[at(cell)];
+  return holds(p.op, f);
+}
+
+Filling startFilling(const Puzzle& p, const std::vector<int>& hidden) {
+  Filling f;
+  for (int cell : kNumberCells) f[at(cell)] = p.value[at(cell)];
+  for (int cell : hidden)
+    if (cell >= 1 && cell <= 25) f[at(cell)].reset();
+  return f;
+}
+
+bool holds(Op op, const Filling& f) {
+  for (int cell : kNumberCells)
+    if (!f[at(cell)]) return false;
+  auto v = [&](int cell) { return *f[at(cell)]; };
+  return std::all_of(kLines.begin(), kLines.end(),
+                     [&](const auto& l) { return apply(op, v(l[0]), v(l[1])) == v(l[2]); });
+}
+
+bool completable(Op op, const Filling& f, std::vector<long> tiles) {
+  std::vector<int> waiting;
+  for (int cell : kNumberCells)
+    if (!f[at(cell)]) waiting.push_back(cell);
+  if (waiting.size() != tiles.size()) return false;
+  // At most four tiles: every order of them is tried (24 at most).
+  std::sort(tiles.begin(), tiles.end());
+  Filling full = f;
+  do {
+    for (size_t k = 0; k < waiting.size(); ++k) full[at(waiting[k])] = tiles[k];
+    if (holds(op, full)) return true;
+  } while (std::next_permutation(tiles.begin(), tiles.end()));
+  return false;
+}
+
+bool fits(Op op, Filling f, int cell, long tile, const std::vector<long>& others) {
+  if (cell < 1 || cell > 25 || std::find(kNumberCells.begin(), kNumberCells.end(), cell) == kNumberCells.end())
+    return false;
+  if (f[at(cell)]) return false;
+  f[at(cell)] = tile;
+  return completable(op, f, others);
 }
 
 }  // namespace cm::sudoku

@@ -10,7 +10,9 @@
 //   a op c  op  b op d  =  (a op c) op (b op d)
 #include <array>
 #include <functional>
+#include <optional>
 #include <string>
+#include <vector>
 
 namespace cm::sudoku {
 
@@ -61,5 +63,27 @@ std::string cellText(const Puzzle& p, int cell);
 
 // Whether the five equations of the grid hold.
 bool equationsHold(const Puzzle& p);
+
+// The number cells as the child fills them, cells 1..25 at index 0..24: a
+// shown cell holds its number, a hidden one the tile placed on it, or nothing
+// while it waits for a tile.
+using Filling = std::array<std::optional<long>, 25>;
+
+// The filling a puzzle starts with: its numbers, the `hidden` cells waiting.
+Filling startFilling(const Puzzle& p, const std::vector<int>& hidden);
+
+// Whether the grid is full and every row and column holds.
+bool holds(Op op, const Filling& f);
+
+// Whether the tiles still to place fill the waiting cells, one tile to each, in
+// some order that makes every row and column hold. A puzzle can have more than
+// one such order ("? x ? = 12" takes 6 and 2 either way round when the columns
+// allow it), and any of them solves it.
+bool completable(Op op, const Filling& f, std::vector<long> tiles);
+
+// Whether a tile may go into a cell: the cell waits for a tile, and with the
+// tile there the `others` (the tiles still to place besides it) complete the
+// grid. A cell that shows its number never takes a tile.
+bool fits(Op op, Filling f, int cell, long tile, const std::vector<long>& others);
 
 }  // namespace cm::sudoku

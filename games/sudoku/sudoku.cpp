@@ -151,6 +151,7 @@ void SudokuScene::newTurn() {
   // The first four of the shuffled number cells are hidden, each waiting for its tile.
   std::vector<int> numberCells(sudoku::kNumberCells.begin(), sudoku::kNumberCells.end());
   shuffleTable(&numberCells);
+  filling_ = sudoku::startFilling(puzzle_, {numberCells.begin(), numberCells.begin() + 4});
   for (size_t i = 0; i < 4; ++i) buildTile(field, i, numberCells[i]);
 
   turnAudio();
@@ -206,6 +207,7 @@ void SudokuScene::buildTile(eng::Group& field, size_t i, int cell) {
   const Globals& g = G();
   Tile tile;
   tile.cifra = c.cifra;
+  tile.value = puzzle_.value[at(cell)];
   tile.homeX = g.ANCHO / 2 + kTileSpacing * (static_cast<float>(i + 1) - 2.5f);
   tile.homeY = kTileY;
   auto group = eng::Group::create();
@@ -269,14 +271,20 @@ void SudokuScene::grabbed(size_t i, eng::Node& n) {
 }
 
 // The first cell, 1 to 25, that takes the tile where it is: its centre less than
-// 40 units away, no tile on it yet, and the tile's number in it. 0 for none.
+// 40 units away, a hidden cell with no tile on it yet, and one where the tile
+// lets the tiles still to place complete the grid. A cell that shows its number
+// takes nothing, so the puzzle is only won by its sums. 0 for none.
 int SudokuScene::fittingCell(size_t i, const eng::Node& n) const {
   if (i >= tiles_.size()) return 0;
+  std::vector<long> others;
+  for (size_t k = 0; k < tiles_.size(); ++k)
+    if (k != i && !tiles_[k].placed) others.push_back(tiles_[k].value);
   for (int cell = 1; cell <= 25; ++cell) {
     const Cell& c = cells_[at(cell)];
     const eng::Vec2 p = cellCentre(cell);
     const float dx = n.x - p.x, dy = n.y - p.y;
-    if (dx * dx + dy * dy < kAcceptDist2 && !c.ocupada && c.cifra == tiles_[i].cifra) return cell;
+    if (dx * dx + dy * dy >= kAcceptDist2 || !c.hidden || c.ocupada) continue;
+    if (sudoku::fits(puzzle_.op, filling_, cell, tiles_[i].value, others)) return cell;
   }
   return 0;
 }
@@ -286,6 +294,8 @@ void SudokuScene::place(size_t i, int cell) {
   Tile& t = tiles_[i];
   Cell& c = cells_[at(cell)];
   c.ocupada = true;
+  t.placed = true;
+  filling_[at(cell)] = t.value;
   // The waiting slot of a hidden cell goes under the tile that fills it.
   for (const auto& k : c.node->children())
     if (k->name == "slot") {
@@ -306,7 +316,8 @@ void SudokuScene::place(size_t i, int cell) {
   t.label->setScale(1);
   playNow(kPlaced);
   playNow(kPlacedChime);
-  if (++placed_ == 4) later(kWinDelayMs, [this] { victoria(); });
+  // Won when the grid is full and every row and column holds.
+  if (++placed_ == 4 && sudoku::holds(puzzle_.op, filling_)) later(kWinDelayMs, [this] { victoria(); });
 }
 
 void SudokuScene::sparkleRing(float x, float y) {
@@ -327,6 +338,7 @@ void SudokuScene::sparkleRing(float x, float y) {
 void SudokuScene::onLeave() {
   tiles_.clear();
   cells_ = {};
+  filling_ = {};
   placed_ = 0;
 }
 

@@ -2,8 +2,10 @@
 // Sudoku (game 8, scene "sudoku"): a 5 x 5 cross-number puzzle. Two rows and two
 // columns of small equations share one operator, addition or multiplication;
 // four of the nine numbers are missing and wait as tiles under the grid. The
-// child drags each tile onto a cell that holds its number; when all four are
-// placed the puzzle is won, and seven seconds later a new one follows.
+// child drags each tile onto a hidden cell where it lets the grid be completed
+// (its own cell, or any other that makes every row and column hold with the
+// tiles left); when all four are placed the puzzle is won, and seven seconds
+// later a new one follows.
 #include <array>
 #include <memory>
 #include <string>
@@ -39,8 +41,10 @@ class SudokuScene : public GameScene {
     eng::GroupPtr node;
     std::shared_ptr<eng::Text> label;
     std::string cifra;
+    long value = 0;
     float homeX = 0, homeY = 0;
     bool appeared = false;
+    bool placed = false;
   };
 
   void buildCell(eng::Group& field, int cell);
@@ -56,6 +60,7 @@ class SudokuScene : public GameScene {
   // Visit state: the turn's puzzle, grid and tiles.
   sudoku::Puzzle puzzle_;
   std::array<Cell, 25> cells_;
+  sudoku::Filling filling_;  // the numbers shown and the tiles placed so far
   std::vector<Tile> tiles_;
   int placed_ = 0;
 };

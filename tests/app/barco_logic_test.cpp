@@ -81,7 +81,7 @@ struct CatchCase {
 
 class BarcoCatch : public ::testing::TestWithParam<CatchCase> {};
 
-TEST_P(BarcoCatch, TheLastMadeFishWithinAHundredUnitsIsCaught) {
+TEST_P(BarcoCatch, TheFishNearestTheHookWithinAHundredUnitsIsCaught) {
   const CatchCase& c = GetParam();
   EXPECT_EQ(cm::barco::caughtFish(c.fish, c.hx, c.hy), c.caught) << c.what;
 }
@@ -92,8 +92,10 @@ INSTANTIATE_TEST_SUITE_P(
                       CatchCase{"one fish on the hook", {{300, 500}}, 300, 500, 0},
                       CatchCase{"exactly 100 away", {{400, 500}}, 300, 500, 0},
                       CatchCase{"just beyond 100", {{370.8f, 570.8f}}, 300, 500, -1},
-                      CatchCase{"two within: the later", {{300, 520}, {380, 500}}, 320, 500, 1},
-                      CatchCase{"the nearer made first loses", {{321, 500}, {250, 560}}, 320, 500, 1},
+                      CatchCase{"dead centre on the first, a later one 85 away", {{300, 500}, {385, 500}}, 300, 500, 0},
+                      CatchCase{"the later one nearer", {{300, 560}, {330, 500}}, 320, 500, 1},
+                      CatchCase{"equally near: the later", {{280, 500}, {360, 500}}, 320, 500, 1},
+                      CatchCase{"of three in reach, the nearest", {{380, 500}, {322, 503}, {250, 500}}, 320, 500, 1},
                       CatchCase{"a later one out of reach", {{330, 500}, {700, 500}}, 320, 500, 0},
                       CatchCase{"three, middle within", {{100, 500}, {340, 540}, {900, 600}}, 320, 500, 1}),
     [](const auto& info) { return "case" + std::to_string(info.index); });

@@ -53,7 +53,7 @@ std::string at(const char* verb, double x, double y) { return cmtest::at(verb, x
 
 class AvionesDriver : public ::testing::TestWithParam<std::string> {};
 
-TEST_P(AvionesDriver, EnteredFromTheMenuItFliesItsCloudsAndThePlaneStaysOnScreen) {
+TEST_P(AvionesDriver, EnteredFromTheMenuItFliesItsCloudsAndThePlaneStaysOnScreenClearOfHome) {
   AppOptions o;
   o.size = GetParam();
   const std::vector<std::string> enter = cmtest::enterGame(4, o);
@@ -109,31 +109,57 @@ TEST_P(AvionesDriver, EnteredFromTheMenuItFliesItsCloudsAndThePlaneStaysOnScreen
   EXPECT_TRUE(has("mp3/musica"));
   EXPECT_TRUE(has("mp3/pop2.mp3"));
 
-  // Dragged far past the left edge, then far past the right edge, in finger steps.
+  // The home button inside the visible area.
+  auto homes = cmtest::nodesNamed(d, "home");
+  ASSERT_EQ(homes.size(), 1u);
+  const json& home = homes[0]["bounds"];
+  EXPECT_GE(home["xMin"].get<double>(), left);
+  EXPECT_LE(home["xMax"].get<double>(), right);
+  EXPECT_GE(home["yMin"].get<double>(), 0);
+  EXPECT_LE(home["yMax"].get<double>(), 720);
+
+  // Dragged far past the left edge, and in another run far past the right
+  // edge, in finger steps.
   auto plane = cmtest::nodesNamed(d, "avion3")[0];
   const double px = plane["x"].get<double>();
   const auto pics = cmtest::findNodes(plane, [](const json& n) { return n.value("name", "") == "avion"; });
   const auto [gx, gy] = cmtest::centreOf(pics.at(2));
-  std::vector<std::string> drag = s;
-  drag.pop_back();  // no sounds line
-  drag.push_back(at("down", gx, gy));
-  double x = gx;
-  for (; x > left - 600; x -= 40) drag.push_back(at("move", x, gy)), drag.push_back("wait 17");
-  drag.push_back(at("up", x, gy));
-  drag.insert(drag.end(), {"wait 100", "dump"});
-  AppRun far = cmtest::runApp([&] { auto l = drag; l.push_back("quit"); return l; }(), o);
-  ASSERT_EQ(far.exitCode, 0) << far.console;
-  auto moved = cmtest::nodesNamed(far.dumps.at(1), "avion3").at(0);
-  const double mx = moved["x"].get<double>();
-  EXPECT_LT(mx, px - 100) << "the plane followed the finger";
-  EXPECT_GE(mx, left) << "its centre stays on screen";
-  EXPECT_NEAR(moved["y"].get<double>(), plane["y"].get<double>(), 0.5) << "the finger does not change its height";
+  for (const double dir : {-1.0, 1.0}) {
+    std::vector<std::string> drag = s;
+    drag.pop_back();  // no sounds line
+    drag.push_back(at("down", gx, gy));
+    double x = gx;
+    for (; dir < 0 ? x > left - 600 : x < right + 600; x += 40 * dir) drag.push_back(at("move", x, gy)), drag.push_back("wait 17");
+    drag.push_back(at("up", x, gy));
+    drag.insert(drag.end(), {"wait 100", "dump"});
+    AppRun far = cmtest::runApp([&] { auto l = drag; l.push_back("quit"); return l; }(), o);
+    ASSERT_EQ(far.exitCode, 0) << far.console;
+    auto moved = cmtest::nodesNamed(far.dumps.at(1), "avion3").at(0);
+    const double mx = moved["x"].get<double>();
+    if (dir < 0) {
+      EXPECT_LT(mx, px - 100) << "the plane followed the finger";
+      EXPECT_GE(mx, left) << "its centre stays on screen";
+    } else {
+      EXPECT_GT(mx, px + 100) << "the plane followed the finger";
+      EXPECT_LE(mx, right) << "its centre stays on screen";
+    }
+    EXPECT_NEAR(moved["y"].get<double>(), plane["y"].get<double>(), 0.5) << "the finger does not change its height";
+    // At its lowest, at either edge, no part of the plane (its shadow and
+    // propeller included) lies over the home button.
+    EXPECT_NEAR(moved["y"].get<double>(), 720 - 100, 0.5) << "the plane flies at its lowest";
+    const json& pb = moved["bounds"];
+    const bool apart = pb["xMax"].get<double>() < home["xMin"].get<double>() ||
+                       pb["xMin"].get<double>() > home["xMax"].get<double>() ||
+                       pb["yMax"].get<double>() < home["yMin"].get<double>() ||
+                       pb["yMin"].get<double>() > home["yMax"].get<double>();
+    EXPECT_TRUE(apart) << (dir < 0 ? "far left" : "far right") << ": plane " << pb.dump() << ", home " << home.dump();
+  }
 
   // Home leads back to the menu.
-  std::vector<std::string> home = s;
-  home.pop_back();
-  home.insert(home.end(), {at("tap", left + 60, 720 - 52), "wait 1500", "dump"});
-  AppRun back = cmtest::runApp([&] { auto l = home; l.push_back("quit"); return l; }(), o);
+  std::vector<std::string> backHome = s;
+  backHome.pop_back();
+  backHome.insert(backHome.end(), {cmtest::tapOn(homes[0]), "wait 1500", "dump"});
+  AppRun back = cmtest::runApp([&] { auto l = backHome; l.push_back("quit"); return l; }(), o);
   ASSERT_EQ(back.exitCode, 0) << back.console;
   EXPECT_EQ(back.dumps.at(1)["scene"], "intro");
 }

@@ -247,34 +247,6 @@ TEST(BarcoPlay, ATargetOfSevenAWrongCatchAtNoStarAndARightCatchThatLightsOne) {
   EXPECT_EQ(more(2, "played mp3/positive1.mp3"), 1) << "the badge bounces for the star";
 }
 
-TEST(BarcoPlay, OfTwoFishWithinReachOfTheHookTheOneMadeLaterIsCaught) {
-  std::optional<Pick> pick;
-  std::string earlierText;
-  for (const Moment& m : firstTurn()) {
-    for (size_t a = 0; a < m.fish.size() && !pick; ++a)
-      for (size_t b = a + 1; b < m.fish.size() && !pick; ++b) {
-        const auto &fa = m.fish[a], &fb = m.fish[b];
-        const double mx = (fa.landX + fb.landX) / 2, my = (fa.y + fb.y) / 2;
-        if (std::hypot(fa.landX - fb.landX, fa.y - fb.y) > 120 || !inReach(mx, my)) continue;
-        if (!isCalculation(fa.text) || !isCalculation(fb.text) || valueOf(fa.text) == valueOf(fb.text)) continue;
-        bool third = false;
-        for (const auto& g : m.fish)
-          if (g.index != fa.index && g.index != fb.index && std::hypot(g.landX - mx, g.y - my) < 200) third = true;
-        if (third) continue;
-        pick = Pick{m.t, mx, my, fb.index, fb.text};
-        earlierText = fa.text;
-      }
-    if (pick) break;
-  }
-  ASSERT_TRUE(pick.has_value()) << "no two fish came close in the first 40 s";
-  Session s;
-  s.add({wait(pick->t), at("tap", pick->x, pick->y), wait(kLandMs + 100), "dump"});
-  AppRun r = s.run();
-  const auto caught = caughtFish(readTurn(r.dumps.at(0)));
-  ASSERT_EQ(caught.size(), 1u);
-  EXPECT_EQ(caught[0].text, std::to_string(valueOf(pick->text))) << "the later fish is caught, not " << earlierText;
-}
-
 // ---------------------------------------------------------------------------
 // The screen at the three sizes: the left edge held at -160 and restored, the
 // badge and the home button inside the bands, the sky stretched under them.
@@ -523,6 +495,37 @@ TEST_F(BarcoInProcess, ACastStillInFlightWhenTheNextTurnStartsLeavesTheHookFree)
   touchAt({500, 600});
   eng::engine().advance(100);
   EXPECT_TRUE(game()->hookBusy()) << "and the child can cast again";
+}
+
+TEST_F(BarcoInProcess, OfTwoFishInReachTheHookTakesTheOneItLandsOnWhichHangsInFrontOfEveryFish) {
+  enterFromMenu();
+  // The second fish of the turn, just made: the next one comes 2000 ms later.
+  for (int t = 0; t < 400 && fishNow().size() < 2; ++t) eng::engine().advance(17);
+  const auto made = fishNow();
+  ASSERT_EQ(made.size(), 2u);
+  // They stop swimming, both within reach of (500, 600): the earlier one there,
+  // the later one 85 units to its right.
+  eng::Node* first = made[0].node;
+  eng::Node* later = made[1].node;
+  for (eng::Node* n : {first, later}) eng::cancelTweensOf(n);
+  first->setPos(500, 600);
+  later->setPos(585, 600);
+  const std::string laterText = made[1].text;
+  // Cast so that the hook lands 100 ms before the next fish comes.
+  eng::engine().advance(2000 - 17 - kLandMs - 100);
+  touchAt({500, 600});
+  eng::engine().advance(kLandMs + 20);
+  ASSERT_TRUE(game()->hookBusy());
+  auto* fish = dynamic_cast<eng::Group*>(inView("peces"));
+  ASSERT_NE(fish, nullptr);
+  auto textOf = [](eng::Node* n) { return find(n, "texto")->textValue(); };
+  EXPECT_FALSE(isCalculation(textOf(first))) << "the fish under the hook is caught and shows its value";
+  EXPECT_EQ(textOf(later), laterText) << "the one 85 units off swims on";
+  EXPECT_EQ(fish->children().back().get(), first) << "drawn in front of the other fish";
+  // A new fish comes while the caught one is still on the line: it goes behind.
+  eng::engine().advance(150);
+  ASSERT_EQ(fish->children().size(), 3u);
+  EXPECT_EQ(fish->children().back().get(), first);
 }
 
 }  // namespace

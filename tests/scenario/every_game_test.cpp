@@ -141,9 +141,11 @@ TEST_P(EveryGame, EnteredPlayedRoughlyAndLeftWithHome) {
   std::mt19937 rng(static_cast<unsigned>(c.game * 31 + c.size.size()));
   auto pickX = [&](double lo, double hi) { return std::uniform_real_distribution<double>(lo, hi)(rng); };
   auto pt = [](double x, double y) { return std::to_string(std::lround(x)) + " " + std::to_string(std::lround(y)); };
-  // A point on the game's screen away from the home button's side.
+  // A point on the game's screen away from the home button's side (the left
+  // edge) and from the top-right corner, where the planes keep theirs.
   auto anywhere = [&] {
     double x = pickX(game.left + 230, game.right - 10), y = pickX(game.top + 10, game.bottom - 10);
+    if (x > game.right - 140 && y < game.top + 140) y += 150;
     return pt(x, y);
   };
   auto offScreen = [&] {

@@ -403,10 +403,12 @@ class SudokuInProcess : public cmtest::InProcessApp {
     }
     eng::engine().advance(400);
   }
-  // Re-enters until the puzzle has what `want` asks for; gives up after many tries.
-  bool enterUntil(const std::function<bool()>& want) {
-    for (int k = 0; k < 200; ++k) {
-      enterFromMenu();
+  // Re-enters until the puzzle has what `want` asks for; gives up after `tries`.
+  // The puzzle is there as soon as the game shows, before its tiles have grown in.
+  bool enterUntil(const std::function<bool()>& want, int tries = 200, bool waitForTiles = true) {
+    for (int k = 0; k < tries; ++k) {
+      EXPECT_NO_FATAL_FAILURE(enterGame(8, "sudoku", kEnterMs));
+      if (waitForTiles) eng::engine().advance(kTilesInMs);
       if (want()) return true;
       leave();
     }
@@ -472,7 +474,7 @@ TEST_F(SudokuInProcess, ACellTakesATileWithinFortyUnitsAndAMissFliesHomeAcrossAn
   EXPECT_EQ(eng::lateCallbacks(), 0);
 }
 
-TEST_F(SudokuInProcess, ATileSettlesOnAShownCellWithItsNumberAndEitherOfTwoEqualCells) {
+TEST_F(SudokuInProcess, ATileDroppedOnAShownCellWithItsNumberFliesHomeAndTheSumsWin) {
   // A puzzle where a tile's number also shows in the grid.
   auto shownTwin = [&]() -> std::pair<int, int> {
     const auto& p = game()->puzzle();
@@ -484,21 +486,79 @@ TEST_F(SudokuInProcess, ATileSettlesOnAShownCellWithItsNumberAndEitherOfTwoEqual
   };
   ASSERT_TRUE(enterUntil([&] { return shownTwin().first != 0; }));
   auto [i, c] = shownTwin();
-  auto m = tileCells();
+  const float homeX = tile(i)->x, homeY = tile(i)->y;
+  eng::audio().clearLog();
   dragTileToCell(i, c);
-  EXPECT_EQ(game()->placedCount(), 1) << "counts towards the four";
-  EXPECT_FLOAT_EQ(tile(i)->x, cell(c)->x);
-  // The other three on their hidden cells win, with one hidden cell left empty.
-  eng::engine().advance(100);
-  for (auto [k, kc] : m)
-    if (k != i) {
-      dragTileToCell(k, kc);
-      eng::engine().advance(50);
-    }
+  EXPECT_EQ(game()->placedCount(), 0) << "a shown number is no place for a tile";
+  EXPECT_EQ(played("mp3/wrong5.mp3"), 1);
+  EXPECT_EQ(played("mp3/click6.mp3"), 0);
+  eng::engine().advance(600);
+  EXPECT_FLOAT_EQ(tile(i)->x, homeX) << "back home";
+  EXPECT_FLOAT_EQ(tile(i)->y, homeY);
+  // Every tile dropped on every shown cell that holds its number: none stays.
+  for (int k = 1; k <= 4; ++k)
+    for (int sc : kNumberCells)
+      if (!find(cell(sc), "hidden") &&
+          std::to_string(game()->puzzle().value[static_cast<size_t>(sc - 1)]) == tileNumber(k)) {
+        dragTileToCell(k, sc);
+        eng::engine().advance(600);
+      }
+  EXPECT_EQ(game()->placedCount(), 0);
+  // The four on the hidden cells win.
+  winTurn();
   EXPECT_EQ(game()->placedCount(), 4);
-  eng::engine().advance(400);
   EXPECT_EQ(eng::engine().scenes().overlayName(), "celebration");
   EXPECT_EQ(cm::levelEntry(8), 1);
+}
+
+TEST_F(SudokuInProcess, APuzzleWithASecondFillingThatHoldsTakesItAndIsWon) {
+  // Which tile goes to which hidden cell in a filling other than the drawn one
+  // that makes every row and column hold, tiles that leave their drawn cell
+  // first; empty when the puzzle has none.
+  auto secondFilling = [&]() -> std::vector<std::pair<int, int>> {
+    const auto& p = game()->puzzle();
+    const std::vector<int> hidden = hiddenCells();
+    if (hidden.size() != 4) return {};
+    std::vector<int> order = {1, 2, 3, 4};
+    do {
+      std::array<long, 25> v{};
+      for (int c : kNumberCells) v[static_cast<size_t>(c - 1)] = p.value[static_cast<size_t>(c - 1)];
+      bool moved = false;
+      for (size_t k = 0; k < 4; ++k) {
+        const long n = std::stol(tileNumber(order[k]));
+        moved = moved || n != p.value[static_cast<size_t>(hidden[k] - 1)];
+        v[static_cast<size_t>(hidden[k] - 1)] = n;
+      }
+      if (!moved || !holds(v, p.op == cm::sudoku::Op::Add ? "+" : "x")) continue;
+      std::vector<std::pair<int, int>> out;
+      for (size_t k = 0; k < 4; ++k) out.push_back({order[k], hidden[k]});
+      std::stable_partition(out.begin(), out.end(), [&](const auto& tc) {
+        return std::stol(tileNumber(tc.first)) != p.value[static_cast<size_t>(tc.second - 1)];
+      });
+      return out;
+    } while (std::next_permutation(order.begin(), order.end()));
+    return {};
+  };
+  // About one puzzle in a hundred has one: searched for visit by visit.
+  ASSERT_TRUE(enterUntil([&] { return !secondFilling().empty(); }, 1500, /*waitForTiles=*/false));
+  eng::engine().advance(kTilesInMs);
+  const auto fill = secondFilling();
+  eng::audio().clearLog();
+  int placed = 0;
+  for (auto [i, c] : fill) {
+    dragTileToCell(i, c);
+    EXPECT_EQ(game()->placedCount(), ++placed) << "tile " << tileNumber(i) << " in cell " << c;
+    EXPECT_FLOAT_EQ(tile(i)->x, cell(c)->x);
+    EXPECT_FLOAT_EQ(tile(i)->y, cell(c)->y);
+    eng::engine().advance(50);
+  }
+  EXPECT_EQ(played("mp3/wrong5.mp3"), 0);
+  EXPECT_EQ(played("mp3/click6.mp3"), 4);
+  EXPECT_EQ(played("mp3/confirm2.mp3"), 4);
+  eng::engine().advance(300);
+  EXPECT_EQ(eng::engine().scenes().overlayName(), "celebration");
+  EXPECT_EQ(cm::levelEntry(8), 1);
+  EXPECT_EQ(played("mp3/win4.mp3"), 1);
 }
 
 TEST_F(SudokuInProcess, TwoTilesWithOneNumberFitEitherOfTheirCellsButEachCellTakesOne) {
