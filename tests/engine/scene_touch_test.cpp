@@ -1,6 +1,8 @@
 // Touch dispatch and the scene manager's life cycle, on the engine without a window.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "engine/anim/timer.h"
 #include "engine/core/owner.h"
 #include "engine/display/shapes.h"
@@ -143,6 +145,51 @@ TEST_F(EngineFixture, ButtonActsOnReleaseOverItOnly) {
   engine().touch(TouchPhase::Moved, 600, 300);
   engine().touch(TouchPhase::Moved, 310, 310);
   engine().touch(TouchPhase::Ended, 310, 310);
+  EXPECT_EQ(releases, 1);
+}
+
+TEST_F(EngineFixture, ButtonIgnoresATouchThatBeganElsewhereAndLetsItThrough) {
+  std::vector<std::string> log;
+  auto g = layer()->add(Group::create());
+  // What lies under the button: a catcher of touches over the whole area.
+  touchRect(*g, 480, 360, 960, 720, &log, "below");
+  int presses = 0, releases = 0;
+  ButtonSpec s;
+  s.defaultFile = "missing-image.png";
+  s.overFile = "missing-over.png";
+  s.width = 100;
+  s.height = 60;
+  s.onPress = [&](const std::string&) { ++presses; };
+  s.onRelease = [&](const std::string&) { ++releases; };
+  auto b = ImageButton::create(s);
+  b->setPos(300, 300);
+  g->insert(b);
+
+  // Down beside the button, slid onto it in small steps, lifted on it.
+  engine().touch(TouchPhase::Began, 500, 300);
+  for (float x = 480; x >= 300; x -= 20) {
+    engine().touch(TouchPhase::Moved, x, 300);
+    EXPECT_FALSE(b->pressed()) << "at " << x;
+  }
+  engine().touch(TouchPhase::Ended, 300, 300);
+  EXPECT_EQ(presses, 0);
+  EXPECT_EQ(releases, 0);
+  EXPECT_FALSE(b->pressed());
+  ASSERT_FALSE(log.empty());
+  EXPECT_EQ(log.back(), "below:ended") << "the touch went on to what lies below";
+  EXPECT_EQ(std::count(log.begin(), log.end(), "below:moved"), 10);
+
+  // A second finger that lifts on the button while the first holds it down
+  // leaves it to the first, whose release acts.
+  log.clear();
+  engine().touch(TouchPhase::Began, 300, 300, 1);
+  engine().touch(TouchPhase::Began, 600, 300, 2);
+  engine().touch(TouchPhase::Moved, 310, 300, 2);
+  engine().touch(TouchPhase::Ended, 310, 300, 2);
+  EXPECT_EQ(releases, 0);
+  EXPECT_TRUE(b->pressed());
+  engine().touch(TouchPhase::Ended, 300, 300, 1);
+  EXPECT_EQ(presses, 1);
   EXPECT_EQ(releases, 1);
 }
 
