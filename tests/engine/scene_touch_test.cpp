@@ -293,6 +293,46 @@ TEST_F(SceneFixture, ModalOverlayBlocksTouchesBelowAndIsRebuiltAtEachShowing) {
   EXPECT_EQ(std::count(g_events.begin(), g_events.end(), "a hide will"), 0);
 }
 
+TEST_F(SceneFixture, AModalOverlayThatStartsToFadeOutLetsTheSceneBelowHaveTheTouches) {
+  auto& m = engine().scenes();
+  m.gotoScene("a");
+  std::vector<std::string> log;
+  touchRect(*m.current()->view(), 480, 360, 200, 200, &log, "below");
+  m.showOverlay("over", true, Effect::Fade, 300);
+  // The overlay's own touchable piece, over the scene's: it holds the touches
+  // that begin on it.
+  auto piece = touchRect(*m.overlay()->view(), 480, 360, 100, 100, &log, "overlay");
+  piece->onTouch = [&log, p = piece.get()](const TouchEvent& e) {
+    log.push_back(std::string("overlay:") + phaseName(e.phase));
+    if (e.phase == TouchPhase::Began) engine().touches().setFocus(p, e.id);
+    return true;
+  };
+  engine().advance(350);
+  engine().touch(TouchPhase::Began, 480, 360);
+  engine().touch(TouchPhase::Ended, 480, 360);
+  engine().touch(TouchPhase::Began, 400, 300);
+  engine().touch(TouchPhase::Ended, 400, 300);
+  EXPECT_EQ(log, (std::vector<std::string>{"overlay:began", "overlay:ended"})) << "modal at rest";
+  // A finger holds the overlay's piece as the fade out begins.
+  engine().touch(TouchPhase::Began, 480, 360, 3);
+  log.clear();
+  m.hideOverlay(Effect::Fade, 1000);
+  // From the first moment of the fade to its last, the scene below answers.
+  for (double wait : {300.0, 600.0, 200.0}) {
+    engine().touch(TouchPhase::Began, 480, 360);
+    engine().touch(TouchPhase::Ended, 480, 360);
+    engine().advance(wait);
+  }
+  EXPECT_EQ(log, (std::vector<std::string>{"below:began", "below:ended", "below:began", "below:ended", "below:began",
+                                           "below:ended"}));
+  EXPECT_EQ(m.overlayName(), "");
+  // The finger that held the overlay's piece lifts: the leaving overlay hears nothing.
+  engine().touch(TouchPhase::Ended, 480, 360, 3);
+  EXPECT_EQ(std::count(log.begin(), log.end(), "overlay:ended"), 0);
+  engine().advance(500);
+  EXPECT_EQ(engine().overlayLayer()->numChildren(), 0u);
+}
+
 TEST_F(SceneFixture, NonModalOverlayLetsTouchesThrough) {
   auto& m = engine().scenes();
   m.gotoScene("a");
