@@ -549,17 +549,25 @@ void IntroScene::show(eng::Phase phase) {
     eng::tweenTo(scroll_, {.time = 1030, .transition = Ease::OutQuad, .props = {{Prop::Y, -kSlide}}});
   }
   buildTitle();
-  if (g.MusicOn) {
-    music_ = eng::audio().loadStream("mp3/musicintro.mp3");
-    eng::audio().play(music_, {.loops = 4});
-  }
-  if (g.SoundOn) {
-    ambience_ = eng::audio().loadStream("mp3/ambiente.mp3");
-    eng::audio().play(ambience_, {.loops = 5});
-  }
+  musicChannel_ = ambienceChannel_ = 0;
+  playMenuSound();
   g.MainMenu = true;
   frame_ = eng::addFrameListener([this](double ms) { step(ms); });
   showBands(false);
+}
+
+void IntroScene::playMenuSound() {
+  const Globals& g = G();
+  eng::Audio& a = eng::audio();
+  // Music five times in a row, the ambience six.
+  if (g.MusicOn && !a.isPlaying(musicChannel_, music_)) {
+    music_ = a.loadStream("mp3/musicintro.mp3");
+    musicChannel_ = a.play(music_, {.loops = 4});
+  }
+  if (g.SoundOn && !a.isPlaying(ambienceChannel_, ambience_)) {
+    ambience_ = a.loadStream("mp3/ambiente.mp3");
+    ambienceChannel_ = a.play(ambience_, {.loops = 5});
+  }
 }
 
 void IntroScene::hide(eng::Phase phase) {
