@@ -33,6 +33,9 @@ class IntroScene : public eng::Scene {
   // its start unless it is playing: when the menu is shown, and when a switch
   // of the options over it turns sound or music back on.
   void playMenuSound();
+  // The progress changed under the menu (a reset from the grown-ups' page):
+  // the open games and each button's lock and stars follow it at once.
+  void showProgress();
 
  private:
   struct Butterfly {
