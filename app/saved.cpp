@@ -385,4 +385,17 @@ bool setLevelEntry(int k, int value) {
   return true;
 }
 
+namespace {
+std::function<void()>& gameTablesReset() {
+  static std::function<void()> reset;
+  return reset;
+}
+}  // namespace
+
+void setGameTablesReset(std::function<void()> reset) { gameTablesReset() = std::move(reset); }
+
+void resetGameTables() {
+  if (gameTablesReset()) gameTablesReset()();
+}
+
 }  // namespace cm

@@ -29,6 +29,7 @@
 // - Both arrays are padded to 16 entries with their defaults; extra entries
 //   beyond 16 are kept (and repaired like the others).
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -74,6 +75,12 @@ void loadSettings();
 void loadProgress();
 // Both, in that order, as start-up does.
 void loadSavedTables();
+
+// What a reset of the progress clears beyond the progress and the journal: the
+// games' own saved tables (the 2048 best score). The app sets it once at
+// start-up; a reset calls it.
+void setGameTablesReset(std::function<void()> reset);
+void resetGameTables();
 
 // Save the whole table from the globals. False when it could not be written
 // (or was held back, see above).

@@ -2,6 +2,7 @@
 // factories. A scene that is not registered does not exist yet: asking for it
 // logs "scene missing" and changes nothing.
 #include "app/game_table.h"
+#include "app/saved.h"
 #include "app/shell.h"
 #include "classes/calculator_scene.h"
 #include "games/registry.h"
@@ -25,6 +26,7 @@ void registerScenes() {
   m.registerScene(GrownUpsScene::kName, [] { return std::make_unique<GrownUpsScene>(); });
   for (const GameRow& r : gameTable())
     if (auto f = gameSceneFactory(r.scene)) m.registerScene(r.scene, std::move(f));
+  setGameTablesReset(clearGameTables);
 }
 
 std::vector<std::string> firstScenePictures() { return BrivelmScene::firstPictures(); }

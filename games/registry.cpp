@@ -56,4 +56,6 @@ bool gameBuilt(int number) {
   return r && static_cast<bool>(gameSceneFactory(r->scene));
 }
 
+void clearGameTables() { Scene2048::clearBestScore(); }
+
 }  // namespace cm

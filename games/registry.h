@@ -14,5 +14,8 @@ using SceneFactory = std::function<std::unique_ptr<eng::Scene>()>;
 SceneFactory gameSceneFactory(const std::string& scene);
 // Whether game n (1..12) has a scene to enter.
 bool gameBuilt(int number);
+// Clears what the games save of their own (the 2048 best score), for a reset
+// of the progress.
+void clearGameTables();
 
 }  // namespace cm

@@ -4,6 +4,8 @@
 #include <array>
 #include <cmath>
 #include <cstdio>
+#include <string>
+#include <vector>
 
 #include "app/game_table.h"
 #include "app/globals.h"
@@ -14,6 +16,7 @@
 #include "engine/core/log.h"
 #include "engine/platform/engine.h"
 #include "engine/ui/button.h"
+#include "scenes/intro.h"
 #include "scenes/options.h"
 
 namespace cm {
@@ -26,22 +29,22 @@ constexpr size_t kTexts = static_cast<size_t>(T::Count);
 // In the options' language order: es, en, fr, it, pt, ru, de.
 const std::array<std::array<std::string, kTexts>, 7> kWords = {{
     {"PARA LOS PADRES", "Turnos ganados", "Respuestas correctas", "Minutos al día", "Lo más difícil", "7 días",
-     "total", "Borrar progreso", "¿Borrar todas las estrellas y el diario?\nLos ajustes se mantienen.", "Sí, borrar",
+     "total", "Borrar progreso", "¿Borrar las estrellas y los candados, el diario\ny el récord de 2048?\nLos ajustes se mantienen.", "Sí, borrar",
      "No", "PADRES"},
     {"FOR GROWN-UPS", "Turns won", "Right answers", "Minutes a day", "Hardest sums", "7 days", "total",
-     "Reset progress", "Clear all stars and the journal?\nThe settings stay.", "Yes, clear", "No", "PARENTS"},
+     "Reset progress", "Clear the stars and locks, the journal\nand the 2048 best score?\nThe settings stay.", "Yes, clear", "No", "PARENTS"},
     {"POUR LES PARENTS", "Manches gagnées", "Bonnes réponses", "Minutes par jour", "Le plus dur", "7 jours", "total",
-     "Effacer la progression", "Effacer toutes les étoiles et le journal ?\nLes réglages restent.", "Oui, effacer",
+     "Effacer la progression", "Effacer les étoiles et les cadenas, le journal\net le record du 2048 ?\nLes réglages restent.", "Oui, effacer",
      "Non", "PARENTS"},
     {"PER I GENITORI", "Turni vinti", "Risposte giuste", "Minuti al giorno", "Più difficile", "7 giorni", "totale",
-     "Azzera i progressi", "Cancellare tutte le stelle e il diario?\nLe impostazioni restano.", "Sì, cancella", "No",
+     "Azzera i progressi", "Cancellare stelle e lucchetti, il diario\ne il record del 2048?\nLe impostazioni restano.", "Sì, cancella", "No",
      "GENITORI"},
     {"PARA OS PAIS", "Rodadas ganhas", "Respostas certas", "Minutos por dia", "Mais difícil", "7 dias", "total",
-     "Apagar progresso", "Apagar todas as estrelas e o diário?\nAs definições ficam.", "Sim, apagar", "Não", "PAIS"},
+     "Apagar progresso", "Apagar as estrelas e os cadeados, o diário\ne o recorde do 2048?\nAs definições ficam.", "Sim, apagar", "Não", "PAIS"},
     {"ДЛЯ РОДИТЕЛЕЙ", "Пройдено раундов", "Правильные ответы", "Минут в день", "Сложнее всего", "7 дней", "всего",
-     "Сбросить прогресс", "Стереть все звёзды и дневник?\nНастройки сохранятся.", "Да, стереть", "Нет", "РОДИТЕЛЯМ"},
+     "Сбросить прогресс", "Стереть звёзды и замки, дневник\nи рекорд в 2048?\nНастройки сохранятся.", "Да, стереть", "Нет", "РОДИТЕЛЯМ"},
     {"FÜR ELTERN", "Gewonnene Runden", "Richtige Antworten", "Minuten pro Tag", "Am schwersten", "7 Tage", "gesamt",
-     "Fortschritt löschen", "Alle Sterne und das Tagebuch löschen?\nDie Einstellungen bleiben.", "Ja, löschen", "Nein",
+     "Fortschritt löschen", "Sterne und Schlösser, das Tagebuch\nund den 2048-Rekord löschen?\nDie Einstellungen bleiben.", "Ja, löschen", "Nein",
      "ELTERN"},
 }};
 
@@ -114,11 +117,14 @@ std::string hardestLabel(const std::string& kindKey) {
 void resetProgress() {
   Globals& g = G();
   g.TablaLEADER = defaultProgress();
-  g.lastlevelOpen = 4;
   g.CompletaNivel = g.DesbloqueoNivel = false;
   saveProgress();
   clearJournal();
+  resetGameTables();
   eng::log("progress reset by a grown-up");
+  // The open games as on a fresh install; the menu below shows them at once.
+  if (auto* menu = dynamic_cast<IntroScene*>(eng::engine().scenes().current())) menu->showProgress();
+  else g.lastlevelOpen = computeLastLevelOpen();
 }
 
 void GrownUpsScene::create(eng::Group& view) {
@@ -270,10 +276,23 @@ void GrownUpsScene::askReset() {
   box->stroke = eng::Color::rgb(0xf7a531);
   box->strokeWidth = 8;
   confirm_->insert(box);
+  // The question over its lines, then, softer, what stays.
+  std::vector<std::string> lines;
   const std::string& q = grownUpsText(lang_, T::Question);
-  const size_t nl = q.find('\n');
-  text(*confirm_, q.substr(0, nl), cx, cy - 78, 28, kInk, "question", 560);
-  if (nl != std::string::npos) text(*confirm_, q.substr(nl + 1), cx, cy - 36, 24, kSoftInk, "question2", 560);
+  for (size_t from = 0;;) {
+    const size_t nl = q.find('\n', from);
+    lines.push_back(q.substr(from, nl == std::string::npos ? std::string::npos : nl - from));
+    if (nl == std::string::npos) break;
+    from = nl + 1;
+  }
+  float y = cy - 100;
+  for (size_t i = 0; i < lines.size(); ++i) {
+    const bool last = i + 1 == lines.size() && lines.size() > 1;
+    if (last) y += 4;
+    text(*confirm_, lines[i], cx, y, last ? 24 : 28, last ? kSoftInk : kInk,
+         i == 0 ? std::string("question") : "question" + std::to_string(i + 1), 560);
+    y += 36;
+  }
   auto button = [&](const std::string& file, const std::string& pressed, T label, float x, const char* name,
                     bool yes) {
     auto b = eng::ImageButton::create({.defaultFile = file,

@@ -4,7 +4,7 @@
 // parental gate. Per game: its picture with its stars, turns won, the share of
 // right answers and the minutes played per day over the last seven days, and
 // the sums that were hardest. A reset, behind a second question, clears the
-// stars, the locks and the journal and keeps the settings.
+// stars, the locks, the journal and the 2048 best score and keeps the settings.
 #include <memory>
 #include <string>
 
@@ -23,8 +23,9 @@ const std::string& grownUpsText(int lang, GrownUpsText which);
 // its sign and its range ("− 21-30").
 std::string hardestLabel(const std::string& kindKey);
 
-// Clears the stars and locks back to a fresh install and empties the journal;
-// the settings stay as they are.
+// Clears the stars and locks back to a fresh install, empties the journal and
+// clears the 2048 best score; the settings stay as they are. The menu below
+// shows the fresh stars and locks at once.
 void resetProgress();
 
 class GrownUpsScene : public eng::Scene {

@@ -340,26 +340,35 @@ void IntroScene::buildScenery(eng::Group& scroll) {
     for (int k = 1; k <= 3; ++k) toys_.push_back(eng::audio().loadSound("mp3/toys" + num(k) + ".mp3"));
 }
 
+namespace {
+// Which of a game button's pictures show: its lock or its picture, and its stars.
+void showButtonState(eng::Group& b, int i) {
+  const int open = G().lastlevelOpen, stars = levelEntry(i);
+  for (auto& c : b.children()) {
+    if (c->name == "lock") c->isVisible = i > open;
+    else if (c->name == "level") c->isVisible = i <= open;
+    else if (c->name.size() == 5 && c->name.rfind("star", 0) == 0) c->isVisible = stars >= c->name[4] - '0';
+  }
+}
+}  // namespace
+
 void IntroScene::buildButtons(eng::Group& scroll) {
   Globals& g = G();
   for (int i = 1; i <= g.nTotJuegos; ++i) {
     auto b = eng::Group::create();
     b->name = "game" + num(i);
     auto lock = eng::Image::create("levels/lock" + num(i) + ".png");
-    lock->isVisible = i > g.lastlevelOpen;
     lock->name = "lock";
     b->insert(lock);
     auto pic = eng::Image::create(gamePicture(i));
-    pic->isVisible = i <= g.lastlevelOpen;
     pic->name = "level";
     b->insert(pic);
-    int stars = levelEntry(i);
     for (int k = 1; k <= 3; ++k) {
       auto star = eng::Image::create("levels/star" + num(k) + ".png");
-      star->isVisible = stars >= k;
       star->name = "star" + num(k);
       b->insert(star);
     }
+    showButtonState(*b, i);
     double angle = i / 4.0;
     b->x = g.ANCHO / 2 - 440 * std::cos(angle);
     b->y = static_cast<float>(900 - 340 * std::sin(angle));
@@ -549,17 +558,30 @@ void IntroScene::show(eng::Phase phase) {
     eng::tweenTo(scroll_, {.time = 1030, .transition = Ease::OutQuad, .props = {{Prop::Y, -kSlide}}});
   }
   buildTitle();
-  if (g.MusicOn) {
-    music_ = eng::audio().loadStream("mp3/musicintro.mp3");
-    eng::audio().play(music_, {.loops = 4});
-  }
-  if (g.SoundOn) {
-    ambience_ = eng::audio().loadStream("mp3/ambiente.mp3");
-    eng::audio().play(ambience_, {.loops = 5});
-  }
+  musicChannel_ = ambienceChannel_ = 0;
+  playMenuSound();
   g.MainMenu = true;
   frame_ = eng::addFrameListener([this](double ms) { step(ms); });
   showBands(false);
+}
+
+void IntroScene::showProgress() {
+  G().lastlevelOpen = computeLastLevelOpen();
+  for (size_t i = 0; i < buttons_.size(); ++i) showButtonState(*buttons_[i], static_cast<int>(i) + 1);
+}
+
+void IntroScene::playMenuSound() {
+  const Globals& g = G();
+  eng::Audio& a = eng::audio();
+  // Music five times in a row, the ambience six.
+  if (g.MusicOn && !a.isPlaying(musicChannel_, music_)) {
+    music_ = a.loadStream("mp3/musicintro.mp3");
+    musicChannel_ = a.play(music_, {.loops = 4});
+  }
+  if (g.SoundOn && !a.isPlaying(ambienceChannel_, ambience_)) {
+    ambience_ = a.loadStream("mp3/ambiente.mp3");
+    ambienceChannel_ = a.play(ambience_, {.loops = 5});
+  }
 }
 
 void IntroScene::hide(eng::Phase phase) {

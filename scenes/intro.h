@@ -29,6 +29,13 @@ class IntroScene : public eng::Scene {
   void show(eng::Phase phase) override;
   void hide(eng::Phase phase) override;
   void destroy() override;
+  // The menu's music (while MusicOn) and ambience (while SoundOn), each from
+  // its start unless it is playing: when the menu is shown, and when a switch
+  // of the options over it turns sound or music back on.
+  void playMenuSound();
+  // The progress changed under the menu (a reset from the grown-ups' page):
+  // the open games and each button's lock and stars follow it at once.
+  void showProgress();
 
  private:
   struct Butterfly {
@@ -64,6 +71,7 @@ class IntroScene : public eng::Scene {
   std::shared_ptr<eng::Image> glow_, train_;
   std::vector<eng::SoundPtr> toys_, positives_;
   eng::SoundPtr planeSound_, music_, ambience_;
+  int musicChannel_ = 0, ambienceChannel_ = 0;  // where they play (0: not started)
   eng::TimerHandle planeTimer_;
   eng::ListenerHandle frame_;
 };

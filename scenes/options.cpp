@@ -19,6 +19,7 @@
 #include "engine/ui/button.h"
 #include "engine/ui/switch.h"
 #include "scenes/grownups.h"
+#include "scenes/intro.h"
 #include "scenes/parental_gate.h"
 
 namespace cm {
@@ -290,6 +291,7 @@ void OptionsScene::soundSwitched(bool wasOn) {
   g.TablaSettings["SoundOn"] = on;
   g.SoundOn = on;
   saveSettings();
+  if (on) menuSoundBack();
 }
 
 void OptionsScene::musicSwitched(bool wasOn) {
@@ -301,6 +303,13 @@ void OptionsScene::musicSwitched(bool wasOn) {
   g.TablaSettings["MusicOn"] = on;
   g.MusicOn = on;
   saveSettings();
+  if (on) menuSoundBack();
+}
+
+// Switching off stopped every sound; the menu below plays its own again as
+// the switches now allow.
+void OptionsScene::menuSoundBack() {
+  if (auto* menu = dynamic_cast<IntroScene*>(eng::engine().scenes().current())) menu->playMenuSound();
 }
 
 void OptionsScene::rateReleased() {

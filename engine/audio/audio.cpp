@@ -197,6 +197,10 @@ bool Audio::isPaused(int ch) const { return isActive(ch) && chans_[ch].paused; }
 
 bool Audio::isActive(int ch) const { return ch > 0 && ch < kChannels && chans_[ch].active; }
 
+bool Audio::isPlaying(int ch, const SoundPtr& s) const {
+  return s && ch > 0 && ch < kChannels && chans_[ch].active && chans_[ch].sound == s;
+}
+
 void Audio::setVolume(float v, int ch) {
   if (device_) Mix_Volume(ch > 0 ? ch : -1, static_cast<int>(v * MIX_MAX_VOLUME));
 }

@@ -46,6 +46,8 @@ class Audio {
   void resume(int channel);
   bool isPaused(int channel) const;
   bool isActive(int channel) const;
+  // Whether that channel is playing that very sound (a channel is reused once it is free).
+  bool isPlaying(int channel, const SoundPtr& s) const;
   void setVolume(float v, int channel = 0);
   // Called every tick by the engine with the current time.
   void update(double nowMs);

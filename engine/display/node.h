@@ -76,6 +76,8 @@ class Node : public std::enable_shared_from_this<Node> {
   bool isVisible = true;
   // Hit tests ignore an invisible (isVisible false or alpha 0) node unless this is set.
   bool isHitTestable = false;
+  // Hit tests pass over this node and everything under it (an overlay on its way out).
+  bool passesTouches = false;
   Color tint{1, 1, 1, 1};
   Blend blend = Blend::Normal;
   Fade fade = Fade::Plain;  // pictures (images, sprites) with normal blending

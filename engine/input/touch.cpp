@@ -55,6 +55,7 @@ bool TouchDispatcher::deliver(Node& n, TouchEvent& ev) {
 }
 
 bool TouchDispatcher::hit(Node& n, TouchEvent& ev) {
+  if (n.passesTouches) return false;
   if (!n.isVisible && !n.isHitTestable) return false;
   if (n.alpha <= 0 && !n.isHitTestable) return false;
   if (auto* g = dynamic_cast<Group*>(&n)) {

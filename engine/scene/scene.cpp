@@ -100,7 +100,8 @@ void SceneManager::finishTransitions() {
 // Runs a transition on the engine's clock, then calls done. The out view (may be
 // null) leaves during the first half, the in view (may be null) arrives during the
 // second half; CrossFade runs both at once.
-void SceneManager::runTransition(Scene* out, Scene* in, Effect e, double ms, std::function<void()> done) {
+void SceneManager::runTransition(Scene* out, Scene* in, Effect e, double ms, std::function<void()> done,
+                                 bool blocks) {
   GroupPtr ov = out ? out->viewPtr() : nullptr;
   GroupPtr iv = in ? in->viewPtr() : nullptr;
   if (e == Effect::None || ms <= 0) {
@@ -108,7 +109,7 @@ void SceneManager::runTransition(Scene* out, Scene* in, Effect e, double ms, std
     return;
   }
   ++transitions_;
-  if (onBlock) onBlock(true);
+  if (blocks && ++blocking_ == 1 && onBlock) onBlock(true);
   bool both = out && in;
   double outMs = e == Effect::CrossFade || !both ? ms : ms / 2;
   double inMs = e == Effect::CrossFade || !both ? ms : ms / 2;
@@ -133,7 +134,7 @@ void SceneManager::runTransition(Scene* out, Scene* in, Effect e, double ms, std
   // The leaving view stays as it was left: it is drawn from one picture.
   if (ov) ov->frozen = true;
   auto finished = std::make_shared<bool>(false);
-  auto finish = [this, ov, iv, done, finished]() {
+  auto finish = [this, ov, iv, done, finished, blocks]() {
     if (*finished) return;
     *finished = true;
     if (ov) {
@@ -146,7 +147,7 @@ void SceneManager::runTransition(Scene* out, Scene* in, Effect e, double ms, std
       iv->overBlack = false;
     }
     --transitions_;
-    if (transitions_ == 0 && onBlock) onBlock(false);
+    if (blocks && --blocking_ == 0 && onBlock) onBlock(false);
     done();
   };
   int id = nextTransition_++;
@@ -304,17 +305,29 @@ void SceneManager::hideOverlay(Effect effect, double ms) {
   Scene* o = overlay_;
   if (!o) return;
   overlay_ = nullptr;
+  // On its way out the overlay is no longer modal: its blocker and its own
+  // pieces take no touches, and a touch one of them held goes back to the
+  // dispatcher, so what lies below answers during the fade.
+  if (o->view_) {
+    Node* top = o->view_.get();
+    if (o->view_->parent() && o->view_->parent() != overlayLayer_.get()) top = o->view_->parent();
+    top->passesTouches = true;
+  }
+  if (engine().initialized()) engine().touches().releaseOwnedBy(o->name());
   {
     OwnerScope scope(o->name());
     o->hide(Phase::Will);
   }
-  runTransition(o, nullptr, effect, ms, [this, o]() {
-    {
-      OwnerScope scope(o->name());
-      o->hide(Phase::Did);
-    }
-    dropView(o);
-  });
+  runTransition(
+      o, nullptr, effect, ms,
+      [this, o]() {
+        {
+          OwnerScope scope(o->name());
+          o->hide(Phase::Did);
+        }
+        dropView(o);
+      },
+      false);
 }
 
 void SceneManager::reset() {

@@ -4,7 +4,9 @@
 // recycled on every change of scene: the view (the scene's root group) is
 // destroyed and rebuilt at the next entry, while the scene object and its
 // members live for the whole run. Overlays are scenes shown over the current
-// one; a modal overlay blocks touches to what lies below.
+// one; a modal overlay blocks touches to what lies below while it is up. Once
+// it starts to leave, it takes no touches and lets them through: what lies
+// below answers from the first frame of its fade.
 #include <functional>
 #include <map>
 #include <memory>
@@ -119,7 +121,8 @@ class SceneManager {
   Scene* obtain(const std::string& name);
   void buildView(Scene* s, Group& layer);
   void dropView(Scene* s);
-  void runTransition(Scene* out, Scene* in, Effect e, double ms, std::function<void()> done);
+  // blocks: touches are dropped while it runs (every change but an overlay leaving).
+  void runTransition(Scene* out, Scene* in, Effect e, double ms, std::function<void()> done, bool blocks = true);
   std::map<std::string, Factory> factories_;
   std::map<std::string, std::unique_ptr<Scene>> scenes_;
   GroupPtr scenesLayer_, overlayLayer_;
@@ -127,6 +130,7 @@ class SceneManager {
   Scene* current_ = nullptr;
   Scene* overlay_ = nullptr;
   int transitions_ = 0;
+  int blocking_ = 0;  // running transitions that drop touches
   std::vector<Veil> veils_;
   std::vector<std::weak_ptr<Node>> veilsHeld_;  // veils_'s nodes, to tell a new node at an old address
   unsigned nextVeilId_ = 1;

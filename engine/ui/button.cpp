@@ -61,10 +61,13 @@ void ImageButton::showPressed(bool p) {
 bool ImageButton::handle(const TouchEvent& ev) {
   if (!enabled_) return true;
   auto keep = shared_from_this();
+  // Only the touch that began here moves, presses or releases the button.
+  if (ev.phase != TouchPhase::Began && touch_ != ev.id) return false;
   Bounds b = up_ ? up_->contentBounds() : contentBounds();
   bool inside = b.contains(ev.x, ev.y);
   switch (ev.phase) {
     case TouchPhase::Began:
+      touch_ = ev.id;
       if (g_dispatcher) g_dispatcher->setFocus(this, ev.id);
       showPressed(true);
       if (spec_.onPress) spec_.onPress(spec_.id);
@@ -74,12 +77,14 @@ bool ImageButton::handle(const TouchEvent& ev) {
       return true;
     case TouchPhase::Ended: {
       bool was = pressed_;
+      touch_.reset();
       showPressed(false);
       if (g_dispatcher) g_dispatcher->setFocus(nullptr, ev.id);
       if (was && inside && spec_.onRelease) spec_.onRelease(spec_.id);
       return true;
     }
     case TouchPhase::Cancelled:
+      touch_.reset();
       showPressed(false);
       if (g_dispatcher) g_dispatcher->setFocus(nullptr, ev.id);
       return true;

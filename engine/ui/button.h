@@ -1,7 +1,9 @@
 #pragma once
 // Image button: a default image, a pressed image shown while the finger is on it,
 // an optional label. It acts on release: onRelease runs when a touch that began on
-// the button ends over it.
+// the button ends over it. A touch that began elsewhere and passes over the
+// button or ends on it is not the button's: it neither presses nor releases it,
+// and goes on to whatever lies below.
 #include <functional>
 #include <optional>
 #include <string>
@@ -47,6 +49,7 @@ class ImageButton : public Group {
   std::shared_ptr<Image> up_, over_;
   std::shared_ptr<Text> label_;
   bool pressed_ = false, enabled_ = true;
+  std::optional<int> touch_;  // the touch that began on the button, while it lasts
 };
 
 // The touch dispatcher the controls use to take focus (set by the engine).

@@ -90,6 +90,17 @@ eng::Color colour(g2048::Rgb c) { return dk::rgb255(c.r, c.g, c.b); }
 
 Scene2048::Scene2048() : GameScene(makeValues()) { best_.load(); }
 
+void Scene2048::clearBestScore() {
+  // The scene object lives for the run once made, holding the best score it loaded.
+  if (auto* live = dynamic_cast<Scene2048*>(eng::engine().scenes().find(kScene))) {
+    live->best_.clear();
+    return;
+  }
+  g2048::BestScore saved;
+  saved.load();
+  saved.clear();
+}
+
 // ------------------------------------------------------------ the screen
 
 void Scene2048::buildBackdrop(eng::Group& view) {

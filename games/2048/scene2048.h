@@ -30,6 +30,9 @@ class Scene2048 : public GameScene {
   const g2048::BestScore& bestScore() const { return best_; }
   // For tests: lays out a prepared board in place of the current tiles.
   void setBoard(const g2048::Board& b);
+  // Clears the saved best score, and the one this run holds once the game has
+  // been entered (a reset of the progress).
+  static void clearBestScore();
   // The move a swipe in that direction makes; false when nothing changed.
   bool swipe(g2048::Dir d);
 

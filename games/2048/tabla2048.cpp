@@ -138,4 +138,10 @@ bool BestScore::offer(std::int64_t score) {
   return true;
 }
 
+void BestScore::clear() {
+  best_ = 0;
+  table_["record"][0] = 0;
+  if (!held_ && cm::saveTable(kTable, table_)) ++saves_;
+}
+
 }  // namespace cm::g2048

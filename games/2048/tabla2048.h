@@ -45,6 +45,8 @@ class BestScore {
   // A score above the best becomes the best and the table is saved. True
   // when the best changed (whether or not the file could be written).
   bool offer(std::int64_t score);
+  // No best score any more (a grown-up reset the progress): 0, saved at once.
+  void clear();
   // The file was present but unreadable: saves are held back in this run.
   bool held() const { return held_; }
   int saves() const { return saves_; }

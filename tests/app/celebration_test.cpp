@@ -509,20 +509,28 @@ TEST_F(CelebrationTest, WithSoundOffOnlyTheParticlePopsSound) {
   EXPECT_EQ(lines[0].rfind("played mp3/balloon_explota.mp3", 0), 0u) << lines[0];
 }
 
-TEST_F(CelebrationTest, TheGameBeneathGetsNoTouchWhileTheOverlayIsUp) {
+TEST_F(CelebrationTest, TheGameBeneathGetsNoTouchWhileTheOverlayIsUpAndEveryTouchOnceItFades) {
   for (int effect : {2, 6}) {
     g_baseTouches = 0;
     showCelebration(effect);
-    for (double t : {100.0, 1000.0, 3000.0, 6200.0, 6800.0}) {
+    for (double t : {100.0, 1000.0, 3000.0, 6200.0}) {
       at(t);
       tap(20, 20);
       tap(900, 700);
       tap(-150, 360);
     }
     EXPECT_EQ(g_baseTouches, 0) << "effect " << effect;
+    // Its fade out runs from 6300 to 7300 ms: the game answers from its start.
+    at(6320);
+    tap(20, 20);
+    at(6800);
+    tap(700, 300);
+    at(7250);
+    tap(-150, 360);
+    EXPECT_EQ(g_baseTouches, 3) << "effect " << effect;
     at(7400);
     tap(20, 20);
-    EXPECT_EQ(g_baseTouches, 1) << "the game is touchable again";
+    EXPECT_EQ(g_baseTouches, 4) << "the game is touchable again";
   }
 }
 

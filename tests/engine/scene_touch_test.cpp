@@ -1,6 +1,8 @@
 // Touch dispatch and the scene manager's life cycle, on the engine without a window.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "engine/anim/timer.h"
 #include "engine/core/owner.h"
 #include "engine/display/shapes.h"
@@ -146,6 +148,51 @@ TEST_F(EngineFixture, ButtonActsOnReleaseOverItOnly) {
   EXPECT_EQ(releases, 1);
 }
 
+TEST_F(EngineFixture, ButtonIgnoresATouchThatBeganElsewhereAndLetsItThrough) {
+  std::vector<std::string> log;
+  auto g = layer()->add(Group::create());
+  // What lies under the button: a catcher of touches over the whole area.
+  touchRect(*g, 480, 360, 960, 720, &log, "below");
+  int presses = 0, releases = 0;
+  ButtonSpec s;
+  s.defaultFile = "missing-image.png";
+  s.overFile = "missing-over.png";
+  s.width = 100;
+  s.height = 60;
+  s.onPress = [&](const std::string&) { ++presses; };
+  s.onRelease = [&](const std::string&) { ++releases; };
+  auto b = ImageButton::create(s);
+  b->setPos(300, 300);
+  g->insert(b);
+
+  // Down beside the button, slid onto it in small steps, lifted on it.
+  engine().touch(TouchPhase::Began, 500, 300);
+  for (float x = 480; x >= 300; x -= 20) {
+    engine().touch(TouchPhase::Moved, x, 300);
+    EXPECT_FALSE(b->pressed()) << "at " << x;
+  }
+  engine().touch(TouchPhase::Ended, 300, 300);
+  EXPECT_EQ(presses, 0);
+  EXPECT_EQ(releases, 0);
+  EXPECT_FALSE(b->pressed());
+  ASSERT_FALSE(log.empty());
+  EXPECT_EQ(log.back(), "below:ended") << "the touch went on to what lies below";
+  EXPECT_EQ(std::count(log.begin(), log.end(), "below:moved"), 10);
+
+  // A second finger that lifts on the button while the first holds it down
+  // leaves it to the first, whose release acts.
+  log.clear();
+  engine().touch(TouchPhase::Began, 300, 300, 1);
+  engine().touch(TouchPhase::Began, 600, 300, 2);
+  engine().touch(TouchPhase::Moved, 310, 300, 2);
+  engine().touch(TouchPhase::Ended, 310, 300, 2);
+  EXPECT_EQ(releases, 0);
+  EXPECT_TRUE(b->pressed());
+  engine().touch(TouchPhase::Ended, 300, 300, 1);
+  EXPECT_EQ(presses, 1);
+  EXPECT_EQ(releases, 1);
+}
+
 // ---- scenes ----
 
 std::vector<std::string> g_events;
@@ -244,6 +291,46 @@ TEST_F(SceneFixture, ModalOverlayBlocksTouchesBelowAndIsRebuiltAtEachShowing) {
   EXPECT_EQ(below, 1);
   // The scene below was never hidden.
   EXPECT_EQ(std::count(g_events.begin(), g_events.end(), "a hide will"), 0);
+}
+
+TEST_F(SceneFixture, AModalOverlayThatStartsToFadeOutLetsTheSceneBelowHaveTheTouches) {
+  auto& m = engine().scenes();
+  m.gotoScene("a");
+  std::vector<std::string> log;
+  touchRect(*m.current()->view(), 480, 360, 200, 200, &log, "below");
+  m.showOverlay("over", true, Effect::Fade, 300);
+  // The overlay's own touchable piece, over the scene's: it holds the touches
+  // that begin on it.
+  auto piece = touchRect(*m.overlay()->view(), 480, 360, 100, 100, &log, "overlay");
+  piece->onTouch = [&log, p = piece.get()](const TouchEvent& e) {
+    log.push_back(std::string("overlay:") + phaseName(e.phase));
+    if (e.phase == TouchPhase::Began) engine().touches().setFocus(p, e.id);
+    return true;
+  };
+  engine().advance(350);
+  engine().touch(TouchPhase::Began, 480, 360);
+  engine().touch(TouchPhase::Ended, 480, 360);
+  engine().touch(TouchPhase::Began, 400, 300);
+  engine().touch(TouchPhase::Ended, 400, 300);
+  EXPECT_EQ(log, (std::vector<std::string>{"overlay:began", "overlay:ended"})) << "modal at rest";
+  // A finger holds the overlay's piece as the fade out begins.
+  engine().touch(TouchPhase::Began, 480, 360, 3);
+  log.clear();
+  m.hideOverlay(Effect::Fade, 1000);
+  // From the first moment of the fade to its last, the scene below answers.
+  for (double wait : {300.0, 600.0, 200.0}) {
+    engine().touch(TouchPhase::Began, 480, 360);
+    engine().touch(TouchPhase::Ended, 480, 360);
+    engine().advance(wait);
+  }
+  EXPECT_EQ(log, (std::vector<std::string>{"below:began", "below:ended", "below:began", "below:ended", "below:began",
+                                           "below:ended"}));
+  EXPECT_EQ(m.overlayName(), "");
+  // The finger that held the overlay's piece lifts: the leaving overlay hears nothing.
+  engine().touch(TouchPhase::Ended, 480, 360, 3);
+  EXPECT_EQ(std::count(log.begin(), log.end(), "overlay:ended"), 0);
+  engine().advance(500);
+  EXPECT_EQ(engine().overlayLayer()->numChildren(), 0u);
 }
 
 TEST_F(SceneFixture, NonModalOverlayLetsTouchesThrough) {

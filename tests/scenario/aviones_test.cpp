@@ -399,6 +399,26 @@ TEST_F(AvionesInProcess, SoundOffPlaysTheMusicButNoEffectsNorTheDrone) {
     EXPECT_EQ(played(e), 0) << e;
 }
 
+TEST_F(AvionesInProcess, HomeWorksFromTheFirstMomentTheWinsOverlayFadesOut) {
+  useRealCelebration();
+  enter();
+  for (int guard = 0; guard < 60 && game()->score() < 12; ++guard) flyInto(true);
+  ASSERT_EQ(game()->score(), 12);
+  eng::engine().advance(1600);
+  ASSERT_EQ(eng::engine().scenes().overlayName(), "celebration");
+  eng::engine().advance(1000);
+  tap(inView("home"));
+  eng::engine().advance(700);
+  EXPECT_EQ(eng::engine().scenes().currentName(), "aviones") << "the overlay at rest takes the touch";
+  ASSERT_TRUE(untilOverlayLeaves(6000));
+  eng::engine().advance(100);
+  tap(inView("home"));
+  eng::engine().advance(700);
+  EXPECT_EQ(eng::engine().scenes().currentName(), "intro");
+  eng::engine().advance(8000);
+  EXPECT_EQ(eng::lateCallbacks(), 0);
+}
+
 TEST_F(AvionesInProcess, HomeDuringTheWaitAfterAWinKeepsTheResultAndStartsNoTurn) {
   enter();
   for (int guard = 0; guard < 60 && game()->score() < 12; ++guard) flyInto(true);

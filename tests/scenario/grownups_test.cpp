@@ -8,6 +8,7 @@
 #include <map>
 #include <sstream>
 
+#include "app/game_table.h"
 #include "tests/support/app_runner.h"
 
 using cmtest::AppOptions;
@@ -74,9 +75,11 @@ std::vector<int> gateAnswer(const json& dump) {
   return found;
 }
 
-// From the launch to the gate on screen: options, then the parents' button.
-std::vector<std::string> toTheGate(const AppOptions& o) {
-  std::vector<std::string> s = {"wait " + std::to_string(kMenuReadyMs)};
+// From the launch (after `first`, the menu up by then) to the gate on screen:
+// options, then the parents' button.
+std::vector<std::string> toTheGate(const AppOptions& o,
+                                   std::vector<std::string> first = {"wait " + std::to_string(kMenuReadyMs)}) {
+  std::vector<std::string> s = std::move(first);
   AppRun r = cmtest::runApp(s + std::vector<std::string>{"dump"}, o);
   s.push_back(tapAt(only(cmtest::nodesNamed(r.dumps.at(0), "buttonOptions"), "options button")));
   s.push_back("wait 600");
@@ -87,8 +90,9 @@ std::vector<std::string> toTheGate(const AppOptions& o) {
 }
 
 // On to the page: the gate answered right.
-std::vector<std::string> toThePage(const AppOptions& o) {
-  std::vector<std::string> s = toTheGate(o);
+std::vector<std::string> toThePage(const AppOptions& o,
+                                   std::vector<std::string> first = {"wait " + std::to_string(kMenuReadyMs)}) {
+  std::vector<std::string> s = toTheGate(o, std::move(first));
   AppRun r = cmtest::runApp(s + std::vector<std::string>{"dump"}, o);
   const json& gate = r.dumps.at(0);
   for (int k : gateAnswer(gate)) {
@@ -200,6 +204,95 @@ TEST_F(GrownUps, ResetAsksFirstThenClearsStarsAndJournalAndKeepsTheSettings) {
   auto won = cmtest::findNodes(card[0], [](const json& n) { return n.value("name", "") == "won"; });
   ASSERT_EQ(won.size(), 1u);
   EXPECT_EQ(won[0]["text"], "0 · 0");
+}
+
+// What each game button of the menu shows: its lock or its picture, and its stars.
+std::map<std::string, bool> buttonState(const json& dump) {
+  std::map<std::string, bool> out;
+  for (int g = 1; g <= 12; ++g) {
+    const std::string b = "game" + std::to_string(g);
+    auto button = cmtest::nodesNamed(dump, b);
+    EXPECT_EQ(button.size(), 1u) << b;
+    if (button.empty()) continue;
+    for (const json& c : button[0]["children"]) out[b + "/" + c.value("name", "")] = c.value("visible", false);
+  }
+  return out;
+}
+
+std::string bestShown(const json& dump) {
+  auto best = cmtest::nodesNamed(dump, "record");
+  return best.empty() ? "?" : best[0].value("text", "?");
+}
+
+TEST_F(GrownUps, AfterAResetTheMenuIsAFreshInstallsAndEveryTileEntersItsGame) {
+  // Stars on the first three games, the others locked, a 2048 best score.
+  std::ofstream(docs / "TablaLEADER.json")
+      << json{{"ESCENAS", std::vector<int>(16, 1)}, {"LEVELS", {2, 3, 1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1}}}
+             .dump();
+  std::ofstream(docs / "Tabla2048.json") << R"({"record":[512]})";
+  const std::vector<std::string> page = toThePage(o);
+  AppRun r = cmtest::runApp(page + std::vector<std::string>{"dump"}, o);
+  const json& shown = r.dumps.at(0);
+  EXPECT_EQ(shown["globals"]["lastlevelOpen"], 3);
+  const std::string reset = tapAt(only(cmtest::nodesNamed(shown, "resetButton"), "reset"));
+  const std::string back = tapAt(only(cmtest::nodesNamed(shown, "buttonBack"), "back"));
+  r = cmtest::runApp(page + std::vector<std::string>{reset, "wait 300", "dump"}, o);
+  const std::string yes = tapAt(only(cmtest::nodesNamed(r.dumps.at(0), "resetYes"), "yes"));
+  // Reset, close the page, and let the menu come to rest at its game buttons.
+  const std::vector<std::string> reseted = page + std::vector<std::string>{reset, "wait 300", yes, "wait 300", back,
+                                                                           "wait 6000"};
+  r = cmtest::runApp(reseted + std::vector<std::string>{"dump"}, o);
+  ASSERT_EQ(r.exitCode, 0) << r.console;
+  const json& menu = r.dumps.at(0);
+  EXPECT_EQ(menu["scene"], "intro");
+  EXPECT_EQ(menu["overlay"], "");
+  EXPECT_EQ(menu["globals"]["lastlevelOpen"], 15);
+  EXPECT_EQ(json::parse(std::ifstream(docs / "Tabla2048.json")), (json{{"record", {0}}}));
+
+  // The menu of a fresh install.
+  AppRun fresh = cmtest::runApp({"wait 16500", "dump"});
+  const auto expected = buttonState(fresh.dumps.at(0));
+  ASSERT_EQ(expected.size(), 12u * 5);
+  for (int g = 1; g <= 12; ++g) {
+    EXPECT_TRUE(expected.at("game" + std::to_string(g) + "/level")) << g;
+    EXPECT_FALSE(expected.at("game" + std::to_string(g) + "/star1")) << g;
+  }
+  EXPECT_EQ(buttonState(menu), expected);
+
+  // Each tile, touched on the menu the reset left, enters its game; 2048 shows no best score.
+  for (const cm::GameRow& row : cm::gameTable()) {
+    SCOPED_TRACE(row.scene);
+    AppRun entered = cmtest::runApp(reseted + std::vector<std::string>{"tap game" + std::to_string(row.number),
+                                                                      "wait 1500", "dump"},
+                                    o);
+    ASSERT_EQ(entered.exitCode, 0) << entered.console;
+    EXPECT_EQ(entered.dumps.at(0)["scene"], row.scene);
+    if (row.scene == "2048") EXPECT_EQ(bestShown(entered.dumps.at(0)), "0");
+  }
+}
+
+TEST_F(GrownUps, AResetAfterPlayingTwentyFortyEightClearsTheBestItHolds) {
+  std::ofstream(docs / "Tabla2048.json") << R"({"record":[2048]})";
+  // Into 2048 and back before the grown-up comes: its scene holds the best score it loaded.
+  const std::vector<std::string> entered = {"wait 16500", "tap game12", "wait 1500"};
+  AppRun r = cmtest::runApp(entered + std::vector<std::string>{"dump"}, o);
+  EXPECT_EQ(r.dumps.at(0)["scene"], "2048");
+  EXPECT_EQ(bestShown(r.dumps.at(0)), "2048");
+  const std::vector<std::string> page = toThePage(o, entered + std::vector<std::string>{"tap home", "wait 2500"});
+  r = cmtest::runApp(page + std::vector<std::string>{"dump"}, o);
+  const json& shown = r.dumps.at(0);
+  const std::string reset = tapAt(only(cmtest::nodesNamed(shown, "resetButton"), "reset"));
+  const std::string back = tapAt(only(cmtest::nodesNamed(shown, "buttonBack"), "back"));
+  r = cmtest::runApp(page + std::vector<std::string>{reset, "wait 300", "dump"}, o);
+  const std::string yes = tapAt(only(cmtest::nodesNamed(r.dumps.at(0), "resetYes"), "yes"));
+  r = cmtest::runApp(page + std::vector<std::string>{reset, "wait 300", yes, "wait 300", back, "wait 1500",
+                                                     "tap game12", "wait 1500", "dump"},
+                     o);
+  ASSERT_EQ(r.exitCode, 0) << r.console;
+  const json& again = r.dumps.at(0);
+  EXPECT_EQ(again["scene"], "2048");
+  EXPECT_EQ(bestShown(again), "0");
+  EXPECT_EQ(json::parse(std::ifstream(docs / "Tabla2048.json")), (json{{"record", {0}}}));
 }
 
 }  // namespace

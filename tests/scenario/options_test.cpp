@@ -336,11 +336,20 @@ struct SwitchCase {
   bool clicks, stopsAll;
   std::string logLine, key;
   bool newValue;
+  std::vector<std::string> starts;  // what the menu below starts playing, after the click
 };
 
 void PrintTo(const SwitchCase& c, std::ostream* os) { *os << c.what; }
 
 class SettingSwitch : public ::testing::TestWithParam<SwitchCase> {};
+
+// The sounds a stretch of the log started, by name ("mp3/button.mp3").
+std::vector<std::string> startedIn(const std::vector<std::string>& lines) {
+  std::vector<std::string> out;
+  for (const auto& l : lines)
+    if (l.rfind("played ", 0) == 0) out.push_back(l.substr(7, l.find(' ', 7) - 7));
+  return out;
+}
 
 TEST_P(SettingSwitch, PressFollowsItsRulesAndIsSavedAtOnce) {
   const auto& c = GetParam();
@@ -355,27 +364,81 @@ TEST_P(SettingSwitch, PressFollowsItsRulesAndIsSavedAtOnce) {
   auto added = after(r.sounds.at(1), r.sounds.at(0).size());
   EXPECT_EQ(anyStartsWith(added, "played mp3/button.mp3"), c.clicks);
   EXPECT_EQ(std::count(added.begin(), added.end(), "stop all"), c.stopsAll ? 1 : 0);
-  // Nothing starts playing but the click.
-  EXPECT_EQ(std::count_if(added.begin(), added.end(), [](const std::string& l) { return l.rfind("played", 0) == 0; }),
-            c.clicks ? 1 : 0);
+  // The click, then only what the menu's rules start for the new setting.
+  std::vector<std::string> expected = c.starts;
+  if (c.clicks) expected.insert(expected.begin(), "mp3/button.mp3");
+  EXPECT_EQ(startedIn(added), expected);
   EXPECT_NE(r.console.find(c.logLine + "\n"), std::string::npos) << r.console;
   EXPECT_EQ(only(r.dumps.at(0), c.sw)["text"], c.newValue ? "on" : "off");
   EXPECT_EQ(r.dumps.at(0)["globals"][c.key], c.newValue);
-  json expected = {{"SoundOn", c.soundOn}, {"MusicOn", c.musicOn}, {"nivel", 2}, {"extra", 5}};
-  expected[c.key] = c.newValue;
-  EXPECT_EQ(readJson(o.docs / "TablaSettings.json"), expected);
+  json expectedFile = {{"SoundOn", c.soundOn}, {"MusicOn", c.musicOn}, {"nivel", 2}, {"extra", 5}};
+  expectedFile[c.key] = c.newValue;
+  EXPECT_EQ(readJson(o.docs / "TablaSettings.json"), expectedFile);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Presses, SettingSwitch,
     ::testing::Values(
-        SwitchCase{"soundOff", "soundOnOffSwitch", true, true, true, true, "TablaSettings.soundOn false", "SoundOn", false},
-        SwitchCase{"soundOn", "soundOnOffSwitch", false, true, false, false, "TablaSettings.soundOn true", "SoundOn", true},
-        SwitchCase{"musicOff", "musicOnOffSwitch", true, true, true, true, "TablaSettings.MusicOn false", "MusicOn", false},
-        SwitchCase{"musicOnStartsNothing", "musicOnOffSwitch", true, false, true, false, "TablaSettings.MusicOn true",
-                   "MusicOn", true},
-        SwitchCase{"musicOnSilent", "musicOnOffSwitch", false, false, false, false, "TablaSettings.MusicOn true", "MusicOn",
-                   true}),
+        SwitchCase{"soundOff", "soundOnOffSwitch", true, true, true, true, "TablaSettings.soundOn false", "SoundOn", false,
+                   {}},
+        // The music plays on; the ambience, which needs the sound, starts.
+        SwitchCase{"soundOnStartsTheAmbience", "soundOnOffSwitch", false, true, false, false,
+                   "TablaSettings.soundOn true", "SoundOn", true, {"mp3/ambiente.mp3"}},
+        SwitchCase{"musicOff", "musicOnOffSwitch", true, true, true, true, "TablaSettings.MusicOn false", "MusicOn", false,
+                   {}},
+        // The ambience plays on; the menu's music starts.
+        SwitchCase{"musicOnStartsTheMenuMusic", "musicOnOffSwitch", true, false, true, false,
+                   "TablaSettings.MusicOn true", "MusicOn", true, {"mp3/musicintro.mp3"}},
+        SwitchCase{"musicOnWithSoundOff", "musicOnOffSwitch", false, false, false, false, "TablaSettings.MusicOn true",
+                   "MusicOn", true, {"mp3/musicintro.mp3"}}),
+    [](const auto& info) { return info.param.what; });
+
+struct OffOnCase {
+  std::string what, sw;
+  bool soundOn;  // saved before; the music is on
+  std::vector<std::string> back;  // what the second press starts, click included
+};
+
+void PrintTo(const OffOnCase& c, std::ostream* os) { *os << c.what; }
+
+class SwitchOffAndOn : public ::testing::TestWithParam<OffOnCase> {};
+
+TEST_P(SwitchOffAndOn, BringsTheMenusSoundBackAsTheSettingsAllow) {
+  const auto& c = GetParam();
+  AppOptions o;
+  o.docs = docsWith({{"SoundOn", c.soundOn}, {"MusicOn", true}, {"nivel", 1}});
+  auto first = runApp(openOptions() + std::vector<std::string>{"dump", "quit"}, o);
+  ASSERT_EQ(first.exitCode, 0) << first.console;
+  const std::string press = tapNode(first.dumps.at(0), c.sw);
+  // Once the menu's title has opened with its sounds.
+  auto r = runApp(openOptions() + std::vector<std::string>{"wait 1500", press, "sounds", "wait 400", press, "sounds",
+                                                           "wait 400", "tap 900 92", "wait 3000", "sounds", "dump",
+                                                           "quit"},
+                  o);
+  ASSERT_EQ(r.exitCode, 0) << r.console;
+  ASSERT_EQ(r.sounds.size(), 3u);
+  const auto& off = r.sounds[0];
+  ASSERT_FALSE(off.empty());
+  EXPECT_EQ(off.back(), "stop all");
+  auto back = after(r.sounds[1], off.size());
+  EXPECT_EQ(startedIn(back), c.back);
+  // Closing the options starts neither again, and the menu plays on.
+  const auto closed = after(r.sounds[2], r.sounds[1].size());
+  const auto later = startedIn(closed);
+  EXPECT_EQ(std::count(later.begin(), later.end(), "mp3/musicintro.mp3"), 0);
+  EXPECT_EQ(std::count(later.begin(), later.end(), "mp3/ambiente.mp3"), 0);
+  EXPECT_EQ(std::count(closed.begin(), closed.end(), "stop all"), 0);
+  EXPECT_EQ(r.dumps.at(0)["overlay"], "");
+  EXPECT_EQ(r.dumps.at(0)["scene"], "intro");
+  EXPECT_EQ(readJson(o.docs / "TablaSettings.json"), (json{{"SoundOn", c.soundOn}, {"MusicOn", true}, {"nivel", 1}}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Switches, SwitchOffAndOn,
+    ::testing::Values(OffOnCase{"music", "musicOnOffSwitch", true, {"mp3/button.mp3", "mp3/musicintro.mp3", "mp3/ambiente.mp3"}},
+                      OffOnCase{"musicWithSoundOff", "musicOnOffSwitch", false, {"mp3/musicintro.mp3"}},
+                      // The sound is off at the second press: no click.
+                      OffOnCase{"sound", "soundOnOffSwitch", true, {"mp3/musicintro.mp3", "mp3/ambiente.mp3"}}),
     [](const auto& info) { return info.param.what; });
 
 TEST(SettingSwitches, SoundOffWhileTheMenuAmbiencePlaysStopsAllSound) {

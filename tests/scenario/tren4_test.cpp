@@ -553,6 +553,36 @@ TEST_F(TrenInProcess, LeavingMidDragAndDuringTheWaitAfterAWinLeavesNothingRunnin
   EXPECT_EQ(cm::levelEntry(1), 1) << "the win stays recorded";
 }
 
+TEST_F(TrenInProcess, HomeIsModalUnderTheWinsOverlayAndWorksAtEveryMomentOfItsFadeOut) {
+  useRealCelebration();
+  auto& scenes = eng::engine().scenes();
+  // Early, half way and late in the overlay's 1000 ms fade.
+  for (double into : {0.0, 450.0, 950.0}) {
+    SCOPED_TRACE("tapped " + std::to_string(into) + " ms into the fade");
+    enterFromMenu();
+    eng::engine().advance(kFirstAskMs);
+    placeAll();
+    eng::engine().advance(2400);
+    ASSERT_EQ(scenes.overlayName(), "celebration");
+    // Up and at rest, the overlay takes the touch.
+    eng::engine().advance(1500);
+    tap(inView("home"));
+    eng::engine().advance(700);
+    EXPECT_EQ(scenes.currentName(), "tren4");
+    EXPECT_EQ(scenes.overlayName(), "celebration");
+    ASSERT_TRUE(untilOverlayLeaves(6000));
+    eng::engine().advance(into);
+    ASSERT_GT(eng::engine().overlayLayer()->numChildren(), 0u) << "the overlay is still fading";
+    tap(inView("home"));
+    eng::engine().advance(700);
+    ASSERT_EQ(scenes.currentName(), "intro") << "home did nothing";
+    const int turns = turnsLogged();
+    eng::engine().advance(8000);
+    EXPECT_EQ(turnsLogged(), turns) << "no train after leaving";
+  }
+  EXPECT_EQ(eng::lateCallbacks(), 0);
+}
+
 TEST_F(TrenInProcess, LongSumsLateInARunAreSqueezedToTwoHundredUnits) {
   cm::G().nivel = 3;
   bool squeezed = false;

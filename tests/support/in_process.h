@@ -13,6 +13,7 @@
 #include "app/globals.h"
 #include "app/saved.h"
 #include "app/shell.h"
+#include "engine/anim/timer.h"
 #include "engine/audio/audio.h"
 #include "engine/core/assets.h"
 #include "engine/core/device.h"
@@ -20,6 +21,7 @@
 #include "engine/core/owner.h"
 #include "engine/core/random.h"
 #include "engine/platform/engine.h"
+#include "scenes/celebration.h"
 #include "tests/support/app_runner.h"
 
 namespace cmtest {
@@ -91,6 +93,18 @@ class InProcessApp : public ::testing::Test {
   static void tap(const eng::Node* n, int finger = 0) {
     ASSERT_NE(n, nullptr);
     touchAt(centre(n), finger);
+  }
+  // The real level-complete overlay in place of the stand-in, from the next win on.
+  static void useRealCelebration() {
+    eng::engine().scenes().registerScene("celebration", [] { return std::make_unique<cm::CelebrationScene>(); });
+  }
+  // Runs the app frame by frame until the overlay on screen starts to leave
+  // (it is no longer the overlay, its view still fades); false when it has
+  // not within maxMs.
+  static bool untilOverlayLeaves(double maxMs) {
+    auto& e = eng::engine();
+    for (double t = 0; t < maxMs && !e.scenes().overlayName().empty(); t += eng::kTickMs) e.advance(eng::kTickMs);
+    return e.scenes().overlayName().empty() && e.overlayLayer()->numChildren() > 0;
   }
   // The turns the games have begun ("nuevoturno" in the console log).
   static int turnsLogged() {
