@@ -69,6 +69,7 @@ void SceneManager::buildView(Scene* s, Group& layer) {
   layer.insert(s->view_);
   setOwnerAlive(s->name(), true);
   OwnerScope scope(s->name());
+  if (onViewBuilding) onViewBuilding(*s);
   s->create(*s->view_);
   if (onViewBuilt) onViewBuilt(*s);
 }
@@ -272,6 +273,7 @@ bool SceneManager::showOverlay(const std::string& name, bool modal, Effect effec
   if (overlay_) hideOverlay();
   Scene* o = obtain(name);
   o->overlay_ = true;
+  o->modal_ = modal;
   auto wrap = Group::create();
   wrap->name = "overlay";
   overlayLayer_->insert(wrap);
@@ -315,6 +317,36 @@ void SceneManager::hideOverlay(Effect effect, double ms) {
     }
     dropView(o);
   });
+}
+
+void SceneManager::relayout() {
+  finishTransitions();
+  Scene* s = current_;
+  Scene* o = overlay_;
+  relaying_ = true;
+  if (o) {
+    overlay_ = nullptr;
+    {
+      OwnerScope scope(o->name());
+      o->hide(Phase::Will);
+      o->hide(Phase::Did);
+    }
+    dropView(o);
+  }
+  if (s) {
+    {
+      OwnerScope scope(s->name());
+      s->hide(Phase::Will);
+      s->hide(Phase::Did);
+    }
+    dropView(s);
+    buildView(s, *scenesLayer_);
+    OwnerScope scope(s->name());
+    s->show(Phase::Will);
+    if (current_ == s && s->view()) s->show(Phase::Did);
+  }
+  if (o && current_ == s) showOverlay(o->name(), o->modal_);
+  relaying_ = false;
 }
 
 void SceneManager::reset() {
