@@ -220,6 +220,7 @@ bool SceneManager::gotoScene(const std::string& name, Effect effect, double ms) 
     return false;
   }
   finishTransitions();
+  relaying_ = false;  // a change of scene is a fresh entry, even from a new layout
   if (current_ && current_->name() == name) {
     log("already in scene ", name);
     return true;

@@ -157,6 +157,52 @@ INSTANTIATE_TEST_SUITE_P(
                       ScreenCase{"barco", {"tap game3"}, "barco", "", true}),
     [](const auto& info) { return info.param.name; });
 
+// A game button touched just before the screen changes size: its pop is cut
+// short by the new layout, and its game still starts, as a fresh entry (its
+// first target as without the new size), framed by the bands if it has them.
+// The game and the first target a fresh entry at easy shows: grown from 4 by
+// 3 in the fishing boat, by 1 + random(5) in the rabbits' game.
+struct PopCase {
+  int game, lowest, highest;
+};
+void PrintTo(const PopCase& c, std::ostream* os) { *os << "game " << c.game; }
+
+class ResizeDuringAPop : public ::testing::TestWithParam<PopCase> {};
+
+TEST_P(ResizeDuringAPop, TheTouchedGameStillStartsAsAFreshEntry) {
+  const PopCase& c = GetParam();
+  AppRun r = cmtest::runApp(
+      {"wait 17000", "tap game" + std::to_string(c.game), "wait 100", "resize 2340 1080", "wait 1500", "dump", "quit"});
+  ASSERT_EQ(r.dumps.size(), 1u) << r.console;
+  const json& d = r.dumps[0];
+  EXPECT_EQ(d["scene"], cm::gameRow(c.game)->scene);
+  EXPECT_EQ(d["globals"]["nJuego"], c.game);
+  const json* number = cmtest::firstNamed(d["tree"], "badgeNumber");
+  ASSERT_NE(number, nullptr);
+  const int target = std::stoi(number->value("text", "0"));
+  EXPECT_GE(target, c.lowest) << "the first target of a fresh entry, grown from 4";
+  EXPECT_LE(target, c.highest);
+  const int game = c.game;
+  if (!cm::gameRow(game)->bands) return;
+  EXPECT_EQ(d["globals"]["LEFT"], -160);
+  // The bands, made for the new screen, cover its margins beyond 160 units.
+  const json* b1 = cmtest::firstNamed(d["tree"], "banda1");
+  const json* b2 = cmtest::firstNamed(d["tree"], "banda2");
+  ASSERT_NE(b1, nullptr);
+  ASSERT_NE(b2, nullptr);
+  EXPECT_TRUE(cmtest::isVisible(*b1));
+  EXPECT_TRUE(cmtest::isVisible(*b2));
+  EXPECT_NEAR((*b1)["bounds"]["xMax"].get<double>(), -160, 0.01);
+  EXPECT_LE((*b1)["bounds"]["xMin"].get<double>(), -300);
+  EXPECT_NEAR((*b2)["bounds"]["xMin"].get<double>(), 1120, 0.01);
+  EXPECT_GE((*b2)["bounds"]["xMax"].get<double>(), 1260);
+}
+
+// The fishing boat (with bands, its first turn in show "did") and the rabbits
+// (their first level started in show "will", while the new layout still runs).
+INSTANTIATE_TEST_SUITE_P(Games, ResizeDuringAPop, ::testing::Values(PopCase{3, 7, 7}, PopCase{2, 6, 10}),
+                         [](const auto& info) { return "game" + std::to_string(info.param.game); });
+
 // ---------------------------------------------------------------------------
 // The menu after a game: the same as a menu freshly started on that screen.
 
