@@ -24,7 +24,7 @@ std::string number(double v) {
 
 }  // namespace
 
-void computeGeometry(int screenW, int screenH) {
+void computeGeometry(int screenW, int screenH, bool logged) {
   Globals& g = G();
   if (screenW <= 0 || screenH <= 0) {
     screenW = 960;
@@ -46,8 +46,21 @@ void computeGeometry(int screenW, int screenH) {
   const char* names[8] = {"ANCHO=", "ALTO=", "ANCHOt=", "ALTOt=", "LEFT=", "RIGHT=", "TOP=", "BOTTOM="};
   for (int i = 0; i < 8; ++i) {
     *fields[i] = static_cast<float>(values[i]);
-    eng::log(names[i], number(values[i]));
+    if (logged) eng::log(names[i], number(values[i]));
   }
+}
+
+void holdToBands() {
+  Globals& g = G();
+  if (g.LEFT >= -160) return;
+  g.LEFT = -160;
+  g.RIGHT = g.ANCHO - g.LEFT;
+}
+
+void releaseBands() {
+  Globals& g = G();
+  g.LEFT = (g.ANCHO - g.ANCHOt) / 2;
+  g.RIGHT = g.ANCHO - g.LEFT;
 }
 
 nlohmann::json globalsToJson() {

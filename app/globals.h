@@ -44,8 +44,17 @@ void resetGlobals();
 
 // Sets the eight geometry globals for a screen of the given pixel size and
 // logs each as "NAME=value", in the order ANCHO, ALTO, ANCHOt, ALTOt, LEFT,
-// RIGHT, TOP, BOTTOM. A non-positive size counts as 4:3.
-void computeGeometry(int screenW, int screenH);
+// RIGHT, TOP, BOTTOM (unless logged is false). A non-positive size counts as 4:3.
+void computeGeometry(int screenW, int screenH, bool logged = true);
+
+// The frame of the band games, laid out for at most 1280 visible units: on a
+// wider screen the visible area is the one between the side bands, so LEFT
+// is held at -160 and RIGHT, ANCHO - LEFT, at 1120 (ANCHOt stays the
+// screen's: what lies under the bands is still drawn).
+void holdToBands();
+// The visible edges of the whole screen again: LEFT = (ANCHO - ANCHOt) / 2,
+// RIGHT = ANCHO - LEFT.
+void releaseBands();
 
 // The globals above as one object, with TablaLEADER but without the
 // settings table (its values are mirrored in SoundOn, MusicOn, nivel).

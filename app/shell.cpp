@@ -2,6 +2,7 @@
 
 #include "app/journal.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "app/globals.h"
@@ -54,6 +55,40 @@ static bool devKeys(const eng::KeyEvent& ev) {
   return false;
 }
 
+// The backdrop and the side bands for the current geometry: the backdrop
+// ANCHOt x 1.4 by ALTOt about the content's centre, each band as wide as the
+// visible margin beside the content and beyond x = -160 and 1120.
+static void placeScreenPieces() {
+  const Globals& g = G();
+  Shell& sh = shell();
+  const float cx = g.ANCHO / 2, cy = g.ALTO / 2;
+  if (sh.backdrop) {
+    sh.backdrop->setPos(cx, cy);
+    sh.backdrop->setWidth(g.ANCHOt * 1.4f);
+    sh.backdrop->setHeight(g.ALTOt);
+  }
+  const float bw = std::max(0.f, (g.ANCHOt - g.ANCHO) / 2), bh = g.ALTOt;
+  if (sh.banda1) {
+    sh.banda1->setPos(-160 - bw / 2, cy);
+    sh.banda1->setWidth(bw);
+    sh.banda1->setHeight(bh);
+  }
+  if (sh.banda2) {
+    sh.banda2->setPos(g.ANCHO + 160 + bw / 2, cy);
+    sh.banda2->setWidth(bw);
+    sh.banda2->setHeight(bh);
+  }
+}
+
+// The screen has a new size: the geometry globals, the backdrop and the bands
+// follow it, and the scene on screen (and an overlay on it) is laid out anew.
+static void onScreenChanged() {
+  eng::Engine& e = eng::engine();
+  computeGeometry(e.screenW(), e.screenH());
+  placeScreenPieces();
+  e.scenes().relayout();
+}
+
 void startUp(const StartOptions& opt) {
   eng::Engine& e = eng::engine();
   eng::Device& dev = eng::device();
@@ -83,12 +118,18 @@ void startUp(const StartOptions& opt) {
   // 6. The button click.
   sh.soundButton = eng::audio().loadSound("mp3/button.mp3");
   // 7. The black backdrop under every scene.
-  sh.backdrop = eng::Rect::create(g.ANCHO / 2, g.ALTO / 2,
-                                  g.ANCHOt * 1.4, g.ALTOt);
+  sh.backdrop = eng::Rect::create(g.ANCHO / 2, g.ALTO / 2, g.ANCHOt * 1.4f, g.ALTOt);
   sh.backdrop->setFillColor(0, 0, 0);
   sh.backdrop->name = "backdrop";
   e.backdropLayer()->insert(sh.backdrop);
   e.scenes().blackBelow = true;
+  // A scene is laid out for the whole screen: the band games hold their
+  // frame only while they are up, and the scene that follows one (its view
+  // is made before the band game's hide step runs) must not inherit it. An
+  // overlay is laid out within the scene below it.
+  e.scenes().onViewBuilding = [](eng::Scene& s) {
+    if (!s.isOverlay()) releaseBands();
+  };
   // 8. The splash.
   e.scenes().gotoScene("brivelm", eng::Effect::Fade, 300);
   // 9. The main menu 6000 ms after launch; nothing cancels it.
@@ -97,9 +138,9 @@ void startUp(const StartOptions& opt) {
     sh.memTimer = eng::timerAfter(6000, [](int) { eng::engine().scenes().gotoScene("intro", eng::Effect::Fade, 300); });
   }
   // 10. The side bands, above every scene and overlay, hidden.
-  float bw = -g.LEFT, bh = g.ALTOt, cy = g.ALTO / 2;
-  sh.banda1 = eng::Rect::create(-160 - bw / 2, cy, bw, bh);
-  sh.banda2 = eng::Rect::create(g.ANCHO + 160 + bw / 2, cy, bw, bh);
+  sh.banda1 = eng::Rect::create(0, 0, 0, 0);
+  sh.banda2 = eng::Rect::create(0, 0, 0, 0);
+  placeScreenPieces();
   for (auto* b : {&sh.banda1, &sh.banda2}) {
     (*b)->setFillColor(0, 0, 0);
     (*b)->isVisible = false;
@@ -109,6 +150,8 @@ void startUp(const StartOptions& opt) {
   sh.banda2->name = "banda2";
   // 11. The back key.
   e.addKeyHandler(onKeyEvent);
+  // Every change of the screen's size lays the screen out again.
+  e.onScreenChanged = onScreenChanged;
   // 12. Development keys, in the development build only.
   if (opt.dev || dev.environment == "simulator") {
     dev.environment = "simulator";

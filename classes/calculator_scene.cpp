@@ -137,8 +137,10 @@ void CalculatorScene::placeHome() {
   home_ = eng::ImageButton::create(desc);
   home_->name = "home";
   home_->alpha = 0.8f;
+  // From the visible top-left corner, in the display panel: on a screen
+  // taller than 4:3 the panel starts above the content's top edge.
   home_->x = G().LEFT + kHomeX;
-  home_->y = kHomeY;
+  home_->y = G().TOP + kHomeY;
   if (view()) view()->insert(home_);
 }
 

@@ -1,5 +1,7 @@
 #include "kit/game_frame.h"
 
+#include <algorithm>
+
 #include "app/game_table.h"
 #include "app/globals.h"
 #include "app/shell.h"
@@ -34,9 +36,8 @@ void GameScene::create(eng::Group& view) {
   view_ = &view;
   playfield_.reset();
   timers_.clear();
-  Globals& g = G();
   // The band games are laid out for at most 1280 visible units.
-  if (values_.bands && g.LEFT < -160) g.LEFT = -160;
+  if (values_.bands) holdToBands();
   buildBackdrop(view);
   buildFixed(view);
   buildHome();
@@ -73,8 +74,14 @@ void GameScene::leaveToMenu() {
 }
 
 void GameScene::show(eng::Phase phase) {
+  const bool relaying = eng::engine().scenes().relayingOut();
+  // A new layout of the screen goes on with the game where it was: the wait
+  // after a win for the time it had left, a turn in play with its numbers.
+  resuming_ = relaying && afterWin_ != nullptr;
+  replaying_ = relaying && !resuming_;
   if (phase == eng::Phase::Will) {
     onShowWill();
+    replaying_ = resuming_ = false;
     return;
   }
   if (G().SoundOn)
@@ -83,11 +90,24 @@ void GameScene::show(eng::Phase phase) {
   playTicks_ = 0;
   clock_ = eng::addFrameListener([this](double) { ++playTicks_; });
   fillPools();
-  newTurn();
+  if (resuming_) afterWin(std::max(0.0, afterWinDue_ - eng::now()), afterWin_);
+  else newTurn();
+  replaying_ = resuming_ = false;
+}
+
+void GameScene::afterWin(double ms, std::function<void()> fn) {
+  afterWin_ = fn;
+  afterWinDue_ = eng::now() + ms;
+  afterWinTimer_ = later(ms, [this, fn] {
+    afterWin_ = nullptr;
+    fn();
+  });
 }
 
 void GameScene::hide(eng::Phase phase) {
   if (phase == eng::Phase::Will) {
+    // A wait after a win outlives only a new layout of the screen.
+    if (!eng::engine().scenes().relayingOut() || !eng::timerActive(afterWinTimer_)) afterWin_ = nullptr;
     // Only what the game owns: the menu coming in has already built its view.
     cancelOwned();
     cancelLater();
@@ -98,10 +118,7 @@ void GameScene::hide(eng::Phase phase) {
     saveJournal();
     onLeave();
     if (values_.stopAudio == StopAudioWhen::HideWill) eng::audio().stopAll();
-    if (values_.bands) {
-      Globals& g = G();
-      g.LEFT = (g.ANCHO - g.ANCHOt) / 2;
-    }
+    if (values_.bands) releaseBands();
   } else if (values_.stopAudio == StopAudioWhen::HideDid) {
     eng::audio().stopAll();
   }
@@ -203,9 +220,9 @@ RecordOutcome GameScene::victoria() {
                     : out.transition == MenuTransition::Fade          ? eng::Effect::Fade
                                                                       : eng::Effect::None;
     int ms = out.transitionMs;
-    later(out.delayMs, [e, ms] { eng::engine().scenes().gotoScene("intro", e, ms); });
+    afterWin(out.delayMs, [e, ms] { eng::engine().scenes().gotoScene("intro", e, ms); });
   } else if (out.delayMs > 0 || out.recorded || out.fireworks) {
-    later(out.delayMs, [this] { newTurn(); });
+    afterWin(out.delayMs, [this] { newTurn(); });
   }
   return out;
 }

@@ -124,6 +124,13 @@ class GameScene : public eng::Scene {
   // Hook for the wins that show no overlay (fireworks).
   virtual void quietWin() {}
   bool inPlay = false;
+  // The screen is being laid out anew (its size changed) and the turn that was
+  // in play starts again: the new-turn operation keeps the numbers it drew
+  // (ranges, targets), so a change of size neither grows nor loses them.
+  bool replayingTurn() const { return replaying_; }
+  // The screen is being laid out anew while the game waits after a win: the
+  // wait goes on for the time it had left, and no turn starts in the show step.
+  bool resumingAfterWin() const { return resuming_; }
 
  private:
   void buildHome();
@@ -139,6 +146,13 @@ class GameScene : public eng::Scene {
   long playTicks_ = 0;
   void flushPlayTime();
   std::map<std::string, eng::SoundPtr> effects_;
+  // What a win leaves to do after the game's delay (the next turn or the
+  // menu), its timer and when it is due; kept over a new layout of the screen.
+  std::function<void()> afterWin_;
+  eng::TimerHandle afterWinTimer_;
+  double afterWinDue_ = 0;
+  void afterWin(double ms, std::function<void()> fn);
+  bool replaying_ = false, resuming_ = false;
 };
 
 // The breathing pulse: scale to `to` over ms, back to `back` over ms, for ever,

@@ -256,9 +256,12 @@ void CelebrationScene::startWorld() {
     return r;
   };
   const double midY = (g.TOP + g.BOTTOM) / 2;
+  // At the visible edges, which over a band game are the bands' inner edges:
+  // nothing piles up under a band.
+  const double across = g.RIGHT - g.LEFT;
   wall("wallL", g.LEFT, midY, 40, g.ALTOt);
-  wall("wallR", g.LEFT + g.ANCHOt, midY, 40, g.ALTOt);
-  wallB_ = wall("wallB", g.LEFT + g.ANCHOt / 2, g.BOTTOM, g.ANCHOt, 40);
+  wall("wallR", g.RIGHT, midY, 40, g.ALTOt);
+  wallB_ = wall("wallB", g.LEFT + across / 2, g.BOTTOM, across, 40);
 }
 
 void CelebrationScene::pour(const Poured& p) {
@@ -442,7 +445,8 @@ void CelebrationScene::fireworks() {
   play(show);
   timers_.push_back(eng::timerAfter(2000, [this, show](int) { play(show); }));
   timers_.push_back(eng::timerAfter(2700, [this, show](int) { play(show); }));
-  const int x0 = static_cast<int>(g.LEFT + g.ANCHOt / 9), x1 = static_cast<int>(g.LEFT + 8 * g.ANCHOt / 9);
+  const double across = g.RIGHT - g.LEFT;
+  const int x0 = static_cast<int>(g.LEFT + across / 9), x1 = static_cast<int>(g.LEFT + 8 * across / 9);
   every(120, 40, [this, x0, x1, &g] {
     firework(f(eng::random(x0, x1)), f(eng::random(g.TOP + 100, g.BOTTOM - 100)), false);
   });

@@ -491,6 +491,7 @@ void IntroScene::onGameTouch(const std::weak_ptr<eng::Group>& button, int id) {
   b->onTouch = nullptr;
   eng::cancelTweensOf(b.get());  // stops the breathing
   if (G().SoundOn && pop_) eng::audio().play(pop_);
+  if (!popping_) popping_ = id;
   eng::tweenFrom(b, {.time = 300,
                      .transition = Ease::OutElastic,
                      .props = {{Prop::XScale, 1.5f}, {Prop::YScale, 1.5f}},
@@ -499,6 +500,7 @@ void IntroScene::onGameTouch(const std::weak_ptr<eng::Group>& button, int id) {
 
 void IntroScene::launch(const std::weak_ptr<eng::Group>& button, int id) {
   if (launched_) return;  // another button's pop ended first
+  popping_ = 0;
   Globals& g = G();
   const int before = g.nJuego;
   g.nJuego = id;
@@ -563,6 +565,10 @@ void IntroScene::show(eng::Phase phase) {
   g.MainMenu = true;
   frame_ = eng::addFrameListener([this](double ms) { step(ms); });
   showBands(false);
+  // A pop cut short by a new layout of the screen still leads to its game.
+  const int popped = popping_;
+  popping_ = 0;
+  if (popped && eng::engine().scenes().relayingOut()) launch({}, popped);
 }
 
 void IntroScene::showProgress() {

@@ -61,6 +61,9 @@ class IntroScene : public eng::Scene {
   // Run state: lives as long as the app.
   double startMs_ = 0;    // when the menu was first loaded; the butterflies' clock
   bool launched_ = false;  // a game's scene change is under way from this showing
+  // The game whose button is popping (0: none): a new layout of the screen
+  // during the pop launches it once the menu is built again.
+  int popping_ = 0;
   eng::SoundPtr pop_;
 
   // Visit state: rebuilt at every entry.

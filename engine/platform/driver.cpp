@@ -143,6 +143,19 @@ bool runCommand(const std::string& raw, const DriverHooks& hooks, std::string* e
     e.key("back", "up");
     return true;
   }
+  if (cmd == "resize") {
+    // The screen's new size in pixels, as a window resize or a device turn gives it.
+    std::string ws, hs;
+    if (!(in >> ws >> hs) || !noExtra()) return fail("resize needs W H");
+    auto whole = [](const std::string& v) {
+      if (v.empty() || v.size() > 4 || v.find_first_not_of("0123456789") != std::string::npos) return -1;
+      return std::stoi(v);
+    };
+    int w = whole(ws), h = whole(hs);
+    if (w < 64 || h < 64 || w > 8192 || h > 8192) return fail("resize wants W H, each 64 to 8192 pixels");
+    e.resize(w, h);
+    return true;
+  }
   if (cmd == "shot") {
     std::string f = rest();
     if (f.empty()) return fail("shot needs a file");

@@ -1,8 +1,8 @@
 #pragma once
 // The automation driver: runs a script of commands against the engine, one a line,
 // in content coordinates on the engine's virtual clock:
-//   wait MS | tap X Y | down X Y | move X Y | up X Y | key back | shot FILE.png |
-//   dump FILE.json | sounds FILE | quit
+//   wait MS | tap X Y | down X Y | move X Y | up X Y | key back | resize W H |
+//   shot FILE.png | dump FILE.json | sounds FILE | quit
 // Blank lines and lines starting with '#' are skipped. A line the driver does not
 // understand stops it with an error naming the line.
 #include <functional>

@@ -75,24 +75,7 @@ bool Engine::init(const EngineConfig& cfg) {
     (void)glLoaded;
     SDL_SetHint(SDL_HINT_RENDER_DRIVER, "opengl");
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "1");
-    Uint32 flags = SDL_WINDOW_ALLOW_HIGHDPI | (cfg.headless ? 0 : SDL_WINDOW_RESIZABLE);
-    window_ = SDL_CreateWindow(cfg.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, cfg.screenW,
-                               cfg.screenH, flags);
-    if (!window_) {
-      log("window failed: ", SDL_GetError());
-      return false;
-    }
-    Uint32 rf = SDL_RENDERER_ACCELERATED | SDL_RENDERER_TARGETTEXTURE;
-    if (cfg.vsync && !cfg.headless) rf |= SDL_RENDERER_PRESENTVSYNC;
-    sdl_ = SDL_CreateRenderer(window_, -1, rf);
-    if (!sdl_) sdl_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_TARGETTEXTURE);
-    if (!sdl_) {
-      log("renderer failed: ", SDL_GetError());
-      return false;
-    }
-    int ow = 0, oh = 0;
-    SDL_GetRendererOutputSize(sdl_, &ow, &oh);
-    if (ow > 0) cfg_.screenW = ow, cfg_.screenH = oh;
+    if (!makeWindow()) return false;
     IMG_Init(IMG_INIT_PNG);
   }
   TTF_Init();
@@ -130,6 +113,7 @@ bool Engine::init(const EngineConfig& cfg) {
   overlays_->name = "overlays";
   top_->name = "top";
   manager_.attach(scenes_, overlays_, kContentW, kContentH);
+  sizeChanged_ = false;
   Bounds v = visibleContent();
   manager_.left = v.xMin;
   manager_.right = v.xMax;
@@ -143,8 +127,73 @@ bool Engine::init(const EngineConfig& cfg) {
   return true;
 }
 
+// The window (resizable, unless headless) and its renderer at the configured
+// size; the configured size becomes the renderer's output size.
+bool Engine::makeWindow() {
+  Uint32 flags = SDL_WINDOW_ALLOW_HIGHDPI | (cfg_.headless ? 0 : SDL_WINDOW_RESIZABLE);
+  window_ = SDL_CreateWindow(cfg_.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, cfg_.screenW,
+                             cfg_.screenH, flags);
+  if (!window_) {
+    log("window failed: ", SDL_GetError());
+    return false;
+  }
+  Uint32 rf = SDL_RENDERER_ACCELERATED | SDL_RENDERER_TARGETTEXTURE;
+  if (cfg_.vsync && !cfg_.headless) rf |= SDL_RENDERER_PRESENTVSYNC;
+  sdl_ = SDL_CreateRenderer(window_, -1, rf);
+  if (!sdl_) sdl_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_TARGETTEXTURE);
+  if (!sdl_) {
+    log("renderer failed: ", SDL_GetError());
+    return false;
+  }
+  int ow = 0, oh = 0;
+  SDL_GetRendererOutputSize(sdl_, &ow, &oh);
+  if (ow > 0) cfg_.screenW = ow, cfg_.screenH = oh;
+  return true;
+}
+
+void Engine::resize(int w, int h) {
+  if (!initialized_ || w <= 0 || h <= 0) return;
+  if (window_ && !cfg_.headless) {
+    SDL_SetWindowSize(window_, w, h);  // its size event lays the screen out
+    return;
+  }
+  if (w == cfg_.screenW && h == cfg_.screenH) return;
+  cfg_.screenW = w;
+  cfg_.screenH = h;
+  if (sdl_) {
+    // Every texture belongs to the renderer that goes.
+    textures_->clear();
+    targets_->clear();
+    SDL_DestroyRenderer(sdl_);
+    SDL_DestroyWindow(window_);
+    sdl_ = nullptr;
+    window_ = nullptr;
+    if (!makeWindow()) {
+      // Nothing can be drawn any more; the logic runs on.
+      if (window_) SDL_DestroyWindow(window_);
+      window_ = nullptr;
+    }
+    textures_->setRenderer(sdl_);
+  }
+  screenChanged();
+}
+
+void Engine::screenChanged() {
+  computeLetterbox();
+  textures_->setContentScale(scale_);
+  targets_->clear();  // they are screen-sized
+  Bounds v = visibleContent();
+  manager_.left = v.xMin;
+  manager_.right = v.xMax;
+  manager_.top = v.yMin;
+  manager_.bottom = v.yMax;
+  log("screen ", cfg_.screenW, "x", cfg_.screenH);
+  if (onScreenChanged) onScreenChanged();
+}
+
 void Engine::shutdown() {
   if (!initialized_) return;
+  onScreenChanged = nullptr;
   manager_.reset();
   resetScheduler();
   audio().shutdown();
@@ -340,12 +389,7 @@ void Engine::pollEvents() {
       case SDL_WINDOWEVENT:
         if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST || e.window.event == SDL_WINDOWEVENT_MINIMIZED) setPaused(true);
         else if (e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED || e.window.event == SDL_WINDOWEVENT_RESTORED) setPaused(false);
-        else if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED && sdl_) {
-          SDL_GetRendererOutputSize(sdl_, &cfg_.screenW, &cfg_.screenH);
-          computeLetterbox();
-          textures_->setContentScale(scale_);
-          targets_->clear();  // they are screen-sized
-        }
+        else if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) sizeChanged_ = true;
         break;
       case SDL_MOUSEBUTTONDOWN:
       case SDL_MOUSEBUTTONUP:
@@ -387,6 +431,18 @@ void Engine::pollEvents() {
         break;
       }
       default: break;
+    }
+  }
+  // A window dragged to a new size sends many size events: the screen is laid
+  // out once for the last of them.
+  if (sizeChanged_ && sdl_) {
+    sizeChanged_ = false;
+    int w = 0, h = 0;
+    SDL_GetRendererOutputSize(sdl_, &w, &h);
+    if (w > 0 && h > 0 && (w != cfg_.screenW || h != cfg_.screenH)) {
+      cfg_.screenW = w;
+      cfg_.screenH = h;
+      screenChanged();
     }
   }
 }

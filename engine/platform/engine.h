@@ -70,6 +70,15 @@ class Engine {
   Vec2 screenToContent(float px, float py) const { return {(px - offX_) / scale_, (py - offY_) / scale_}; }
   // Visible edges of the screen in content units.
   Bounds visibleContent() const;
+  // The screen takes a new size in pixels (a window resized, a device
+  // turned): the letterbox and the visible edges follow, then onScreenChanged
+  // runs. In a window the window itself is resized and its size event does
+  // the rest; headless, the offscreen window and renderer are made anew at the
+  // new size (their surface cannot grow), and every texture is loaded again.
+  void resize(int w, int h);
+  // Runs after every change of the screen's size, once the letterbox is
+  // recomputed (the app lays its screens out again there).
+  std::function<void()> onScreenChanged;
 
   // Clock: fixed ticks of 1000/60 ms.
   void advance(double ms);  // runs as many ticks as the time requires
@@ -105,6 +114,8 @@ class Engine {
 
  private:
   void computeLetterbox();
+  bool makeWindow();
+  void screenChanged();
   void pollEvents();
   void finishFrame();  // waits until the GPU has drawn what was submitted
   EngineConfig cfg_;
@@ -125,6 +136,7 @@ class Engine {
   std::string residentFor_;
   FrameStats stats_;
   bool mouseDown_ = false;
+  bool sizeChanged_ = false;  // a window size event seen in this poll
 };
 
 Engine& engine();

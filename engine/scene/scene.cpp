@@ -69,6 +69,7 @@ void SceneManager::buildView(Scene* s, Group& layer) {
   layer.insert(s->view_);
   setOwnerAlive(s->name(), true);
   OwnerScope scope(s->name());
+  if (onViewBuilding) onViewBuilding(*s);
   s->create(*s->view_);
   if (onViewBuilt) onViewBuilt(*s);
 }
@@ -220,6 +221,7 @@ bool SceneManager::gotoScene(const std::string& name, Effect effect, double ms) 
     return false;
   }
   finishTransitions();
+  relaying_ = false;  // a change of scene is a fresh entry, even from a new layout
   if (current_ && current_->name() == name) {
     log("already in scene ", name);
     return true;
@@ -273,6 +275,7 @@ bool SceneManager::showOverlay(const std::string& name, bool modal, Effect effec
   if (overlay_) hideOverlay();
   Scene* o = obtain(name);
   o->overlay_ = true;
+  o->modal_ = modal;
   auto wrap = Group::create();
   wrap->name = "overlay";
   overlayLayer_->insert(wrap);
@@ -328,6 +331,36 @@ void SceneManager::hideOverlay(Effect effect, double ms) {
         dropView(o);
       },
       false);
+}
+
+void SceneManager::relayout() {
+  finishTransitions();
+  Scene* s = current_;
+  Scene* o = overlay_;
+  relaying_ = true;
+  if (o) {
+    overlay_ = nullptr;
+    {
+      OwnerScope scope(o->name());
+      o->hide(Phase::Will);
+      o->hide(Phase::Did);
+    }
+    dropView(o);
+  }
+  if (s) {
+    {
+      OwnerScope scope(s->name());
+      s->hide(Phase::Will);
+      s->hide(Phase::Did);
+    }
+    dropView(s);
+    buildView(s, *scenesLayer_);
+    OwnerScope scope(s->name());
+    s->show(Phase::Will);
+    if (current_ == s && s->view()) s->show(Phase::Did);
+  }
+  if (o && current_ == s) showOverlay(o->name(), o->modal_);
+  relaying_ = false;
 }
 
 void SceneManager::reset() {

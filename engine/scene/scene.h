@@ -62,6 +62,7 @@ class Scene {
   std::string name_;
   GroupPtr view_;
   bool overlay_ = false;
+  bool modal_ = false;  // shown as a modal overlay
 };
 
 class SceneManager {
@@ -78,6 +79,13 @@ class SceneManager {
   bool gotoScene(const std::string& name, Effect effect = Effect::None, double ms = 0);
   bool showOverlay(const std::string& name, bool modal = true, Effect effect = Effect::None, double ms = 0);
   void hideOverlay(Effect effect = Effect::None, double ms = 0);
+  // Lays the screen out anew (its size has changed): the overlay and the
+  // scene on screen are hidden and their views dropped, then the scene is
+  // built and shown again and the overlay over it, without transitions, as a
+  // leave and a fresh entry would. A running transition is finished first.
+  void relayout();
+  // True while relayout hides and shows the scenes again.
+  bool relayingOut() const { return relaying_; }
 
   std::string currentName() const { return current_ ? current_->name() : std::string(); }
   std::string overlayName() const { return overlay_ ? overlay_->name() : std::string(); }
@@ -110,6 +118,8 @@ class SceneManager {
   // Only black lies below the scenes (the app's backdrop): the first scene's
   // fade in needs no picture of its own (Group::overBlack).
   bool blackBelow = false;
+  // Called with a scene just before its view is made (its create step).
+  std::function<void(Scene&)> onViewBuilding;
   // Called with a scene once it has made its new view, before the view is
   // first drawn (the engine starts decoding its pictures there).
   std::function<void(Scene&)> onViewBuilt;
@@ -131,6 +141,7 @@ class SceneManager {
   Scene* overlay_ = nullptr;
   int transitions_ = 0;
   int blocking_ = 0;  // running transitions that drop touches
+  bool relaying_ = false;
   std::vector<Veil> veils_;
   std::vector<std::weak_ptr<Node>> veilsHeld_;  // veils_'s nodes, to tell a new node at an old address
   unsigned nextVeilId_ = 1;

@@ -104,11 +104,15 @@ void Scene2048::clearBestScore() {
 // ------------------------------------------------------------ the screen
 
 void Scene2048::buildBackdrop(eng::Group& view) {
-  board_.clear();
+  // A new layout of the screen (its size changed) goes on with the board in
+  // play; every entry deals a new one.
+  if (!eng::engine().scenes().relayingOut()) {
+    board_.clear();
+    score_ = 0;
+    won_ = false;
+    moves_ = 0;
+  }
   tiles_ = {};
-  score_ = 0;
-  won_ = false;
-  moves_ = 0;
   touches_.clear();
   const Globals& g = G();
   // The light background over the whole visible area; the swipes that no
@@ -139,6 +143,20 @@ void Scene2048::buildFixed(eng::Group& view) {
   buildNoMovesPanel();
   buildScorePanel(view);
   buildInfo(view);
+  if (eng::engine().scenes().relayingOut()) {
+    const g2048::Board kept = board_;
+    setBoard(kept);
+    showScore();
+    if (won_) {
+      // The "You Win!" panel waits for its touch, as before.
+      winScore_->setText(std::to_string(score_));
+      winPanel_->alpha = 1;
+      winPanel_->toFront();
+    } else if (!board_.canMove()) {
+      showNoMovesPanel();
+    }
+    return;
+  }
   spawnTile();
   spawnTile();
 }

@@ -250,7 +250,7 @@ void AvionesScene::nuevoturno() {
   buildScenery();
 
   score_ = 0;
-  target_ = aviones::grownTarget(target_, g.nivel);
+  if (!replayingTurn()) target_ = aviones::grownTarget(target_, g.nivel);
   const float y = aviones::playerY(g.ALTO, 0);
   if (planes_[2].group) planes_[2].group->y = y;
   climb_ = {y, y, eng::now()};

@@ -181,7 +181,7 @@ void BarcasScene::newTurn() {
   Globals& g = G();
   characters_.stop();
   characters_.clear();
-  count_ = barcas::grownCount(count_, g.nivel);
+  if (!replayingTurn()) count_ = barcas::grownCount(count_, g.nivel);
   const std::vector<int> numbers = barcas::numberList(count_);
   turnAudio();
 

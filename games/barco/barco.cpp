@@ -345,7 +345,7 @@ void BarcoScene::nuevaPartida() {
   fishTimer_.start(kFishEveryMs, [this] { NuevoPEZ(); });
   score_ = 0;
 
-  target_ = barco::nextTarget(target_, g.nivel);
+  if (!replayingTurn()) target_ = barco::nextTarget(target_, g.nivel);
   badge_->setNumber(target_);
   actualizaMarcador(true);
   Jugando() = true;

@@ -228,8 +228,10 @@ void EcuacionesScene::newTurn() {
   characters_.stop();
   characters_.clear();
   turnAudio();
-  index_ = ecuaciones::nextIndex(index_, count_);
-  stage_ = stage_ == Stage::Pond ? Stage::Sea : Stage::Pond;
+  if (!replayingTurn()) {
+    index_ = ecuaciones::nextIndex(index_, count_);
+    stage_ = stage_ == Stage::Pond ? Stage::Sea : Stage::Pond;
+  }
   solved_ = false;
   placeholder_.reset();
   discs_ = {};

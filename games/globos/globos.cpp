@@ -156,7 +156,7 @@ void GlobosScene::nuevoturno() {
   Globals& g = G();
   riders_.stop();
   riders_.clear();
-  range_ = globos::nextRange(range_, g.nivel);
+  if (!replayingTurn()) range_ = globos::nextRange(range_, g.nivel);
   pool_ = globos::numberPool(range_);
 
   eng::Group& field = newPlayfield();

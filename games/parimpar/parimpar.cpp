@@ -193,8 +193,10 @@ void ParImparScene::newTurn() {
     frutas_[2 * k + 1] = impares_[k];
   }
 
-  queueLength_ += kQueueGrowth * g.nivel;
-  targetCounter_ += kTargetsGrowth;
+  if (!replayingTurn()) {
+    queueLength_ += kQueueGrowth * g.nivel;
+    targetCounter_ += kTargetsGrowth;
+  }
   const int nTargets = std::min(kMaxTargets, static_cast<int>(targetCounter_));
   const int n = queueLength_;
   std::vector<int> picks(static_cast<size_t>(n));

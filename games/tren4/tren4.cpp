@@ -192,7 +192,7 @@ void Tren4Scene::buildFixed(eng::Group& view) {
 void Tren4Scene::newTurn() {
   Globals& g = G();
   chars_.clear();
-  range_ = tren::nextRange(range_, g.nivel);
+  if (!replayingTurn()) range_ = tren::nextRange(range_, g.nivel);
   pool_ = tren::drawPool(range_);
 
   turnAudio();

@@ -234,6 +234,8 @@ void WhackScene::buildFixed(eng::Group& view) {
 void WhackScene::onShowWill() {
   for (auto& f : figures_)
     if (f.group) f.group->isVisible = true;
+  // After a win the level that follows comes when the wait ends.
+  if (resumingAfterWin()) return;
   nuevoNivel();
   // The frame starts a turn in show "did"; this game has started its level already.
   startedInWill_ = true;
@@ -263,7 +265,7 @@ void WhackScene::nuevoNivel() {
   if (g.MusicOn) turnAudio();
   score_ = 0;
   metaAlcanzada_ = false;
-  target_ = whack::nextTarget(target_, g.nivel);
+  if (!replayingTurn()) target_ = whack::nextTarget(target_, g.nivel);
   eng::log("nuevo nivel: objetivo ", target_);
   if (badge_) {
     badge_->setNumber(target_);

@@ -19,6 +19,7 @@ namespace {
 
 int g_turns = 0;
 int g_lateTicks = 0;
+bool g_replayed = false;  // the last turn was the one in play started again
 
 class TinyGame : public GameScene {
  public:
@@ -33,6 +34,7 @@ class TinyGame : public GameScene {
   void buildBackdrop(eng::Group& view) override { view.insert(eng::Rect::create(480, 360, 960, 720)); }
   void newTurn() override {
     ++g_turns;
+    g_replayed = replayingTurn();
     turnAudio();
     newPlayfield();
     setFrameStep([](double) { ++g_lateTicks; });
@@ -143,10 +145,50 @@ TEST_F(FrameFixture, BandGamesHoldLeftAtMinus160WhileUp) {
   });
   G().ANCHOt = 1560;
   G().LEFT = -300;
+  G().RIGHT = 1260;
   eng::engine().scenes().gotoScene("bandgame");
   EXPECT_EQ(G().LEFT, -160);
+  EXPECT_EQ(G().RIGHT, 1120) << "the right edge is the right band's inner edge";
   eng::engine().scenes().gotoScene("intro");
   EXPECT_EQ(G().LEFT, -300);
+  EXPECT_EQ(G().RIGHT, 1260);
+}
+
+// A new layout of the screen (its size changed) goes on with the game where
+// it was: a turn in play starts again with its own numbers, a wait after a
+// win keeps its time, and nothing is recorded again.
+TEST_F(FrameFixture, ANewLayoutDuringATurnStartsItAgainWithItsNumbers) {
+  G().nJuego = 10;
+  eng::engine().scenes().gotoScene("tiny");
+  ASSERT_EQ(g_turns, 1);
+  EXPECT_FALSE(g_replayed);
+  eng::engine().scenes().relayout();
+  EXPECT_EQ(g_turns, 2);
+  EXPECT_TRUE(g_replayed) << "the turn in play starts again, its numbers not grown";
+  EXPECT_EQ(levelEntry(10), 0) << "nothing recorded";
+  game()->win();
+  eng::engine().advance(7100);
+  EXPECT_EQ(g_turns, 3);
+  EXPECT_FALSE(g_replayed) << "the turn after a win is a new one";
+}
+
+TEST_F(FrameFixture, ANewLayoutDuringTheWaitAfterAWinKeepsTheWaitAndRecordsNothingMore) {
+  G().nJuego = 10;
+  eng::engine().scenes().gotoScene("tiny");
+  game()->win();
+  const int wins = game()->wins().count;
+  eng::engine().advance(3000);
+  eng::engine().scenes().relayout();
+  EXPECT_EQ(g_turns, 1) << "no turn starts in the middle of the celebration";
+  EXPECT_EQ(game()->wins().count, wins);
+  EXPECT_EQ(levelEntry(10), 1);
+  eng::engine().advance(3900);
+  EXPECT_EQ(g_turns, 1);
+  eng::engine().advance(200);
+  EXPECT_EQ(g_turns, 2) << "the next turn comes 7000 ms after the win, as without the new layout";
+  EXPECT_FALSE(g_replayed);
+  EXPECT_EQ(game()->wins().count, wins);
+  EXPECT_EQ(eng::lateCallbacks(), 0);
 }
 
 TEST(ShuffleTable, PermutesInPlaceAndLeavesShortListsAlone) {

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <map>
 #include <optional>
 #include <fstream>
@@ -350,6 +351,41 @@ TEST_F(Game2048InProcess, Making2048ShowsTheWinPanelAndTheTouchThatHidesItMovesN
   tap(inView("home"));
   eng::engine().advance(1500);
   EXPECT_EQ(eng::engine().scenes().currentName(), "intro");
+  EXPECT_EQ(eng::lateCallbacks(), 0);
+}
+
+// A new size of the screen lays the game out again on the board in play:
+// the same tiles, the score, and the win panel still waiting for its touch.
+TEST_F(Game2048InProcess, ANewScreenSizeKeepsTheBoardTheScoreAndTheWinPanel) {
+  cm::Scene2048* game = enter();
+  ASSERT_NE(game, nullptr);
+  game->setBoard(g::Board::fromRows({{{1024, 1024, 0, 0}, {0, 4, 0, 0}, {0, 0, 0, 0}, {0, 0, 2, 0}}}));
+  swipe(g::Dir::Left);
+  eng::engine().advance(kSettleMs);
+  ASSERT_TRUE(game->won());
+  const g::Board before = game->board();
+  eng::engine().resize(720, 1280);
+  eng::engine().advance(500);
+  EXPECT_EQ(game->board(), before);
+  EXPECT_EQ(game->score(), 2048);
+  EXPECT_EQ(text("score"), "2048");
+  EXPECT_TRUE(game->won());
+  eng::Node* panel = inView("winPanel");
+  ASSERT_NE(panel, nullptr);
+  EXPECT_FLOAT_EQ(panel->alpha, 1);
+  int tiles = 0;
+  std::function<void(const eng::Node&)> count = [&](const eng::Node& n) {
+    tiles += n.name == "tile";
+    if (auto* grp = dynamic_cast<const eng::Group*>(&n))
+      for (const auto& c : grp->children()) count(*c);
+  };
+  count(*eng::engine().scenes().current()->view());
+  EXPECT_EQ(tiles, before.tileCount()) << "one tile drawn for each of the board's";
+  // The touch that hides the panel still moves nothing; play goes on.
+  swipe(g::Dir::Right, 300);
+  eng::engine().advance(kSettleMs);
+  EXPECT_FALSE(game->won());
+  EXPECT_EQ(game->board(), before);
   EXPECT_EQ(eng::lateCallbacks(), 0);
 }
 

@@ -203,16 +203,17 @@ TEST_P(CalculatorLayout, KeysFillTheVisibleScreenBelowTheDisplay) {
   EXPECT_LT(bnd(text, "yMax"), top + 2 * h - 8);
   EXPECT_GT(bnd(text, "yMax"), top + 2 * h - 20);
 
-  // The home button, placed from the visible left edge.
+  // The home button, placed from the visible top-left corner, in the panel.
   json home = only(cmtest::nodesNamed(l->dump, "home"), "home button");
   EXPECT_EQ(home["asset"], "home.png");
   EXPECT_NEAR(home["alpha"].get<double>(), 0.8, 1e-3);
   EXPECT_NEAR(home["x"].get<double>(), left + 150, 0.5);
-  EXPECT_NEAR(home["y"].get<double>(), 80, 0.5);
+  EXPECT_NEAR(home["y"].get<double>(), top + 80, 0.5);
+  EXPECT_LT(bnd(home, "yMax"), bnd(panel, "yMax")) << "the home button lies on the panel, not on the keys";
 }
 
 INSTANTIATE_TEST_SUITE_P(Screens, CalculatorLayout,
-                         ::testing::Values("960x720", "1280x720", "2340x1080", "1280x1024"),
+                         ::testing::Values("960x720", "1280x720", "2340x1080", "1280x1024", "720x1280"),
                          [](const auto& info) { return "s" + info.param; });
 
 // ---------------------------------------------------------------------------

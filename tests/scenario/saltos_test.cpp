@@ -255,6 +255,33 @@ TEST_F(SaltosInProcess, LeavingDuringTheWaitCancelsTheReturnAndASecondVisitStart
   EXPECT_EQ(eng::lateCallbacks(), 0);
 }
 
+// The menu the win leads back to on a screen wider than 16:9 is laid out for
+// the whole screen, not for the 1280 units the race kept to: its scroll group
+// stretched and moved as a fresh menu's, its corner buttons at the screen's edges.
+TEST_F(SaltosInProcess, OnAWideScreenTheMenuAfterTheWinIsLaidOutForTheWholeScreen) {
+  launch(true, 2340, 1080);
+  enter();
+  child.wait(kCountdownMs + 200);
+  for (int t = 0; t < 1200 && eng::engine().scenes().overlayName() != "celebration"; ++t) {
+    const int right = rightLaneOnScreen();
+    if (right > 0 && game()->foxLane() != right) press(right);
+    child.wait(100);
+  }
+  ASSERT_EQ(eng::engine().scenes().overlayName(), "celebration");
+  ASSERT_TRUE(child.waitFor("intro", 10000));
+  child.wait(1500);
+  EXPECT_FLOAT_EQ(cm::G().LEFT, -300);
+  EXPECT_FLOAT_EQ(cm::G().RIGHT, 1260);
+  eng::Node* scroll = scenelist::findOnScreen("scrollView");
+  ASSERT_NE(scroll, nullptr);
+  EXPECT_NEAR(scroll->x, -78.44, 0.01);
+  EXPECT_NEAR(scroll->xScale, 1560.0 / 1280 * 1.06, 1e-4);
+  eng::Node* calc = scenelist::findOnScreen("buttonCALC");
+  ASSERT_NE(calc, nullptr);
+  EXPECT_FLOAT_EQ(calc->x, -300 + 52);
+  EXPECT_EQ(eng::lateCallbacks(), 0);
+}
+
 TEST_F(SaltosInProcess, WithSoundOffTheMusicPlaysAndNoEffect) {
   launch(false, 2340, 1080);
   enter();
