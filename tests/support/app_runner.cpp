@@ -66,7 +66,8 @@ AppRun runApp(const std::vector<std::string>& script, const AppOptions& opt) {
   std::string cmd = std::string("'") + CM_APP_PATH + "' --headless --script '" + (r.dir / "script.txt").string() +
                     "' --docs '" + docs.string() + "' --size " + opt.size + " --lang '" + opt.lang +
                     "' --platform '" + opt.platform + "' --seed " + std::to_string(opt.seed) +
-                    (opt.dev ? " --dev" : "") + " > '" + (r.dir / "console.txt").string() + "' 2>&1";
+                    (opt.dev ? " --dev" : "") + (opt.renderFrames ? " --render-frames" : "") +
+                    (opt.longScript ? " --long-script" : "") + " > '" + (r.dir / "console.txt").string() + "' 2>&1";
   std::string env = std::string("SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy CM_ASSETS='") + CM_ASSET_DIR + "' ";
   int st = std::system((env + cmd).c_str());
   r.exitCode = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
