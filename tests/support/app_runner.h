@@ -31,6 +31,8 @@ struct AppOptions {
   bool renderFrames = false;
   // --long-script: a generated script larger than the usual cap.
   bool longScript = false;
+  // The built assets to run on (empty: the build's own).
+  std::filesystem::path assets;
 };
 
 // Script lines as the driver takes them. "dump" and "sounds" lines without a
