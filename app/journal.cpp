@@ -147,16 +147,22 @@ void addInto(json& into, const json& e) {
 
 std::optional<long> todayNumber() { return dayNumber(journalToday()); }
 
-json& entryFor(int game) {
+// The entry today's play counts in, and the most each of its counts holds.
+json& entryFor(int game, std::int64_t* cap) {
   json& t = table();
   // A clock that names no day: counted in the totals, so nothing is lost.
   const std::string today = journalToday();
-  json& day = dayNumber(today) ? t["days"][today] : t["totals"];
+  const bool isDay = dayNumber(today).has_value();
+  *cap = isDay ? kMaxDayCount : kMaxTotalCount;
+  json& day = isDay ? t["days"][today] : t["totals"];
   if (!day.is_object()) day = json::object();
   json& e = day[std::to_string(game)];
   if (!e.is_object()) e = emptyEntry();
   return e;
 }
+
+// One more, within the bound (a count already past it is left as it is).
+void bump(json& v, std::int64_t cap) { v = std::max(v.get<std::int64_t>(), std::min(v.get<std::int64_t>() + 1, cap)); }
 
 }  // namespace
 
@@ -288,24 +294,28 @@ const json& journal() { return table(); }
 
 void journalAnswer(int game, bool right, SumKind kind, int largest) {
   if (game < 1 || game > 12) return;
-  json& e = entryFor(game);
+  std::int64_t cap = 0;
+  json& e = entryFor(game, &cap);
   const char* which = right ? "right" : "wrong";
-  e[which] = std::min(count(e[which]) + 1, kMaxDayCount);
+  bump(e[which], cap);
   json& k = e["kinds"][std::string(sumKindName(kind)) + " " + rangeOf(largest)];
   if (!k.is_object()) k = {{"right", 0}, {"wrong", 0}};
-  k[which] = std::min(count(k[which]) + 1, kMaxDayCount);
+  bump(k[which], cap);
 }
 
 void journalTurnWon(int game) {
   if (game < 1 || game > 12) return;
-  json& e = entryFor(game);
-  e["won"] = std::min(count(e["won"]) + 1, kMaxDayCount);
+  std::int64_t cap = 0;
+  json& e = entryFor(game, &cap);
+  bump(e["won"], cap);
 }
 
 void journalPlayTime(int game, double secs) {
   if (game < 1 || game > 12 || !(secs > 0) || !std::isfinite(secs)) return;
-  json& e = entryFor(game);
-  e["seconds"] = std::min(e["seconds"].get<double>() + secs, kDaySeconds);
+  std::int64_t cap = 0;
+  json& e = entryFor(game, &cap);
+  const double most = cap == kMaxDayCount ? kDaySeconds : kMaxTotalSeconds;
+  e["seconds"] = std::max(e["seconds"].get<double>(), std::min(e["seconds"].get<double>() + secs, most));
 }
 
 void clearJournal() {

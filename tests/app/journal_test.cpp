@@ -239,6 +239,16 @@ TEST_F(JournalTest, HugeCountsAreBoundedAndTheFiguresAddUp) {
   EXPECT_TRUE(fs::exists(tmp.path() / "TablaDiario.json.bad"));
 }
 
+// A turn played under a clock that names no day goes to the totals, which
+// hold more than a day can: it adds one, it does not cut them down.
+TEST_F(JournalTest, ATurnWithoutADayAddsToTheTotals) {
+  cmtest::writeFile(file(), R"({"days":{},"totals":{"7":{"won":2000000,"right":0,"wrong":0,"seconds":0,"kinds":{}}}})");
+  cm::loadJournal();
+  today = "garbage";
+  cm::journalTurnWon(7);
+  EXPECT_EQ(cm::figuresFor(7).wonAll, 2000001);
+}
+
 TEST(JournalRanges, RangeLabels) {
   for (auto [n, want] : std::vector<std::pair<int, std::string>>{
            {0, "1-10"}, {1, "1-10"}, {10, "1-10"}, {11, "11-20"}, {20, "11-20"}, {99, "91-100"}, {2048, "2041-2050"}})
