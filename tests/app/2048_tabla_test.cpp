@@ -89,6 +89,22 @@ TEST_F(Tabla2048, DamagedOrWrongTypedFilesAreRepairedKeepingAValidBestScore) {
   }
 }
 
+// No backup can be kept (a directory in its place): the damaged file is left
+// as it is for the run, and the best score is played on in memory.
+TEST_F(Tabla2048, ARepairWhoseBackupCannotBeWrittenLeavesTheFileAlone) {
+  const std::string damaged = R"({"record":["700"],"mine":1})";
+  cmtest::writeFile(file(), damaged);
+  std::filesystem::create_directory(dir_.path() / "Tabla2048.json.bad");
+  g::BestScore b;
+  b.load();
+  EXPECT_EQ(b.best(), 700);
+  EXPECT_TRUE(b.held());
+  EXPECT_TRUE(b.offer(900));
+  EXPECT_EQ(b.best(), 900);
+  EXPECT_EQ(cmtest::readFile(file()), damaged);
+  EXPECT_EQ(b.saves(), 0);
+}
+
 TEST_F(Tabla2048, AHigherScoreBecomesTheBestAndIsSavedALowerOneIsNot) {
   g::BestScore b;
   b.load();
