@@ -62,7 +62,8 @@ std::optional<long> dayNumber(const std::string& s) {
   int y = 0, m = 0, d = 0;
   char tail = 0;
   if (s.size() != 10 || std::sscanf(s.c_str(), "%4d-%2d-%2d%c", &y, &m, &d, &tail) != 3) return std::nullopt;
-  if (y < 2000 || y > 9999 || m < 1 || m > 12 || d < 1 || d > 31) return std::nullopt;
+  // Any year a device clock can show: a clock set back to 1970 still names a day.
+  if (y < 1900 || y > 9999 || m < 1 || m > 12 || d < 1 || d > 31) return std::nullopt;
   if (civilFromDays(daysFromCivil(y, m, d)) != s) return std::nullopt;  // 2026-02-30 and the like
   return daysFromCivil(y, m, d);
 }
@@ -73,17 +74,23 @@ bool validGame(const std::string& key) {
   return n >= 1 && n <= 12 && std::to_string(n) == key;
 }
 
-long wholeCount(const json& v) {
-  if (!v.is_number()) return 0;
-  double d = v.get<double>();
-  if (!std::isfinite(d) || d < 0) return 0;
-  return static_cast<long>(std::min(d, 1e9));
+// A count as stored: a whole number from 0 up to `cap`, a number written as
+// a string read as the number; anything else is 0.
+std::int64_t wholeCount(const json& v, std::int64_t cap) {
+  std::optional<double> n = numberIn(v);
+  if (!n || !std::isfinite(*n) || *n < 0) return 0;
+  return static_cast<std::int64_t>(std::min(std::floor(*n), static_cast<double>(cap)));
 }
 
-double seconds(const json& v) {
-  if (!v.is_number()) return 0;
-  double d = v.get<double>();
-  return std::isfinite(d) && d > 0 ? std::min(d, 1e9) : 0;
+double seconds(const json& v, double cap) {
+  std::optional<double> n = numberIn(v);
+  return n && std::isfinite(*n) && *n > 0 ? std::min(*n, cap) : 0;
+}
+
+std::string joinedFixes(const std::vector<std::string>& parts) {
+  std::string s;
+  for (const auto& p : parts) s += (s.empty() ? "" : "; ") + p;
+  return s;
 }
 
 json emptyEntry() { return {{"won", 0}, {"right", 0}, {"wrong", 0}, {"seconds", 0.0}, {"kinds", json::object()}}; }
@@ -94,44 +101,68 @@ bool validKind(const std::string& k) {
   return false;
 }
 
-json repairEntry(const json& e) {
+// An entry made sound: counts whole and bounded (by what one day can hold,
+// or for the totals by what a lifetime of days can), unknown kinds dropped.
+json repairEntry(const json& e, bool total) {
+  const std::int64_t cap = total ? kMaxTotalCount : kMaxDayCount;
   json out = emptyEntry();
   if (!e.is_object()) return out;
   for (const char* k : {"won", "right", "wrong"})
-    if (e.contains(k)) out[k] = wholeCount(e[k]);
-  if (e.contains("seconds")) out["seconds"] = seconds(e["seconds"]);
+    if (e.contains(k)) out[k] = wholeCount(e[k], cap);
+  if (e.contains("seconds")) out["seconds"] = seconds(e["seconds"], total ? kMaxTotalSeconds : kDaySeconds);
   if (e.contains("kinds") && e["kinds"].is_object())
     for (auto it = e["kinds"].begin(); it != e["kinds"].end(); ++it)
       if (validKind(it.key()) && it->is_object())
-        out["kinds"][it.key()] = {{"right", wholeCount(it->value("right", json(0)))},
-                                  {"wrong", wholeCount(it->value("wrong", json(0)))}};
+        out["kinds"][it.key()] = {{"right", wholeCount(it->value("right", json(0)), cap)},
+                                  {"wrong", wholeCount(it->value("wrong", json(0)), cap)}};
   return out;
 }
 
+// True when `repaired` holds every value of `original` as it was (keys it
+// adds do not count): nothing was changed or dropped.
+bool keepsAll(const json& original, const json& repaired) {
+  if (original.is_object()) {
+    if (!repaired.is_object()) return false;
+    for (auto it = original.begin(); it != original.end(); ++it)
+      if (!repaired.contains(it.key()) || !keepsAll(*it, repaired[it.key()])) return false;
+    return true;
+  }
+  return original == repaired && original.is_number() == repaired.is_number();
+}
+
+std::int64_t count(const json& v) { return v.get<std::int64_t>(); }
+
+std::int64_t bounded(std::int64_t a, std::int64_t b) { return std::min(a + b, kMaxTotalCount); }
+
 void addInto(json& into, const json& e) {
-  for (const char* k : {"won", "right", "wrong"}) into[k] = into[k].get<long>() + e[k].get<long>();
-  into["seconds"] = into["seconds"].get<double>() + e["seconds"].get<double>();
+  for (const char* k : {"won", "right", "wrong"}) into[k] = bounded(count(into[k]), count(e[k]));
+  into["seconds"] = std::min(into["seconds"].get<double>() + e["seconds"].get<double>(), kMaxTotalSeconds);
   for (auto it = e["kinds"].begin(); it != e["kinds"].end(); ++it) {
     json& k = into["kinds"][it.key()];
     if (!k.is_object()) k = {{"right", 0}, {"wrong", 0}};
-    k["right"] = k["right"].get<long>() + (*it)["right"].get<long>();
-    k["wrong"] = k["wrong"].get<long>() + (*it)["wrong"].get<long>();
+    k["right"] = bounded(count(k["right"]), count((*it)["right"]));
+    k["wrong"] = bounded(count(k["wrong"]), count((*it)["wrong"]));
   }
 }
 
-long todayNumber() {
-  auto n = dayNumber(journalToday());
-  return n ? *n : 0;
-}
+std::optional<long> todayNumber() { return dayNumber(journalToday()); }
 
-json& entryFor(int game) {
+// The entry today's play counts in, and the most each of its counts holds.
+json& entryFor(int game, std::int64_t* cap) {
   json& t = table();
-  json& day = t["days"][journalToday()];
+  // A clock that names no day: counted in the totals, so nothing is lost.
+  const std::string today = journalToday();
+  const bool isDay = dayNumber(today).has_value();
+  *cap = isDay ? kMaxDayCount : kMaxTotalCount;
+  json& day = isDay ? t["days"][today] : t["totals"];
   if (!day.is_object()) day = json::object();
   json& e = day[std::to_string(game)];
   if (!e.is_object()) e = emptyEntry();
   return e;
 }
+
+// One more, within the bound (a count already past it is left as it is).
+void bump(json& v, std::int64_t cap) { v = std::max(v.get<std::int64_t>(), std::min(v.get<std::int64_t>() + 1, cap)); }
 
 }  // namespace
 
@@ -163,28 +194,62 @@ std::string journalToday() {
   return buf;
 }
 
-json repairJournal(const json& loaded) {
+json repairJournal(const json& loaded, std::vector<std::string>* fixes) {
+  std::vector<std::string> none;
+  std::vector<std::string>& notes = fixes ? *fixes : none;
   json out{{"days", json::object()}, {"totals", json::object()}};
-  if (!loaded.is_object()) return out;
-  const long today = todayNumber();
-  if (loaded.contains("totals") && loaded["totals"].is_object())
-    for (auto it = loaded["totals"].begin(); it != loaded["totals"].end(); ++it)
-      if (validGame(it.key())) out["totals"][it.key()] = repairEntry(*it);
-  if (loaded.contains("days") && loaded["days"].is_object()) {
-    for (auto d = loaded["days"].begin(); d != loaded["days"].end(); ++d) {
-      auto n = dayNumber(d.key());
-      if (!n || !d->is_object() || *n > today + 1) continue;  // not a date, or from the future
-      const bool fold = today - *n >= kJournalDays;
-      for (auto g = d->begin(); g != d->end(); ++g) {
-        if (!validGame(g.key())) continue;
-        json e = repairEntry(*g);
-        if (fold) {
-          json& tot = out["totals"][g.key()];
-          if (!tot.is_object()) tot = emptyEntry();
-          addInto(tot, e);
-        } else {
-          out["days"][d.key()][g.key()] = e;
+  if (!loaded.is_object()) {
+    notes.push_back("not an object");
+    return out;
+  }
+  for (auto it = loaded.begin(); it != loaded.end(); ++it)
+    if (it.key() != "days" && it.key() != "totals") notes.push_back("unknown key " + it.key());
+  if (loaded.contains("totals")) {
+    if (!loaded["totals"].is_object()) notes.push_back("totals not an object");
+    else
+      for (auto it = loaded["totals"].begin(); it != loaded["totals"].end(); ++it) {
+        if (!validGame(it.key())) {
+          notes.push_back("totals: no game " + it.key());
+          continue;
         }
+        out["totals"][it.key()] = repairEntry(*it, true);
+        if (!keepsAll(*it, out["totals"][it.key()])) notes.push_back("totals " + it.key() + " repaired");
+      }
+  }
+  if (!loaded.contains("days")) return out;
+  if (!loaded["days"].is_object()) {
+    notes.push_back("days not an object");
+    return out;
+  }
+  // Days are kept one by one until they are more than kJournalDays older than
+  // the newest day written, or than today when the clock is behind it, and are
+  // then folded into the totals. A day is never dropped for its date: one that
+  // lies ahead of the clock is kept as it is.
+  std::optional<long> newest;
+  for (auto d = loaded["days"].begin(); d != loaded["days"].end(); ++d)
+    if (auto n = dayNumber(d.key()); n && d->is_object()) newest = std::max(newest.value_or(*n), *n);
+  std::optional<long> reference = newest;
+  if (std::optional<long> today = todayNumber(); today && newest) reference = std::min(*newest, *today);
+  for (auto d = loaded["days"].begin(); d != loaded["days"].end(); ++d) {
+    auto n = dayNumber(d.key());
+    if (!n || !d->is_object()) {
+      notes.push_back("day " + d.key() + (n ? " not an object" : " is not a date"));
+      continue;
+    }
+    const bool fold = reference && *reference - *n > kJournalDays;
+    for (auto g = d->begin(); g != d->end(); ++g) {
+      if (!validGame(g.key())) {
+        notes.push_back("day " + d.key() + ": no game " + g.key());
+        continue;
+      }
+      json e = repairEntry(*g, false);
+      if (!keepsAll(*g, e)) notes.push_back("day " + d.key() + " game " + g.key() + " repaired");
+      if (fold) {
+        json& tot = out["totals"][g.key()];
+        if (!tot.is_object()) tot = emptyEntry();
+        addInto(tot, e);
+      } else {
+        out["days"][d.key()][g.key()] = e;
       }
     }
   }
@@ -193,24 +258,34 @@ json repairJournal(const json& loaded) {
 
 void loadJournal() {
   held() = false;
+  const std::string file = std::string(kJournalTable) + ".json";
   eng::LoadResult r = loadTable(kJournalTable);
-  if (r.ok()) {
-    json fixed = repairJournal(r.value);
-    if (fixed != r.value) saveTable(kJournalTable, fixed);
-    table() = std::move(fixed);
-    return;
-  }
-  if (r.status == eng::LoadResult::Status::Invalid) {
-    if (eng::TableStore* st = tableStore()) st->keepRefused(kJournalTable, r.raw);
-    eng::log(kJournalTable, ".json repaired: ", r.error, "; kept as ", kJournalTable, ".json.bad; started afresh");
-  }
-  table() = repairJournal(json::object());
   if (r.status == eng::LoadResult::Status::Unreadable) {
     held() = true;
-    eng::log(kJournalTable, ".json cannot be read (", r.error, "); kept in memory, the file left alone");
+    table() = repairJournal(json::object());
+    eng::log(file, " cannot be read (", r.error, "); kept in memory, the file left alone");
     return;
   }
-  saveTable(kJournalTable, table());
+  std::vector<std::string> fixes;
+  json fixed = repairJournal(r.ok() ? r.value : json::object(), &fixes);
+  table() = fixed;
+  const bool damaged = r.status == eng::LoadResult::Status::Invalid || (r.ok() && !fixes.empty());
+  if (damaged) {
+    // What is dropped or changed is kept first, whole; without that copy the
+    // file is not replaced in this run.
+    const std::string what = r.ok() ? joinedFixes(fixes) : r.error + "; started afresh";
+    std::string why;
+    if (!keepBackup(kJournalTable, &why)) {
+      held() = true;
+      eng::log(file, " repaired in memory: ", what, "; not saved over it in this run: ", why);
+      return;
+    }
+    const bool saved = saveTable(kJournalTable, fixed);
+    eng::log(file, " repaired: ", what, "; kept as ", file, ".bad", saved ? "" : "; the repair could not be saved");
+    return;
+  }
+  if (r.ok() && fixed == r.value) return;
+  saveTable(kJournalTable, fixed);  // new, or older days folded into the totals
 }
 
 bool saveJournal() { return !held() && saveTable(kJournalTable, table()); }
@@ -219,23 +294,28 @@ const json& journal() { return table(); }
 
 void journalAnswer(int game, bool right, SumKind kind, int largest) {
   if (game < 1 || game > 12) return;
-  json& e = entryFor(game);
-  e[right ? "right" : "wrong"] = e[right ? "right" : "wrong"].get<long>() + 1;
+  std::int64_t cap = 0;
+  json& e = entryFor(game, &cap);
+  const char* which = right ? "right" : "wrong";
+  bump(e[which], cap);
   json& k = e["kinds"][std::string(sumKindName(kind)) + " " + rangeOf(largest)];
   if (!k.is_object()) k = {{"right", 0}, {"wrong", 0}};
-  k[right ? "right" : "wrong"] = k[right ? "right" : "wrong"].get<long>() + 1;
+  bump(k[which], cap);
 }
 
 void journalTurnWon(int game) {
   if (game < 1 || game > 12) return;
-  json& e = entryFor(game);
-  e["won"] = e["won"].get<long>() + 1;
+  std::int64_t cap = 0;
+  json& e = entryFor(game, &cap);
+  bump(e["won"], cap);
 }
 
 void journalPlayTime(int game, double secs) {
   if (game < 1 || game > 12 || !(secs > 0) || !std::isfinite(secs)) return;
-  json& e = entryFor(game);
-  e["seconds"] = e["seconds"].get<double>() + secs;
+  std::int64_t cap = 0;
+  json& e = entryFor(game, &cap);
+  const double most = cap == kMaxDayCount ? kDaySeconds : kMaxTotalSeconds;
+  e["seconds"] = std::max(e["seconds"].get<double>(), std::min(e["seconds"].get<double>() + secs, most));
 }
 
 void clearJournal() {
@@ -248,27 +328,27 @@ GameFigures figuresFor(int game) {
   f.minutes7.assign(7, 0.0);
   const std::string key = std::to_string(game);
   const json& t = table();
-  const long today = todayNumber();
-  std::map<std::string, std::pair<long, long>> kinds;  // right, wrong
+  const std::optional<long> today = todayNumber();
+  std::map<std::string, std::pair<std::int64_t, std::int64_t>> kinds;  // right, wrong
   auto take = [&](const json& e, bool recent) {
-    f.wonAll += static_cast<int>(e["won"].get<long>());
-    f.rightAll += static_cast<int>(e["right"].get<long>());
-    f.wrongAll += static_cast<int>(e["wrong"].get<long>());
+    f.wonAll += count(e["won"]);
+    f.rightAll += count(e["right"]);
+    f.wrongAll += count(e["wrong"]);
     if (recent) {
-      f.won7 += static_cast<int>(e["won"].get<long>());
-      f.right7 += static_cast<int>(e["right"].get<long>());
-      f.wrong7 += static_cast<int>(e["wrong"].get<long>());
+      f.won7 += count(e["won"]);
+      f.right7 += count(e["right"]);
+      f.wrong7 += count(e["wrong"]);
     }
     for (auto it = e["kinds"].begin(); it != e["kinds"].end(); ++it) {
-      kinds[it.key()].first += (*it)["right"].get<long>();
-      kinds[it.key()].second += (*it)["wrong"].get<long>();
+      kinds[it.key()].first += count((*it)["right"]);
+      kinds[it.key()].second += count((*it)["wrong"]);
     }
   };
   if (t["totals"].contains(key)) take(t["totals"][key], false);
   for (auto d = t["days"].begin(); d != t["days"].end(); ++d) {
     if (!d->contains(key)) continue;
     auto n = dayNumber(d.key());
-    long age = n ? today - *n : kJournalDays;
+    long age = n && today ? *today - *n : kJournalDays;
     const json& e = (*d)[key];
     take(e, age >= 0 && age < 7);
     if (age >= 0 && age < 7) f.minutes7[static_cast<size_t>(6 - age)] += e["seconds"].get<double>() / 60.0;

@@ -5,6 +5,7 @@
 #include <fstream>
 #include <iostream>
 #include <optional>
+#include <set>
 #include <sstream>
 #include <string>
 
@@ -14,13 +15,14 @@
 #include "engine/core/device.h"
 #include "engine/core/log.h"
 #include "engine/core/random.h"
+#include "engine/core/store.h"
 #include "engine/platform/driver.h"
 #include "engine/platform/engine.h"
 
 namespace {
 
 struct Args {
-  bool headless = false, dev = false;
+  bool headless = false, dev = false, renderFrames = false, longScript = false;
   std::string script, lang, platform;
   std::optional<std::string> docs;
   std::optional<unsigned> seed;
@@ -30,7 +32,7 @@ struct Args {
 void usage() {
   std::fprintf(stderr,
                "usage: crittermath [--size WxH] [--lang TAG] [--platform NAME] [--docs DIR] [--seed N] [--dev]\n"
-               "                   [--headless --script FILE]\n");
+               "                   [--headless --script FILE [--render-frames] [--long-script]]\n");
 }
 
 // A whole number made of digits only, within 0..max.
@@ -42,10 +44,18 @@ std::optional<unsigned long> digitsOnly(const std::string& v, unsigned long max)
 }
 
 // Parses the command line strictly; on error says which option was wrong and why.
+// The longest --lang or --platform taken: a language tag or a platform name.
+constexpr size_t kMaxNameLength = 64;
+
 bool parse(int argc, char** argv, Args& a, std::string& why) {
+  std::set<std::string> seen;
   for (int i = 1; i < argc; ++i) {
     std::string k = argv[i];
     std::string v;
+    if (!seen.insert(k).second) {
+      why = k + " is given twice";
+      return false;
+    }
     auto val = [&]() {
       if (i + 1 >= argc) {
         why = k + " needs a value";
@@ -56,10 +66,16 @@ bool parse(int argc, char** argv, Args& a, std::string& why) {
     };
     if (k == "--headless") a.headless = true;
     else if (k == "--dev") a.dev = true;
+    else if (k == "--render-frames") a.renderFrames = true;
+    else if (k == "--long-script") a.longScript = true;
     else if (k == "--script" || k == "--lang" || k == "--platform" || k == "--docs") {
       if (!val()) return false;
       if (v.empty()) {
         why = k + " needs a value, got an empty one";
+        return false;
+      }
+      if ((k == "--lang" || k == "--platform") && v.size() > kMaxNameLength) {
+        why = k + " is longer than " + std::to_string(kMaxNameLength) + " characters";
         return false;
       }
       if (k == "--script") a.script = v;
@@ -90,6 +106,14 @@ bool parse(int argc, char** argv, Args& a, std::string& why) {
       return false;
     }
   }
+  if (a.headless && a.script.empty()) {
+    why = "--headless needs --script FILE";
+    return false;
+  }
+  if (a.script.empty() && (a.renderFrames || a.longScript)) {
+    why = std::string(a.renderFrames ? "--render-frames" : "--long-script") + " goes with --headless --script";
+    return false;
+  }
   return true;
 }
 
@@ -99,16 +123,33 @@ int main(int argc, char** argv) {
   Args a;
   std::string why;
   if (!parse(argc, argv, a, why)) {
-    std::fprintf(stderr, "crittermath: %s\n", why.c_str());
+    std::fprintf(stderr, "crittermath: %s\n", eng::printable(why).c_str());
     usage();
     return 2;
   }
-  // The script is read whole before anything starts, so a script that cannot
-  // be used leaves no trace in the documents directory.
+  // The script is read and checked whole before anything starts, so a script
+  // that cannot be used leaves no trace in the documents directory.
   std::string script;
-  if (!a.script.empty() && !eng::readScript(a.script, &script, &why)) {
-    std::fprintf(stderr, "crittermath: %s\n", why.c_str());
+  const size_t cap = a.longScript ? eng::kMaxLongScriptBytes : eng::kMaxScriptBytes;
+  if (!a.script.empty() && !eng::readScript(a.script, &script, &why, cap)) {
+    std::fprintf(stderr, "crittermath: %s\n", eng::printable(why).c_str());
     return 2;
+  }
+  if (!a.script.empty()) {
+    eng::DriverResult checked = eng::checkScript(script);
+    if (!checked.ok) {
+      std::fprintf(stderr, "%s\n", checked.error.c_str());  // already printable
+      return 3;
+    }
+  }
+  // A documents directory given on the command line must take the tables:
+  // a run that could save nothing would look like one that did.
+  if (a.docs) {
+    eng::TableStore probe(*a.docs);
+    if (!probe.writable(&why)) {
+      std::fprintf(stderr, "crittermath: --docs: %s\n", eng::printable(why).c_str());
+      return 2;
+    }
   }
   if (a.seed) eng::seedRandom(*a.seed);
   else eng::seedRandomFromClock();
@@ -142,6 +183,7 @@ int main(int argc, char** argv) {
         eng::DriverHooks hooks;
         hooks.globals = cm::dumpGlobals;
         hooks.stopped = [&ended] { return ended; };
+        hooks.renderFrames = a.renderFrames;
         auto r = eng::runScript(in, hooks);
         if (!r.ok) {
           std::fprintf(stderr, "%s\n", r.error.c_str());

@@ -19,10 +19,37 @@ std::unique_ptr<eng::TableStore>& storeSlot() {
   return s;
 }
 
-// The value as a whole number when it is a finite number without a fraction.
+}  // namespace
+
+std::optional<double> numberIn(const json& v) {
+  if (v.is_number()) return v.get<double>();
+  if (!v.is_string()) return std::nullopt;
+  // Only a plain decimal: an optional sign, digits, an optional fraction.
+  const std::string& s = v.get_ref<const std::string&>();
+  size_t i = s.size() > 0 && s[0] == '-' ? 1 : 0, digits = 0;
+  for (; i < s.size() && std::isdigit(static_cast<unsigned char>(s[i])); ++i) ++digits;
+  if (i < s.size() && s[i] == '.')
+    for (++i; i < s.size() && std::isdigit(static_cast<unsigned char>(s[i])); ++i) ++digits;
+  if (digits == 0 || i != s.size() || s.size() > 32) return std::nullopt;
+  return std::strtod(s.c_str(), nullptr);
+}
+
+const json& unwrapTable(const json& loaded, std::vector<std::string>& fixes) {
+  if (loaded.is_array() && loaded.size() == 1 && loaded[0].is_object()) {
+    fixes.push_back("the table was wrapped in an array");
+    return loaded[0];
+  }
+  return loaded;
+}
+
+namespace {
+
+// The value as a whole number when it is a finite number without a fraction
+// (or such a number written as a string).
 std::optional<int> wholeNumber(const json& v) {
-  if (!v.is_number()) return std::nullopt;
-  double d = v.get<double>();
+  std::optional<double> n = numberIn(v);
+  if (!n) return std::nullopt;
+  double d = *n;
   if (!std::isfinite(d) || d != std::floor(d) || std::fabs(d) > 1e9) return std::nullopt;
   return static_cast<int>(d);
 }
@@ -171,25 +198,37 @@ json salvage(const std::string& name, const std::string& text) {
   return t;
 }
 
+// Tables not saved over in this run because no whole backup of what they
+// held could be kept before a repair.
+std::set<std::string>& unbackedTables() {
+  static std::set<std::string> s;
+  return s;
+}
+
 // Load, repair or create one table; returns the table to keep in memory.
 json loadOrCreate(const char* name, json (*defaults)(), Repair (*repair)(const json&)) {
   const std::string file = std::string(name) + ".json";
   eng::LoadResult r = loadTable(name);
+  // A repair replaces the file only once a whole copy of it is kept beside it.
+  auto replace = [&](const json& table, const std::string& what) {
+    std::string why;
+    if (!keepBackup(name, &why)) {
+      unbackedTables().insert(name);
+      eng::log(file, " repaired in memory: ", what, "; not saved over it in this run: ", why);
+      return;
+    }
+    const bool saved = saveTable(name, table);
+    eng::log(file, " repaired: ", what, "; kept as ", file, ".bad", saved ? "" : "; the repair could not be saved");
+  };
   switch (r.status) {
     case eng::LoadResult::Status::Ok: {
       Repair fixed = repair(r.value);
-      if (fixed.changed()) {
-        eng::log(file, " repaired: ", joined(fixed.fixes));
-        saveTable(name, fixed.table);
-      }
+      if (fixed.changed()) replace(fixed.table, joined(fixed.fixes));
       return fixed.table;
     }
     case eng::LoadResult::Status::Invalid: {
-      // Keep what was refused beside the file, then save what could be saved.
-      if (eng::TableStore* st = tableStore()) st->keepRefused(name, r.raw);
       Repair fixed = repair(salvage(name, r.raw));
-      eng::log(file, " repaired: ", r.error, "; kept as ", file, ".bad; salvaged what parsed, the rest from defaults");
-      saveTable(name, fixed.table);
+      replace(fixed.table, r.error + "; salvaged what parsed, the rest from defaults");
       return fixed.table;
     }
     case eng::LoadResult::Status::Unreadable:
@@ -200,8 +239,8 @@ json loadOrCreate(const char* name, json (*defaults)(), Repair (*repair)(const j
     case eng::LoadResult::Status::BadName:
       break;
   }
-  eng::log(file, " not found; defaults saved");
-  saveTable(name, defaults());
+  if (saveTable(name, defaults())) eng::log(file, " not found; defaults saved");
+  else eng::log(file, " not found; defaults used in memory, they could not be saved");
   return defaults();
 }
 
@@ -258,8 +297,9 @@ json defaultProgress() {
   return {{"ESCENAS", escenas}, {"LEVELS", levels}};
 }
 
-Repair repairSettings(const json& loaded) {
+Repair repairSettings(const json& given) {
   Repair r;
+  const json& loaded = unwrapTable(given, r.fixes);
   if (!loaded.is_object()) {
     r.table = defaultSettings();
     r.fixes.push_back("not an object");
@@ -275,12 +315,14 @@ Repair repairSettings(const json& loaded) {
     return n && *n >= 1 && *n <= 3;
   };
   checkKey(r.table, "nivel", d["nivel"], isNivel, "1, 2 or 3", r.fixes);
+  if (r.table["nivel"].is_string()) r.fixes.push_back("nivel written as a string: " + r.table["nivel"].dump());
   r.table["nivel"] = *wholeNumber(r.table["nivel"]);  // 2.0 is kept as 2
   return r;
 }
 
-Repair repairProgress(const json& loaded) {
+Repair repairProgress(const json& given) {
   Repair r;
+  const json& loaded = unwrapTable(given, r.fixes);
   if (!loaded.is_object()) {
     r.table = defaultProgress();
     r.fixes.push_back("not an object");
@@ -289,16 +331,18 @@ Repair repairProgress(const json& loaded) {
   r.table = loaded;
   checkArray(r.table, "ESCENAS", 1,
              [](const json& v) -> std::optional<json> {
-               if (!v.is_number() || !std::isfinite(v.get<double>())) return std::nullopt;
-               return v;
+               std::optional<double> n = numberIn(v);
+               if (!n || !std::isfinite(*n)) return std::nullopt;
+               if (v.is_number()) return v;
+               if (*n == std::floor(*n) && std::fabs(*n) < 1e9) return json(static_cast<long long>(*n));
+               return json(*n);
              },
              r.fixes);
   checkArray(r.table, "LEVELS", 0,
              [](const json& v) -> std::optional<json> {
-               if (!v.is_number()) return std::nullopt;
-               double d = v.get<double>();
-               if (std::isnan(d)) return std::nullopt;
-               return json(clampLevel(d));
+               std::optional<double> n = numberIn(v);
+               if (!n || std::isnan(*n)) return std::nullopt;
+               return json(clampLevel(*n));
              },
              r.fixes);
   return r;
@@ -317,6 +361,7 @@ void loadProgress() { G().TablaLEADER = loadOrCreate(kProgressTable, defaultProg
 void loadSavedTables() {
   if (eng::TableStore* st = tableStore()) st->sweepTemporaries();
   heldTables().clear();
+  unbackedTables().clear();
   loadSettings();
   loadProgress();
 }
@@ -346,6 +391,10 @@ json mergeProgress(const json& file, const json& memory) {
 }
 
 bool saveHeldAware(const char* name, json& table, json (*merge)(const json&, const json&)) {
+  if (unbackedTables().count(name)) {
+    eng::log(name, ".json was repaired without a backup; not saved over it in this run");
+    return false;
+  }
   auto& held = heldTables();
   if (held.count(name)) {
     eng::LoadResult r = loadTable(name);
@@ -370,7 +419,18 @@ bool saveSettings() { return saveHeldAware(kSettingsTable, G().TablaSettings, me
 
 bool saveProgress() { return saveHeldAware(kProgressTable, G().TablaLEADER, mergeProgress); }
 
-bool tableHeld(const std::string& name) { return heldTables().count(name) > 0; }
+bool tableHeld(const std::string& name) { return heldTables().count(name) > 0 || unbackedTables().count(name) > 0; }
+
+bool keepBackup(const std::string& name, std::string* why) {
+  eng::TableStore* st = tableStore();
+  if (!st) {
+    *why = "no store";
+    return false;
+  }
+  if (st->keepOriginal(name)) return true;
+  *why = st->lastError();
+  return false;
+}
 
 int levelEntry(int k) {
   if (k < 1 || k > kProgressEntries) return 0;

@@ -5,14 +5,19 @@
 //
 // Loading at start-up never fails:
 // - no file: the defaults are used and saved at once;
-// - a file that is not valid JSON, not an object, lacks a key, holds a key of
-//   the wrong type or a short array: it is repaired (valid values and unknown
-//   keys kept, the rest filled from the defaults), logged and saved;
+// - a file that is not an object, lacks a key, holds a key of the wrong type
+//   or a short array: it is repaired (valid values and unknown keys kept, a
+//   number written as a string read as the number, a table wrapped alone in
+//   an array taken out of it, the rest filled from the defaults), logged and
+//   saved;
 // - a file that is present but does not parse (a bad token, a truncated end,
-//   too large, too deep): its bytes are kept beside it as "<name>.json.bad",
-//   the values that can still be read (the scalars, the entries of each list
-//   up to where it breaks) are salvaged, the rest comes from the defaults,
-//   and the result is saved;
+//   too large, too deep): the values that can still be read (the scalars, the
+//   entries of each list up to where it breaks) are salvaged, the rest comes
+//   from the defaults, and the result is saved;
+// - before any repair is saved the whole file is kept beside it as
+//   "<name>.json.bad"; when that copy cannot be made (no space, a directory
+//   in its place) the repaired table is used in memory only and the file is
+//   not saved over in this run;
 // - a file that exists but cannot be read (an I/O error, a directory or FIFO
 //   in its place): the defaults are used in memory and the file is left
 //   alone: saves of that table write nothing in this run, unless the file has
@@ -66,6 +71,11 @@ struct Repair {
   bool changed() const { return !fixes.empty(); }
 };
 Repair repairSettings(const nlohmann::json& loaded);
+// A stored number: a JSON number, or a plain decimal written as a string ("3").
+std::optional<double> numberIn(const nlohmann::json& v);
+// A table wrapped alone in an array ([{...}]) is the table; anything else is
+// given back as it is. Notes the unwrapping in fixes.
+const nlohmann::json& unwrapTable(const nlohmann::json& loaded, std::vector<std::string>& fixes);
 Repair repairProgress(const nlohmann::json& loaded);
 
 // Loads (or creates) TablaSettings and copies SoundOn, MusicOn and nivel
@@ -86,8 +96,15 @@ void resetGameTables();
 // (or was held back, see above).
 bool saveSettings();
 bool saveProgress();
-// True while a table is held back because its file could not be read.
+// True while a table is held back because its file could not be read, or
+// because it was repaired and no backup of it could be kept.
 bool tableHeld(const std::string& name);
+
+// Keeps the file of table `name` whole as "<name>.json.bad", as every repair
+// that changes or drops a stored value does before it replaces the file.
+// False with the reason when no whole copy could be made: the file must then
+// not be replaced in this run.
+bool keepBackup(const std::string& name, std::string* why);
 
 // Entry k (1 to 16) of TablaLEADER.LEVELS: -1 locked, 0 open, 1..3 stars.
 // Outside 1..16 it reads 0. A progress table damaged in memory is repaired

@@ -1,5 +1,6 @@
 # libFuzzer targets for the loaders of files (fuzz/): the saved tables, the
-# skeleton files, the synthesizer's recipes and the 2048 game's best score.
+# skeleton files, the synthesizer's recipes, the 2048 game's best score and the
+# progress journal.
 #
 #   CC=clang CXX=clang++ cmake -S . -B build-fuzz -DCM_FUZZ=ON -DCM_TESTS=OFF -DCM_ASSETS=OFF
 #   cmake --build build-fuzz --target fuzzers
@@ -25,6 +26,7 @@ if(CM_FUZZ)
     ${CMAKE_SOURCE_DIR}/engine/core/log.cpp
     ${CMAKE_SOURCE_DIR}/app/globals.cpp
     ${CMAKE_SOURCE_DIR}/app/saved.cpp
+    ${CMAKE_SOURCE_DIR}/app/journal.cpp
     ${CMAKE_SOURCE_DIR}/games/2048/tabla2048.cpp)
   target_include_directories(cmfuzzcore PUBLIC ${CMAKE_SOURCE_DIR})
   target_link_libraries(cmfuzzcore PUBLIC SDL2::SDL2 nlohmann_json::nlohmann_json)
@@ -52,7 +54,8 @@ if(CM_FUZZ)
   set(CM_FUZZ_LIB_skeleton_fuzz cmfuzzskeleton)
   set(CM_FUZZ_LIB_recipe_fuzz cmfuzzsynth)
   set(CM_FUZZ_LIB_tabla2048_fuzz cmfuzzcore)
-  foreach(target settings_fuzz progress_fuzz skeleton_fuzz recipe_fuzz tabla2048_fuzz)
+  set(CM_FUZZ_LIB_journal_fuzz cmfuzzcore)
+  foreach(target settings_fuzz progress_fuzz skeleton_fuzz recipe_fuzz tabla2048_fuzz journal_fuzz)
     add_executable(${target} ${CMAKE_SOURCE_DIR}/fuzz/${target}.cpp)
     target_link_libraries(${target} PRIVATE ${CM_FUZZ_LIB_${target}})
     target_compile_options(${target} PRIVATE -fsanitize=fuzzer ${CM_FUZZ_FLAGS})

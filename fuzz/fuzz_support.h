@@ -94,23 +94,31 @@ inline std::string readText(const fs::path& p) {
   return s.str();
 }
 
-// The directory must hold exactly the one table file: no temporary left over.
-// The table's file is the only one in the directory, beside the backup of
-// refused bytes when the input was refused (which must hold those bytes).
-inline void checkOnlyFile(const char* table, const eng::LoadResult& seen) {
+// The directory must hold exactly the one table file: no temporary left over,
+// beside it the backup when the loader repaired the file (it refused it, or
+// the table it keeps differs from the one the file held), and that backup is
+// the input whole, byte for byte.
+inline void checkOnlyFile(const char* table, const eng::LoadResult& seen, const std::string& input) {
   std::vector<std::string> names;
   for (const auto& e : fs::directory_iterator(docsDir())) names.push_back(e.path().filename().string());
   std::sort(names.begin(), names.end());
   const std::string file = std::string(table) + ".json";
+  const bool backup = std::find(names.begin(), names.end(), file + ".bad") != names.end();
   std::vector<std::string> want{file};
-  if (seen.status == eng::LoadResult::Status::Invalid) want.push_back(file + ".bad");
+  if (backup) want.push_back(file + ".bad");
   CMFUZZ_CHECK(names == want, "directory holds ", names.size(), " entries, first ", names.empty() ? "" : names[0]);
-  if (want.size() == 2) {
+  const eng::LoadResult now = cm::tableStore()->loadRaw(table);
+  const bool repaired = seen.status == eng::LoadResult::Status::Invalid || (seen.ok() && now.value != seen.value);
+  CMFUZZ_CHECK(backup == repaired, repaired ? "a repair kept no backup" : "a backup without a repair");
+  if (backup) {
     std::ifstream in(docsDir() / (file + ".bad"), std::ios::binary);
     std::string kept((std::istreambuf_iterator<char>(in)), {});
-    CMFUZZ_CHECK(kept == seen.raw, "the backup does not hold the refused bytes");
+    CMFUZZ_CHECK(kept == input, "the backup is not the whole file as it was");
   }
 }
+
+// A table wrapped alone in an array, which the loaders take out of it.
+inline bool wrappedTable(const nlohmann::json& v) { return v.is_array() && v.size() == 1 && v[0].is_object(); }
 
 // Removes what an earlier input left (the backup of refused bytes).
 inline void clearBackups(const char* table) {

@@ -59,13 +59,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   } else {
     // A refused file is salvaged (checked above: a valid table, kept beside
     // it as a backup); a file that parses but is no object gives the defaults.
-    if (seen.ok()) CMFUZZ_CHECK(t == cm::defaultProgress(), "unusable file did not give the defaults: ", t.dump());
+    if (seen.ok() && !cmfuzz::wrappedTable(seen.value)) CMFUZZ_CHECK(t == cm::defaultProgress(), "unusable file did not give the defaults: ", t.dump());
   }
 
   const eng::LoadResult after = cm::tableStore()->loadRaw(kFile);
   CMFUZZ_CHECK(after.ok(), "file on disk is ", eng::toString(after.status), ": ", after.error);
   CMFUZZ_CHECK(after.value == t, "file on disk ", after.value.dump(), " != table ", t.dump());
-  cmfuzz::checkOnlyFile(kFile, seen);
+  cmfuzz::checkOnlyFile(kFile, seen, std::string(reinterpret_cast<const char*>(data), size));
 
   // The menu's and the record's view of the loaded table agrees with it and
   // needs no repair in memory.

@@ -29,7 +29,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const eng::LoadResult after = cm::tableStore()->loadRaw(kFile);
   CMFUZZ_CHECK(after.ok(), "file on disk is ", eng::toString(after.status), ": ", after.error);
   CMFUZZ_CHECK(after.value == t, "file on disk ", after.value.dump(), " != table ", t.dump());
-  cmfuzz::checkOnlyFile(kFile, seen);
+  cmfuzz::checkOnlyFile(kFile, seen, std::string(reinterpret_cast<const char*>(data), size));
 
   // A better score is saved and comes back at the next load.
   const std::int64_t better = best.best() + 1 + static_cast<std::int64_t>(size % 7);

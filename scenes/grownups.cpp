@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -70,9 +71,10 @@ std::shared_ptr<eng::Text> text(eng::Group& parent, const std::string& s, float 
   return t;
 }
 
-std::string percent(int right, int wrong) {
-  if (right + wrong == 0) return "–";
-  return std::to_string(static_cast<int>(std::lround(100.0 * right / (right + wrong)))) + "%";
+std::string percent(std::int64_t right, std::int64_t wrong) {
+  if (right + wrong <= 0) return "–";
+  const double share = static_cast<double>(right) / static_cast<double>(right + wrong);
+  return std::to_string(std::lround(100.0 * share)) + "%";
 }
 
 eng::GroupPtr starIcon(float x, float y, float scale) {

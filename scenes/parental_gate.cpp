@@ -1,6 +1,8 @@
 #include "scenes/parental_gate.h"
 
+#include <algorithm>
 #include <array>
+#include <cmath>
 
 #include "app/build_settings.h"
 #include "app/globals.h"
@@ -9,6 +11,8 @@
 #include "engine/core/device.h"
 #include "engine/core/log.h"
 #include "engine/core/random.h"
+#include "engine/anim/timer.h"
+#include "engine/anim/tween.h"
 #include "engine/display/shapes.h"
 #include "engine/platform/engine.h"
 #include "engine/ui/button.h"
@@ -51,6 +55,10 @@ const char* const kCloseButtons[] = {"button_close", "buttonBack"};
 
 int langSlot(int lang) { return lang >= 1 && lang <= 7 ? lang : 0; }
 
+// Run state of the gate: wrong answers in a row, and the end of the wait.
+int g_wrongInARow = 0;
+double g_waitUntil = 0;
+
 // Layout of the panel, in content units around the centre of the content area.
 constexpr float kPanelW = 600, kPanelH = 460;
 constexpr float kKeyGap = 100;
@@ -66,6 +74,13 @@ void keyClick() {
 }
 
 }  // namespace
+
+double ParentalGate::waitUntil() { return g_waitUntil; }
+int ParentalGate::wrongInARow() { return g_wrongInARow; }
+void ParentalGate::resetWaiting() {
+  g_wrongInARow = 0;
+  g_waitUntil = 0;
+}
 
 const std::string& numberWord(int lang, int n) {
   static const std::string none;
@@ -139,6 +154,81 @@ void ParentalGate::build(int lang) {
   insert(panel);
 
   const float top = cy - kPanelH / 2;
+  auto closeBtn = eng::ImageButton::create({.defaultFile = "backx.png",
+                                            .overFile = "backx.png",
+                                            .onRelease = [weak](const std::string&) {
+                                              if (auto self = weak.lock()) self->dismiss();
+                                            }});
+  closeBtn->x = cx + kPanelW / 2 - 14;
+  closeBtn->y = top + 14;
+  closeBtn->setScale(0.8f);
+  closeBtn->name = "gateClose";
+
+  if (eng::engine().now() < g_waitUntil) buildWait(lang);
+  else buildQuestion(lang);
+  insert(closeBtn);
+}
+
+void ParentalGate::buildWait(int lang) {
+  waiting_ = true;
+  const Globals& g = G();
+  const float cx = g.ANCHO / 2, cy = g.ALTO / 2;
+  const double left = g_waitUntil - eng::engine().now();
+  const float share = static_cast<float>(std::clamp(left / kWaitMs, 0.0, 1.0));
+  // One picture frame, three pieces drawn in it at the same place: the glass,
+  // the sand above (shrunk about the neck as it runs out) and the pile below
+  // (grown from its foot), and the thin stream between them.
+  auto glass = eng::Group::create();
+  glass->name = "gateWait";
+  glass->setPos(cx, cy + 4);
+  glass->setScale(2.f);
+  auto top = eng::Image::create("gate/sandtop.png");
+  top->name = "gateSandTop";
+  top->anchorY = 88.f / 180;
+  top->y = -2;
+  top->setScale(share);
+  auto pile = eng::Image::create("gate/sandbottom.png");
+  pile->name = "gateSandPile";
+  pile->anchorY = 155.f / 180;
+  pile->y = 65;
+  pile->xScale = 0.5f + 0.5f * (1 - share);
+  pile->yScale = std::max(0.01f, 1 - share);
+  auto stream = eng::Rect::create(0, 32.5f, 2.5f, 65);
+  stream->fill = eng::Color::rgb(0xe2b865);
+  stream->name = "gateSandStream";
+  glass->insert(stream);
+  glass->insert(pile);
+  glass->insert(top);
+  glass->insert(eng::Image::create("gate/glass.png"));
+  insert(glass);
+
+  eng::tweenTo(top, {.time = left, .props = {{eng::Prop::Scale, 0.f}}});
+  eng::tweenTo(pile, {.time = left, .props = {{eng::Prop::XScale, 1.f}, {eng::Prop::YScale, 1.f}}});
+  std::weak_ptr<ParentalGate> weak = std::static_pointer_cast<ParentalGate>(shared_from_this());
+  std::weak_ptr<eng::Node> weakGlass = glass;
+  // The sand has run out: the same panel asks its question.
+  eng::timerAfter(std::max(0.0, left), [weak, weakGlass, lang](int) {
+    auto self = weak.lock();
+    auto glassNode = weakGlass.lock();
+    if (!self || self->closed_ || !glassNode) return;
+    glassNode->removeSelf();
+    self->waiting_ = false;
+    std::shared_ptr<eng::Node> close;
+    for (auto& c : self->children())
+      if (c->name == "gateClose") close = c;
+    if (close) close->removeSelf();
+    self->buildQuestion(lang);
+    if (close) self->insert(close);
+    eng::log("parental gate asks again");
+  });
+  eng::log("parental gate waits ", static_cast<long>(std::ceil(left / 1000)), " s");
+}
+
+void ParentalGate::buildQuestion(int lang) {
+  const Globals& g = G();
+  const float cx = g.ANCHO / 2, cy = g.ALTO / 2;
+  const float top = cy - kPanelH / 2;
+  std::weak_ptr<ParentalGate> weak = std::static_pointer_cast<ParentalGate>(shared_from_this());
   auto prompt = eng::Text::create(kPrompt[langSlot(lang)], cx, top + 58, "bradbunr", 32);
   prompt->color = eng::Color::rgb(0x1f6fa6);
   prompt->name = "gatePrompt";
@@ -194,21 +284,10 @@ void ParentalGate::build(int lang) {
     if (auto* l = key->labelNode()) l->embossed = true;
     insert(key);
   }
-
-  auto closeBtn = eng::ImageButton::create({.defaultFile = "backx.png",
-                                            .overFile = "backx.png",
-                                            .onRelease = [weak](const std::string&) {
-                                              if (auto self = weak.lock()) self->dismiss();
-                                            }});
-  closeBtn->x = cx + kPanelW / 2 - 14;
-  closeBtn->y = top + 14;
-  closeBtn->setScale(0.8f);
-  closeBtn->name = "gateClose";
-  insert(closeBtn);
 }
 
 void ParentalGate::press(int digit) {
-  if (closed_) return;
+  if (closed_ || waiting_) return;
   entered_.push_back(digit);
   size_t n = entered_.size();
   if (n <= slots_.size()) slots_[n - 1]->isVisible = true;
@@ -218,6 +297,12 @@ void ParentalGate::press(int digit) {
   }
   bool passed = entered_ == answer_;
   if (!passed) keyClick();
+  if (passed) {
+    g_wrongInARow = 0;
+  } else if (++g_wrongInARow >= kWrongBeforeWait) {
+    g_wrongInARow = 0;
+    g_waitUntil = eng::engine().now() + kWaitMs;
+  }
   close(passed);
 }
 

@@ -8,6 +8,13 @@
 // through; a wrong answer, the close button or a touch beside the panel closes
 // it, and the app stays where it was. While it is up, the screen's own close
 // button is hidden, so that one close button shows.
+//
+// Three wrong answers in a row make the gate wait kWaitMs before it asks
+// again: opened meanwhile it shows a sand-glass that empties over the time
+// left (a picture, not a text a child would learn to skip) and no keypad,
+// and it turns into the question once the sand has run out. Tapping keys at
+// random then passes at most three times in kWaitMs rather than once in some
+// 130 openings as fast as a child can open it.
 #include <array>
 #include <functional>
 #include <memory>
@@ -20,6 +27,9 @@ namespace cm {
 
 // The factors the gate draws from.
 constexpr int kLowest = 6, kHighest = 12;
+// Wrong answers in a row before the gate waits, and how long it waits.
+constexpr int kWrongBeforeWait = 3;
+constexpr double kWaitMs = 30000;
 // The numbers 6..12 written out in language index `lang` (1..7; anything else
 // counts as English); "" for any other number.
 const std::string& numberWord(int lang, int n);
@@ -39,10 +49,20 @@ class ParentalGate : public eng::Group {
   const std::vector<int>& entered() const { return entered_; }
   // Closes the gate as a failure (nothing runs but onFail).
   void dismiss();
+  // True while it shows the sand-glass instead of the question.
+  bool waiting() const { return waiting_; }
+  // Engine time until which the gate waits (0: it asks at once), and the
+  // wrong answers in a row so far. Kept for the run.
+  static double waitUntil();
+  static int wrongInARow();
+  // Forgets both (a new run of the app; tests).
+  static void resetWaiting();
 
  private:
   ParentalGate() = default;
   void build(int lang);
+  void buildQuestion(int lang);
+  void buildWait(int lang);
   void press(int digit);
   void close(bool passed);
   std::array<int, 2> factors_{};
@@ -50,7 +70,7 @@ class ParentalGate : public eng::Group {
   std::vector<std::weak_ptr<eng::Node>> hidden_;  // the screen's close buttons
   std::vector<std::shared_ptr<eng::Node>> slots_;
   std::function<void()> onPass_, onFail_;
-  bool closed_ = false;
+  bool closed_ = false, waiting_ = false;
 };
 
 // What a store button calls: runs `open` at once when the build has no

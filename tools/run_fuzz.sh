@@ -5,7 +5,8 @@
 #
 #   tools/run_fuzz.sh [SECONDS] [TARGET...]
 #     SECONDS  time per target (default 30, or $FUZZ_TIME)
-#     TARGET   settings_fuzz, progress_fuzz, skeleton_fuzz, recipe_fuzz, tabla2048_fuzz (default: all)
+#     TARGET   settings_fuzz, progress_fuzz, skeleton_fuzz, recipe_fuzz, tabla2048_fuzz,
+#              journal_fuzz (default: all)
 #   BUILD=dir  fuzz build folder (default: build-fuzz beside the sources)
 #   JOBS=n     parallel fuzzing jobs per target (default 1)
 #   FUZZ_SEED=n  libFuzzer's random seed; under CI (CI set) it defaults to 1, so a
@@ -22,7 +23,7 @@ BUILD="${BUILD:-$SRC/build-fuzz}"
 TIME="${1:-${FUZZ_TIME:-30}}"
 shift || true
 TARGETS=("$@")
-[ ${#TARGETS[@]} -gt 0 ] || TARGETS=(settings_fuzz progress_fuzz skeleton_fuzz recipe_fuzz tabla2048_fuzz)
+[ ${#TARGETS[@]} -gt 0 ] || TARGETS=(settings_fuzz progress_fuzz skeleton_fuzz recipe_fuzz tabla2048_fuzz journal_fuzz)
 JOBS="${JOBS:-1}"
 SEED="${FUZZ_SEED:-}"
 [ -n "$SEED" ] || [ -z "${CI:-}" ] || SEED=1
@@ -69,8 +70,15 @@ for t in "${TARGETS[@]}"; do
     skeleton_fuzz) maxlen=16384 ;;
     recipe_fuzz) maxlen=4096 timeout=30 ;;
   esac
+  # The tables' targets take the tokens of their own tables as well as JSON's.
+  dict="$SRC/fuzz/json.dict"
+  case "$t" in
+    settings_fuzz|progress_fuzz|tabla2048_fuzz|journal_fuzz)
+      dict="$BUILD/fuzz/$t.dict"
+      cat "$SRC/fuzz/json.dict" "$SRC/fuzz/tables.dict" >"$dict" ;;
+  esac
   args=(-max_total_time="$TIME" -timeout="$timeout" -rss_limit_mb=2048 -max_len="$maxlen"
-        -dict="$SRC/fuzz/json.dict" -artifact_prefix="$artifacts/" -print_final_stats=1)
+        -dict="$dict" -artifact_prefix="$artifacts/" -print_final_stats=1)
   [ -z "$SEED" ] || args+=(-seed="$SEED")
   if [ "$JOBS" -gt 1 ]; then
     args+=(-fork="$JOBS" -ignore_crashes=0)

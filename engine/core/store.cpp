@@ -57,9 +57,27 @@ LoadResult TableStore::loadRaw(const std::string& name) const {
   }
   const fs::path path = pathOf(name);
   std::error_code ec;
+  fs::file_status link = fs::symlink_status(path, ec);
+  if (link.type() == fs::file_type::not_found) {
+    r.status = LoadResult::Status::Absent;
+    return r;
+  }
+  if (!ec && link.type() == fs::file_type::symlink) {
+    // A link may point to another file of the documents directory; anything
+    // else is not a table of ours, and nothing of it is read or copied.
+    fs::path target = fs::weakly_canonical(path, ec);
+    fs::path home = fs::weakly_canonical(dir_, ec);
+    auto rel = target.lexically_relative(home);
+    if (ec || rel.empty() || *rel.begin() == ".." || rel.is_absolute()) {
+      r.status = LoadResult::Status::Unreadable;
+      r.error = "a link to outside the documents directory";
+      return r;
+    }
+  }
   fs::file_status st = fs::status(path, ec);
   if (st.type() == fs::file_type::not_found) {
-    r.status = LoadResult::Status::Absent;
+    r.status = LoadResult::Status::Unreadable;  // a link to nothing: left alone
+    r.error = "a link to nothing";
     return r;
   }
   if (ec || st.type() != fs::file_type::regular) {
@@ -80,14 +98,19 @@ LoadResult TableStore::loadRaw(const std::string& name) const {
     return r;
   }
   // Read in chunks and stop one byte past the cap, in case the file grew
-  // meanwhile. The buffer follows the file's size rather than the cap, so a
-  // small table costs a small allocation.
+  // meanwhile. White space before the table is passed over and not kept, so
+  // a table behind a long run of it is still read. The buffer follows the
+  // file's size rather than the cap, so a small table costs a small
+  // allocation.
   std::string text;
   text.reserve(static_cast<size_t>(std::min<std::uintmax_t>(size, kMaxFileBytes)) + 1);
   char chunk[16 * 1024];
   while (text.size() <= kMaxFileBytes) {
     in.read(chunk, sizeof chunk);
-    text.append(chunk, static_cast<size_t>(in.gcount()));
+    size_t n = static_cast<size_t>(in.gcount()), from = 0;
+    if (text.empty())
+      while (from < n && (chunk[from] == ' ' || chunk[from] == '\n' || chunk[from] == '\r' || chunk[from] == '\t')) ++from;
+    text.append(chunk + from, n - from);
     if (!in) break;
   }
   if (in.bad()) {
@@ -126,14 +149,13 @@ LoadResult TableStore::loadRaw(const std::string& name) const {
   }
   r.status = LoadResult::Status::Ok;
   r.value = std::move(value);
+  r.raw = std::move(text);
   return r;
 }
 
 bool TableStore::fail(const std::string& what) {
-  if (!failureLogged_) {
-    log("TableStore: ", what, " (keeping the table in memory)");
-    failureLogged_ = true;
-  }
+  lastError_ = what;
+  log("TableStore: ", what);
   return false;
 }
 
@@ -195,15 +217,59 @@ bool TableStore::save(const std::string& name, const json& table) {
   }
   text += '\n';
 
-  if (!writeAtomic(path, "." + name + ".json.", text)) return false;
-  failureLogged_ = false;
-  return true;
+  return writeAtomic(path, "." + name + ".json.", [&text](int fd) { return writeAll(fd, text); });
 }
 
-bool TableStore::keepRefused(const std::string& name, const std::string& bytes) {
+bool TableStore::keepOriginal(const std::string& name) {
   if (!validName(name)) return fail("table name not allowed: \"" + name + "\"");
-  const fs::path path = dir_ / (name + ".json.bad");
-  return writeAtomic(path, "." + name + ".json.bad.", bytes.substr(0, kMaxFileBytes));
+  const fs::path from = pathOf(name), path = dir_ / (name + ".json.bad");
+  std::error_code ec;
+  const std::uintmax_t size = fs::file_size(from, ec);
+  if (ec) return fail("cannot keep a backup of " + from.string() + ": " + ec.message());
+  if (size > kMaxBackupBytes)
+    return fail("cannot keep a backup of " + from.string() + ": larger than " + std::to_string(kMaxBackupBytes) +
+                " bytes");
+  int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
+  if (in < 0) return fail("cannot keep a backup of " + from.string() + ": " + std::strerror(errno));
+  bool ok = writeAtomic(path, "." + name + ".json.bad.", [in](int fd) {
+    char chunk[64 * 1024];
+    for (;;) {
+      ssize_t n = ::read(in, chunk, sizeof chunk);
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) return false;
+      if (n == 0) return true;
+      if (!writeAll(fd, std::string(chunk, static_cast<size_t>(n)))) return false;
+    }
+  });
+  ::close(in);
+  return ok;
+}
+
+bool TableStore::writable(std::string* why) {
+  std::error_code ec;
+  fs::create_directories(dir_, ec);
+  if (ec) {
+    *why = "cannot make " + dir_.string() + ": " + ec.message();
+    return false;
+  }
+  if (!fs::is_directory(dir_, ec)) {
+    *why = dir_.string() + " is not a directory";
+    return false;
+  }
+  std::string tmpl = (dir_ / ".probe.XXXXXX").string();
+  std::vector<char> tmpPath(tmpl.begin(), tmpl.end());
+  tmpPath.push_back('\0');
+  int fd = ::mkstemp(tmpPath.data());
+  if (fd < 0) {
+    *why = "cannot write in " + dir_.string() + ": " + std::strerror(errno);
+    return false;
+  }
+  bool ok = writeAll(fd, "probe\n") && ::fsync(fd) == 0;
+  const int err = errno;
+  ::close(fd);
+  ::unlink(tmpPath.data());
+  if (!ok) *why = "cannot write in " + dir_.string() + ": " + std::strerror(err);
+  return ok;
 }
 
 void TableStore::sweepTemporaries() {
@@ -222,7 +288,8 @@ void TableStore::sweepTemporaries() {
   }
 }
 
-bool TableStore::writeAtomic(const fs::path& path, const std::string& tmpPrefix, const std::string& text) {
+bool TableStore::writeAtomic(const fs::path& path, const std::string& tmpPrefix,
+                             const std::function<bool(int fd)>& write) {
   std::error_code ec;
   fs::create_directories(dir_, ec);
   if (ec) return fail("cannot create " + dir_.string() + ": " + ec.message());
@@ -241,7 +308,7 @@ bool TableStore::writeAtomic(const fs::path& path, const std::string& tmpPrefix,
     ::unlink(tmpPath.data());
     return fail(std::string("cannot save ") + path.string() + " (" + step + "): " + reason);
   };
-  if (!writeAll(fd, text)) return abandon("write");
+  if (!write(fd)) return abandon("write");
   if (::fsync(fd) != 0) return abandon("fsync");
   int closing = fd;
   fd = -1;

@@ -13,10 +13,14 @@
 // damages the file.
 //
 // Loading tells an absent file apart from one that is present but cannot be
-// used (not JSON, too large, nested too deeply, or not a readable file).
+// used (not JSON, too large, nested too deeply, or not a readable file). White
+// space before the table does not count towards the size cap. A table that is
+// a symbolic link to something outside the documents directory is not read:
+// it is reported unreadable, so nothing of what it points at is copied.
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -35,7 +39,7 @@ struct LoadResult {
   Status status = Status::Absent;
   nlohmann::json value;  // null unless status is Ok
   std::string error;     // why the file could not be used
-  std::string raw;       // Invalid: the bytes that were refused (at most kMaxFileBytes)
+  std::string raw;       // Ok, Invalid: the bytes read, leading white space left out (at most kMaxFileBytes)
 
   bool ok() const { return status == Status::Ok; }
   bool present() const { return status != Status::Absent && status != Status::BadName; }
@@ -61,14 +65,25 @@ class TableStore {
   LoadResult loadRaw(const std::string& name) const;
 
   // Writes the whole table atomically. Creates the documents directory if it
-  // is missing. Returns false (and logs, once until a save succeeds again)
-  // when the table could not be written.
+  // is missing. Returns false, and logs why, at every save that could not be
+  // written.
   bool save(const std::string& name, const nlohmann::json& table);
 
-  // Keeps the bytes of a refused file beside it as "<name>.json.bad" (one
-  // backup, replaced by the next refusal; cut to kMaxFileBytes), written the
-  // same atomic way as a table.
-  bool keepRefused(const std::string& name, const std::string& bytes);
+  // Keeps a copy of the whole file "<name>.json" as it is now beside it as
+  // "<name>.json.bad" (one backup, replaced by the next), written the same
+  // atomic way as a table. False, with the reason in lastError(), when the
+  // copy could not be made whole (no space, a directory in the backup's
+  // place, a file larger than kMaxBackupBytes): the caller must then not
+  // replace the file.
+  bool keepOriginal(const std::string& name);
+  static constexpr std::uintmax_t kMaxBackupBytes = 64u << 20;
+
+  // Why the last failed save or backup failed.
+  const std::string& lastError() const { return lastError_; }
+
+  // Whether tables can be saved here: the directory exists or can be made,
+  // and a file can be created and written in it. False with the reason.
+  bool writable(std::string* why);
 
   // Removes the temporaries that saves cut short left behind, of every table.
   void sweepTemporaries();
@@ -82,10 +97,11 @@ class TableStore {
 
  private:
   bool fail(const std::string& what);
-  bool writeAtomic(const std::filesystem::path& path, const std::string& tmpPrefix, const std::string& text);
+  bool writeAtomic(const std::filesystem::path& path, const std::string& tmpPrefix,
+                   const std::function<bool(int fd)>& write);
 
   std::filesystem::path dir_;
-  bool failureLogged_ = false;
+  std::string lastError_;
 };
 
 // The desktop's per-user data directory for an app ("<base>/<org>/<app>/"):

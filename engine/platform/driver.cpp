@@ -4,11 +4,14 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <cstdio>
+#include <algorithm>
 #include <functional>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 
+#include "engine/anim/timer.h"
 #include "engine/audio/audio.h"
 #include "engine/core/log.h"
 #include "engine/display/shapes.h"
@@ -71,6 +74,50 @@ nlohmann::json dumpState(const DriverHooks& hooks) {
   return j;
 }
 
+namespace {
+
+// Set while a script is checked before it runs: commands are parsed and
+// refused as they would be, but nothing is done.
+bool checking = false;
+
+// A number as scripts write it, one way only: decimal, an optional minus
+// sign, digits and an optional fraction ("12", "-3.5"). No exponent, no hex,
+// no sign of plus, no "nan" or "inf", at most 16 characters.
+bool decimal(const std::string& tok, double* out) {
+  size_t i = !tok.empty() && tok[0] == '-' ? 1 : 0, digits = 0;
+  for (; i < tok.size() && tok[i] >= '0' && tok[i] <= '9'; ++i) ++digits;
+  if (digits > 0 && i < tok.size() && tok[i] == '.') {
+    size_t frac = 0;
+    for (++i; i < tok.size() && tok[i] >= '0' && tok[i] <= '9'; ++i) ++frac;
+    if (frac == 0) return false;
+  }
+  if (digits == 0 || i != tok.size() || tok.size() > 16) return false;
+  *out = std::strtod(tok.c_str(), nullptr);
+  return std::isfinite(*out);
+}
+
+}  // namespace
+
+std::string printable(const std::string& text) {
+  std::string out;
+  for (size_t i = 0; i < text.size(); ++i) {
+    const unsigned char c = static_cast<unsigned char>(text[i]);
+    // C0 controls, DEL, and the C1 controls as UTF-8 (0xC2 0x80..0x9F),
+    // which terminals may also take as the start of an escape sequence.
+    const bool c1 = c == 0xC2 && i + 1 < text.size() && static_cast<unsigned char>(text[i + 1]) >= 0x80 &&
+                    static_cast<unsigned char>(text[i + 1]) <= 0x9F;
+    if (c < 0x20 || c == 0x7F || c1) {
+      const unsigned v = c1 ? static_cast<unsigned char>(text[++i]) : c;
+      char buf[8];
+      std::snprintf(buf, sizeof buf, c1 ? "\\u%04x" : "\\x%02x", v);
+      out += buf;
+    } else {
+      out += static_cast<char>(c);
+    }
+  }
+  return out;
+}
+
 bool runCommand(const std::string& raw, const DriverHooks& hooks, std::string* error, bool* quit) {
   std::string line = raw;
   while (!line.empty() && (line.back() == '\r' || line.back() == ' ' || line.back() == '\t')) line.pop_back();
@@ -81,8 +128,13 @@ bool runCommand(const std::string& raw, const DriverHooks& hooks, std::string* e
   in >> cmd;
   Engine& e = engine();
   auto fail = [&](const std::string& why) {
-    *error = why + ": " + raw;
+    *error = printable(why + ": " + raw);
     return false;
+  };
+  // The next word as a decimal number.
+  auto number = [&](double* v) {
+    std::string tok;
+    return static_cast<bool>(in >> tok) && decimal(tok, v);
   };
   auto rest = [&]() {
     std::string r;
@@ -96,42 +148,50 @@ bool runCommand(const std::string& raw, const DriverHooks& hooks, std::string* e
   };
   if (cmd == "wait") {
     double ms;
-    if (!(in >> ms) || !std::isfinite(ms) || ms < 0 || !noExtra()) return fail("wait needs a time in ms");
+    if (!number(&ms) || ms < 0 || !noExtra()) return fail("wait needs a time in ms, a decimal number");
     if (ms > kMaxWaitMs) return fail("wait is longer than " + std::to_string(static_cast<long>(kMaxWaitMs)) + " ms");
-    e.advance(ms);
+    if (checking) return true;
+    if (!hooks.renderFrames) {
+      e.advance(ms);
+      return true;
+    }
+    // Every frame drawn, as on a device: the time goes tick by tick.
+    for (double left = ms; left > 0; left -= kTickMs) {
+      e.advance(std::min(left, kTickMs));
+      e.render();
+    }
     return true;
   }
   if (cmd == "tap" || cmd == "down" || cmd == "move" || cmd == "up") {
-    float x, y;
+    double x = 0, y = 0;
     int finger = 0;
     std::string first;
     if (!(in >> first)) return fail(cmd + " needs X Y");
-    char* end = nullptr;
-    x = std::strtof(first.c_str(), &end);
-    if (cmd == "tap" && (end == first.c_str() || *end != '\0')) {
+    if (cmd == "tap" && !decimal(first, &x)) {
       // "tap NAME": the centre of the visible node of that name on the top layer that has one.
       if (!noExtra()) return fail("tap needs X Y or a name");
+      if (checking) return true;
       const Node* n = findVisibleNamed(first);
       if (!n) return fail("no visible node named " + first);
       Bounds b = n->contentBounds();
       x = (b.xMin + b.xMax) / 2;
       y = (b.yMin + b.yMax) / 2;
     } else {
-      if (end == first.c_str() || *end != '\0' || !(in >> y)) return fail(cmd + " needs X Y");
-      if (!(in >> finger)) {
-        in.clear();
-        finger = 0;
-      } else if (finger < 0 || finger > 9) {
-        return fail(cmd + " takes a finger from 0 to 9");
+      if (!decimal(first, &x) || !number(&y)) return fail(cmd + " needs X Y, decimal numbers");
+      std::string f;
+      if (in >> f) {
+        if (f.size() != 1 || f[0] < '0' || f[0] > '9') return fail(cmd + " takes a finger from 0 to 9");
+        finger = f[0] - '0';
       }
       if (!noExtra()) return fail(cmd + " needs X Y");
+      if (checking) return true;
     }
-    if (!std::isfinite(x) || !std::isfinite(y)) return fail(cmd + " needs X Y");
+    const float fx = static_cast<float>(x), fy = static_cast<float>(y);
     if (cmd == "tap") {
-      e.touch(TouchPhase::Began, x, y, finger);
-      e.touch(TouchPhase::Ended, x, y, finger);
+      e.touch(TouchPhase::Began, fx, fy, finger);
+      e.touch(TouchPhase::Ended, fx, fy, finger);
     } else {
-      e.touch(cmd == "down" ? TouchPhase::Began : cmd == "move" ? TouchPhase::Moved : TouchPhase::Ended, x, y, finger);
+      e.touch(cmd == "down" ? TouchPhase::Began : cmd == "move" ? TouchPhase::Moved : TouchPhase::Ended, fx, fy, finger);
     }
     return true;
   }
@@ -139,6 +199,7 @@ bool runCommand(const std::string& raw, const DriverHooks& hooks, std::string* e
     std::string k;
     if (!(in >> k) || !noExtra()) return fail("key needs a name");
     if (k != "back") return fail("unknown key");
+    if (checking) return true;
     e.key("back", "down");
     e.key("back", "up");
     return true;
@@ -153,18 +214,22 @@ bool runCommand(const std::string& raw, const DriverHooks& hooks, std::string* e
     };
     int w = whole(ws), h = whole(hs);
     if (w < 64 || h < 64 || w > 8192 || h > 8192) return fail("resize wants W H, each 64 to 8192 pixels");
+    if (checking) return true;
     e.resize(w, h);
     return true;
   }
   if (cmd == "shot") {
     std::string f = rest();
     if (f.empty()) return fail("shot needs a file");
-    if (!e.saveShot(f)) return fail("could not write the screenshot");
+    if (checking) return true;
+    std::string why;
+    if (!e.saveShot(f, &why)) return fail("could not write the screenshot (" + why + ")");
     return true;
   }
   if (cmd == "dump") {
     std::string f = rest();
     if (f.empty()) return fail("dump needs a file");
+    if (checking) return true;
     std::ofstream o(f);
     o << dumpState(hooks).dump(1);
     o.flush();
@@ -175,6 +240,7 @@ bool runCommand(const std::string& raw, const DriverHooks& hooks, std::string* e
   if (cmd == "sounds") {
     std::string f = rest();
     if (f.empty()) return fail("sounds needs a file");
+    if (checking) return true;
     std::ofstream o(f);
     for (auto& l : audio().playLog()) o << l << "\n";
     o.flush();
@@ -184,13 +250,14 @@ bool runCommand(const std::string& raw, const DriverHooks& hooks, std::string* e
   }
   if (cmd == "quit") {
     if (!noExtra()) return fail("quit takes nothing");
+    if (checking) return true;
     *quit = true;
     return true;
   }
   return fail("unknown command");
 }
 
-bool readScript(const std::string& path, std::string* text, std::string* error) {
+bool readScript(const std::string& path, std::string* text, std::string* error, size_t maxBytes) {
   namespace fs = std::filesystem;
   std::error_code ec;
   fs::file_status st = fs::status(path, ec);
@@ -212,8 +279,8 @@ bool readScript(const std::string& path, std::string* text, std::string* error) 
   while (in) {
     in.read(chunk, sizeof chunk);
     text->append(chunk, static_cast<size_t>(in.gcount()));
-    if (text->size() > kMaxScriptBytes) {
-      *error = "script " + path + " is larger than " + std::to_string(kMaxScriptBytes) + " bytes";
+    if (text->size() > maxBytes) {
+      *error = "script " + path + " is larger than " + std::to_string(maxBytes) + " bytes";
       return false;
     }
   }
@@ -222,6 +289,25 @@ bool readScript(const std::string& path, std::string* text, std::string* error) 
     return false;
   }
   return true;
+}
+
+DriverResult checkScript(const std::string& text) {
+  DriverResult r;
+  std::istringstream in(text);
+  std::string line;
+  const DriverHooks none;
+  checking = true;
+  while (std::getline(in, line)) {
+    ++r.line;
+    bool quit = false;
+    if (!runCommand(line, none, &r.error, &quit)) {
+      r.ok = false;
+      r.error = "script line " + std::to_string(r.line) + ": " + r.error;
+      break;
+    }
+  }
+  checking = false;
+  return r;
 }
 
 DriverResult runScript(std::istream& in, const DriverHooks& hooks) {

@@ -4,6 +4,10 @@
 #include <SDL2/SDL_ttf.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
 #include <chrono>
 #include <functional>
 #if defined(__GLIBC__)
@@ -365,18 +369,66 @@ void Engine::finishFrame() {
   SDL_RenderReadPixels(sdl_, &r, SDL_PIXELFORMAT_ARGB8888, &px, 4);
 }
 
-bool Engine::saveShot(const std::string& path) {
-  if (!sdl_) return false;
+namespace {
+
+// An SDL stream that appends what is written to a string: the picture is
+// encoded whole in memory first, so that writing it out can be checked.
+SDL_RWops* appendingStream(std::string* out) {
+  SDL_RWops* rw = SDL_AllocRW();
+  if (!rw) return nullptr;
+  rw->type = SDL_RWOPS_UNKNOWN;
+  rw->hidden.unknown.data1 = out;
+  rw->size = [](SDL_RWops* c) -> Sint64 { return static_cast<Sint64>(static_cast<std::string*>(c->hidden.unknown.data1)->size()); };
+  rw->seek = [](SDL_RWops* c, Sint64, int whence) -> Sint64 {
+    // Only asked where the end is; the encoder never goes back.
+    if (whence == RW_SEEK_SET) return -1;
+    return static_cast<Sint64>(static_cast<std::string*>(c->hidden.unknown.data1)->size());
+  };
+  rw->read = [](SDL_RWops*, void*, size_t, size_t) -> size_t { return 0; };
+  rw->write = [](SDL_RWops* c, const void* p, size_t size, size_t n) -> size_t {
+    static_cast<std::string*>(c->hidden.unknown.data1)->append(static_cast<const char*>(p), size * n);
+    return n;
+  };
+  rw->close = [](SDL_RWops* c) -> int {
+    SDL_FreeRW(c);
+    return 0;
+  };
+  return rw;
+}
+
+}  // namespace
+
+bool Engine::saveShot(const std::string& path, std::string* why) {
+  auto refuse = [&](const std::string& reason) {
+    if (why) *why = reason;
+    log("shot failed: ", path, ": ", reason);
+    return false;
+  };
+  if (!sdl_) return refuse("nothing is drawn");
   render(false);
   int w = cfg_.screenW, h = cfg_.screenH;
   SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888);
-  if (!s) return false;
-  bool ok = SDL_RenderReadPixels(sdl_, nullptr, SDL_PIXELFORMAT_ARGB8888, s->pixels, s->pitch) == 0 &&
-            IMG_SavePNG(s, path.c_str()) == 0;
+  if (!s) return refuse(SDL_GetError());
+  std::string png;
+  bool ok = SDL_RenderReadPixels(sdl_, nullptr, SDL_PIXELFORMAT_ARGB8888, s->pixels, s->pitch) == 0;
+  SDL_RWops* rw = ok ? appendingStream(&png) : nullptr;
+  ok = rw && IMG_SavePNG_RW(s, rw, 1) == 0 && !png.empty();
   SDL_FreeSurface(s);
   SDL_RenderPresent(sdl_);
-  if (!ok) log("shot failed: ", path);
-  return ok;
+  if (!ok) return refuse(std::string("cannot encode the picture: ") + SDL_GetError());
+  // Every write and the close are checked: a full disk shows at the close.
+  std::FILE* f = std::fopen(path.c_str(), "wb");
+  if (!f) return refuse(std::strerror(errno));
+  const bool written = std::fwrite(png.data(), 1, png.size(), f) == png.size() && std::fflush(f) == 0;
+  int err = errno;
+  const bool closed = std::fclose(f) == 0;
+  if (written && !closed) err = errno;
+  if (!written || !closed) {
+    std::error_code ec;
+    if (std::filesystem::is_regular_file(path, ec)) std::filesystem::remove(path, ec);  // no cut picture left
+    return refuse(std::strerror(err));
+  }
+  return true;
 }
 
 void Engine::pollEvents() {

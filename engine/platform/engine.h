@@ -97,7 +97,9 @@ class Engine {
 
   // Drawing.
   void render(bool present = true);
-  bool saveShot(const std::string& path);
+  // Draws the frame and writes it as a PNG; false with the reason when the
+  // picture could not be written whole (no partial file is left).
+  bool saveShot(const std::string& path, std::string* why = nullptr);
   const FrameStats& stats() const { return stats_; }
   SDL_Renderer* renderer() const { return sdl_; }
   Textures* textures() const { return textures_.get(); }

@@ -475,7 +475,13 @@ void Textures::decodeAhead(const std::vector<std::string>& logical, bool load) {
     if (!imgReady_) imgReady_ = IMG_Init(IMG_INIT_PNG) & IMG_INIT_PNG;
     const std::filesystem::path path = assetRoot() / at->page;
     ahead_[at->page] = std::async(std::launch::async, [path]() -> SDL_Surface* {
-      return decodable(path) ? IMG_Load(path.string().c_str()) : nullptr;
+      SDL_Surface* s = decodable(path) ? IMG_Load(path.string().c_str()) : nullptr;
+      // A damaged page makes the decoder set an error, which SDL keeps in
+      // storage of this thread; this thread is not SDL's own, so SDL would
+      // never free it. The caller decodes a failed page again itself and
+      // reports what is wrong.
+      SDL_TLSCleanup();
+      return s;
     });
   }
 }
@@ -537,7 +543,8 @@ static SDL_Surface* loadSurface(const std::string& logical, const std::filesyste
     return refuse("image too large (" + std::to_string(w) + "x" + std::to_string(h) + " pixels, at most " +
                   std::to_string(kMaxImageSide) + " a side)");
   SDL_Surface* s = IMG_Load(path.string().c_str());
-  if (!s) return refuse("missing image");
+  // Its header is sound but its data is not (a cut or damaged file): drawn as missing.
+  if (!s) return refuse(std::string("damaged image (") + SDL_GetError() + ")");
   return s;
 }
 

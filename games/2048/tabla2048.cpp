@@ -17,8 +17,9 @@ namespace {
 // A best score from a stored value: a finite number from 0 up to kMaxBest,
 // cut down to a whole number; nothing otherwise.
 std::optional<std::int64_t> scoreFrom(const json& v) {
-  if (!v.is_number()) return std::nullopt;
-  const double d = v.get<double>();
+  const std::optional<double> n = cm::numberIn(v);
+  if (!n) return std::nullopt;
+  const double d = *n;
   if (!std::isfinite(d) || d < 0 || d > static_cast<double>(kMaxBest)) return std::nullopt;
   return static_cast<std::int64_t>(std::floor(d));
 }
@@ -46,8 +47,9 @@ std::string joined(const std::vector<std::string>& parts) {
 
 json defaultTable() { return {{"record", json::array({0})}}; }
 
-TableRepair repairTable(const json& loaded) {
+TableRepair repairTable(const json& given) {
   TableRepair r;
+  const json& loaded = cm::unwrapTable(given, r.fixes);
   if (!loaded.is_object()) {
     r.table = defaultTable();
     r.fixes.push_back("not an object");
@@ -94,25 +96,30 @@ void BestScore::load() {
   const std::string file = std::string(kTable) + ".json";
   held_ = false;
   eng::LoadResult r = cm::loadTable(kTable);
+  // A repair replaces the file only once a whole copy of it is kept beside it.
+  auto replace = [&](const std::string& what) {
+    std::string why;
+    if (!cm::keepBackup(kTable, &why)) {
+      held_ = true;
+      eng::log(file, " repaired in memory: ", what, "; not saved over it in this run: ", why);
+      return;
+    }
+    const bool saved = cm::saveTable(kTable, table_);
+    if (saved) ++saves_;
+    eng::log(file, " repaired: ", what, "; kept as ", file, ".bad", saved ? "" : "; the repair could not be saved");
+  };
   switch (r.status) {
     case eng::LoadResult::Status::Ok: {
       TableRepair fixed = repairTable(r.value);
       table_ = fixed.table;
-      if (!fixed.fixes.empty()) {
-        eng::log(file, " repaired: ", joined(fixed.fixes));
-        if (cm::saveTable(kTable, table_)) ++saves_;
-      }
+      if (!fixed.fixes.empty()) replace(joined(fixed.fixes));
       break;
     }
     case eng::LoadResult::Status::Invalid: {
-      // Keep what was refused beside the file, then save the best score it still shows.
-      if (auto* st = cm::tableStore()) st->keepRefused(kTable, r.raw);
       table_ = defaultTable();
       const std::optional<std::int64_t> kept = salvage(r.raw);
       if (kept) table_["record"][0] = *kept;
-      eng::log(file, " repaired: ", r.error, "; kept as ", file, ".bad; ",
-               kept ? "best score salvaged" : "best score 0");
-      if (cm::saveTable(kTable, table_)) ++saves_;
+      replace(r.error + (kept ? "; best score salvaged" : "; best score 0"));
       break;
     }
     case eng::LoadResult::Status::Unreadable:
@@ -123,8 +130,12 @@ void BestScore::load() {
     case eng::LoadResult::Status::Absent:
     case eng::LoadResult::Status::BadName:
       table_ = defaultTable();
-      eng::log(file, " not found; created");
-      if (cm::saveTable(kTable, table_)) ++saves_;
+      if (cm::saveTable(kTable, table_)) {
+        ++saves_;
+        eng::log(file, " not found; created");
+      } else {
+        eng::log(file, " not found; best score 0 in memory, it could not be saved");
+      }
       break;
   }
   best_ = bestOf(table_);

@@ -54,7 +54,9 @@ TEST_F(Tabla2048, DamagedOrWrongTypedFilesAreRepairedKeepingAValidBestScore) {
   const RepairCase cases[] = {
       {R"({"record":[1500.7]})", 1500, R"({"record":[1500]})"},
       {R"({"record":[-20]})", 0, R"({"record":[0]})"},
-      {R"({"record":["900"]})", 0, R"({"record":[0]})"},
+      {R"({"record":["900"]})", 900, R"({"record":[900]})"},
+      {R"({"record":["9e2"]})", 0, R"({"record":[0]})"},
+      {R"([{"record":[512],"k":1}])", 512, R"({"record":[512],"k":1})"},
       {R"({"record":[null, 5]})", 0, R"({"record":[0, 5]})"},
       {R"({"record":[]})", 0, R"({"record":[0]})"},
       {R"({"record":640})", 640, R"({"record":[640]})"},
@@ -76,11 +78,8 @@ TEST_F(Tabla2048, DamagedOrWrongTypedFilesAreRepairedKeepingAValidBestScore) {
     b.load();
     EXPECT_EQ(b.best(), c.best);
     EXPECT_EQ(onDisk(), json::parse(c.saved));
-    const bool parsed = json::accept(c.file);
-    EXPECT_EQ(std::filesystem::exists(dir_.path() / "Tabla2048.json.bad"), !parsed);
-    if (!parsed) {
-      EXPECT_EQ(cmtest::readFile(dir_.path() / "Tabla2048.json.bad"), c.file);
-    }
+    // Every repair keeps the file as it was found, whole, beside it.
+    EXPECT_EQ(cmtest::readFile(dir_.path() / "Tabla2048.json.bad"), c.file);
     std::filesystem::remove(dir_.path() / "Tabla2048.json.bad");
     // What was repaired loads back as it is.
     g::BestScore again;
@@ -88,6 +87,22 @@ TEST_F(Tabla2048, DamagedOrWrongTypedFilesAreRepairedKeepingAValidBestScore) {
     EXPECT_EQ(again.best(), c.best);
     EXPECT_EQ(again.saves(), 0);
   }
+}
+
+// No backup can be kept (a directory in its place): the damaged file is left
+// as it is for the run, and the best score is played on in memory.
+TEST_F(Tabla2048, ARepairWhoseBackupCannotBeWrittenLeavesTheFileAlone) {
+  const std::string damaged = R"({"record":["700"],"mine":1})";
+  cmtest::writeFile(file(), damaged);
+  std::filesystem::create_directory(dir_.path() / "Tabla2048.json.bad");
+  g::BestScore b;
+  b.load();
+  EXPECT_EQ(b.best(), 700);
+  EXPECT_TRUE(b.held());
+  EXPECT_TRUE(b.offer(900));
+  EXPECT_EQ(b.best(), 900);
+  EXPECT_EQ(cmtest::readFile(file()), damaged);
+  EXPECT_EQ(b.saves(), 0);
 }
 
 TEST_F(Tabla2048, AHigherScoreBecomesTheBestAndIsSavedALowerOneIsNot) {

@@ -8,6 +8,7 @@
 #include "app/saved.h"
 #include "engine/core/log.h"
 #include "test_util.h"
+#include "tests/support/param_names.h"
 
 namespace {
 namespace fs = std::filesystem;
@@ -114,7 +115,8 @@ TEST_F(JournalTest, ADamagedFileIsRepairedAndARefusedOneKeptAside) {
   cmtest::writeFile(file(), bad.dump());
   cm::loadJournal();
   json disk = onDisk();
-  ASSERT_EQ(disk["days"].size(), 1u);
+  ASSERT_EQ(disk["days"].size(), 2u);
+  EXPECT_EQ(disk["days"]["2027-06-01"]["1"]["won"], 3);  // ahead of the clock: kept as it is
   const json& e = disk["days"]["2026-12-23"]["1"];
   EXPECT_EQ(e["won"], 0);
   EXPECT_EQ(e["right"], 0);
@@ -131,6 +133,120 @@ TEST_F(JournalTest, AFileThatCannotBeReadIsNeverSavedOver) {
   EXPECT_FALSE(cm::saveJournal());
   EXPECT_TRUE(fs::is_fifo(file()));
   fs::remove(file());
+}
+
+// Four days written a week apart; the clock at start-up is wrong in several
+// ways. No day is dropped, none is folded: the newest day written is the
+// reference, not the clock.
+struct WrongClock {
+  const char* what;
+  std::string today;
+};
+std::ostream& operator<<(std::ostream& os, const WrongClock& c) { return os << c.what; }
+
+class JournalClock : public JournalTest, public ::testing::WithParamInterface<WrongClock> {};
+
+TEST_P(JournalClock, NoDayIsDroppedOrFoldedBecauseOfTheClock) {
+  json days = json::object();
+  for (const char* d : {"2026-12-01", "2026-12-08", "2026-12-15", "2026-12-22"})
+    days[d] = {{"4", {{"won", 2}, {"right", 5}, {"wrong", 1}, {"seconds", 60}, {"kinds", json::object()}}}};
+  const json stored = {{"days", days}, {"totals", json::object()}};
+  cmtest::writeFile(file(), stored.dump());
+  today = GetParam().today;
+  cm::loadJournal();
+  EXPECT_EQ(cm::journal(), stored);
+  EXPECT_EQ(onDisk(), stored);
+  EXPECT_FALSE(fs::exists(tmp.path() / "TablaDiario.json.bad"));
+  EXPECT_EQ(cm::figuresFor(4).wonAll, 8);
+
+  // What is played under the wrong clock is kept under its day too, and the
+  // next start with the clock set right keeps every day still.
+  cm::journalTurnWon(4);
+  ASSERT_TRUE(cm::saveJournal());
+  today = "2026-12-23";
+  cm::loadJournal();
+  EXPECT_EQ(cm::figuresFor(4).wonAll, 9);
+  for (const char* d : {"2026-12-01", "2026-12-08", "2026-12-15", "2026-12-22"})
+    EXPECT_TRUE(cm::journal()["days"].contains(d)) << d;
+}
+
+INSTANTIATE_TEST_SUITE_P(Clocks, JournalClock,
+                         ::testing::Values(WrongClock{"set back a month", "2026-11-02"},
+                                           WrongClock{"set back before 2000", "1995-03-04"},
+                                           WrongClock{"at the epoch", "1970-01-01"},
+                                           WrongClock{"set forward to 2030", "2030-06-01"},
+                                           WrongClock{"no date at all", "garbage"}),
+                         cmtest::ReadableName());
+
+TEST_F(JournalTest, DaysFoldOnlyWhenMoreThanTheBoundOlderThanTheNewestDay) {
+  json days = json::object();
+  for (const char* d : {"2026-09-24", "2026-09-25", "2026-12-24"})
+    days[d] = {{"6", {{"won", 1}, {"right", 1}, {"wrong", 0}, {"seconds", 6}, {"kinds", json::object()}}}};
+  cmtest::writeFile(file(), json{{"days", days}, {"totals", json::object()}}.dump());
+  today = "2026-12-24";
+  cm::loadJournal();
+  EXPECT_FALSE(cm::journal()["days"].contains("2026-09-24")) << "91 days older than the newest: folded";
+  EXPECT_TRUE(cm::journal()["days"].contains("2026-09-25")) << "90 days older: kept";
+  EXPECT_EQ(cm::journal()["totals"]["6"]["won"], 1);
+  EXPECT_EQ(cm::figuresFor(6).wonAll, 3);
+}
+
+// Whatever a repair drops (a day that is no date, a game that is no game, a
+// count that is no count), the file as it was is kept first.
+TEST_F(JournalTest, ARepairThatDropsAnythingKeepsTheOriginal) {
+  const std::string stored =
+      R"({"days":{"2026-12-20":{"1":{"won":2,"right":"3","wrong":1,"seconds":5,"kinds":{}}},"2026-13-01":{"1":{"won":4}}},"totals":{}})";
+  cmtest::writeFile(file(), stored);
+  cm::loadJournal();
+  EXPECT_EQ(cmtest::readFile(tmp.path() / "TablaDiario.json.bad"), stored);
+  EXPECT_EQ(onDisk()["days"]["2026-12-20"]["1"]["right"], 3) << "a count written as a string is read";
+  EXPECT_FALSE(onDisk()["days"].contains("2026-13-01"));
+}
+
+// Where the backup cannot be written the file is not replaced: the journal
+// plays on in memory and the log says why.
+TEST_F(JournalTest, ARepairWhoseBackupCannotBeWrittenLeavesTheFileAlone) {
+  const std::string stored = R"({"days":{"2026-12-20":{"1":{"won":2}},"someday":{"1":{"won":4}}},"totals":{}})";
+  cmtest::writeFile(file(), stored);
+  fs::create_directory(tmp.path() / "TablaDiario.json.bad");
+  eng::clearLog();
+  cm::loadJournal();
+  EXPECT_EQ(cm::figuresFor(1).wonAll, 2);
+  cm::journalTurnWon(1);
+  EXPECT_FALSE(cm::saveJournal());
+  EXPECT_EQ(cmtest::readFile(file()), stored);
+  EXPECT_EQ(cmtest::countLogLinesContaining("not saved over it in this run"), 1);
+  EXPECT_EQ(cmtest::countLogLinesContaining("kept as"), 0);
+}
+
+// A week of counts near a billion, as a damaged file may hold: a day is
+// bounded by what a day can hold, and the figures add up without overflow.
+TEST_F(JournalTest, HugeCountsAreBoundedAndTheFiguresAddUp) {
+  json days = json::object();
+  for (int d = 18; d <= 24; ++d)
+    days["2026-12-" + std::to_string(d)] = {
+        {"7", {{"won", 999999999}, {"right", 999999999}, {"wrong", 1e9}, {"seconds", 1e9},
+               {"kinds", {{"addition 1-10", {{"right", 999999999}, {"wrong", 999999999}}}}}}}};
+  cmtest::writeFile(file(), json{{"days", days}, {"totals", {{"7", {{"won", 4e18}, {"right", 1}}}}}}.dump());
+  cm::loadJournal();
+  const cm::GameFigures f = cm::figuresFor(7);
+  EXPECT_EQ(f.won7, 7 * cm::kMaxDayCount);
+  EXPECT_EQ(f.right7, 7 * cm::kMaxDayCount);
+  EXPECT_EQ(f.wrong7, 7 * cm::kMaxDayCount);
+  EXPECT_EQ(f.wonAll, 7 * cm::kMaxDayCount + cm::kMaxTotalCount);
+  EXPECT_EQ(f.rightAll, 7 * cm::kMaxDayCount + 1);
+  EXPECT_DOUBLE_EQ(f.minutes7.back(), cm::kDaySeconds / 60);
+  EXPECT_TRUE(fs::exists(tmp.path() / "TablaDiario.json.bad"));
+}
+
+// A turn played under a clock that names no day goes to the totals, which
+// hold more than a day can: it adds one, it does not cut them down.
+TEST_F(JournalTest, ATurnWithoutADayAddsToTheTotals) {
+  cmtest::writeFile(file(), R"({"days":{},"totals":{"7":{"won":2000000,"right":0,"wrong":0,"seconds":0,"kinds":{}}}})");
+  cm::loadJournal();
+  today = "garbage";
+  cm::journalTurnWon(7);
+  EXPECT_EQ(cm::figuresFor(7).wonAll, 2000001);
 }
 
 TEST(JournalRanges, RangeLabels) {

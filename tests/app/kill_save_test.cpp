@@ -17,6 +17,7 @@
 #include <unistd.h>
 
 #include "app/globals.h"
+#include "app/journal.h"
 #include "app/saved.h"
 #include "engine/core/log.h"
 #include "engine/core/store.h"
@@ -208,6 +209,98 @@ TEST_F(KillSaveTest, SaveRemovesStaleTemporariesOfItsOwnTableOnly) {
   EXPECT_EQ(cmtest::listDir(tmp.path()), expected);
   for (const std::string& leaf : others) EXPECT_EQ(cmtest::readFile(tmp.path() / leaf), "keep") << leaf;
   EXPECT_EQ(json::parse(cmtest::readFile(tmp.path() / "TablaLEADER.json")), kTables[0]);
+}
+
+// The journal saved under a wrong clock, set back to 1995 and then forward to
+// 2030, each saver starting as the app does (loading the journal first) and
+// killed at any moment: the file is always whole, no day of it is dropped,
+// and every turn saved is still counted.
+std::int64_t wonOf(const json& journal, const std::string& game) {
+  std::int64_t won = 0;
+  for (auto& [day, games] : journal["days"].items())
+    if (games.contains(game)) won += games[game]["won"].get<std::int64_t>();
+  if (journal["totals"].contains(game)) won += journal["totals"][game]["won"].get<std::int64_t>();
+  return won;
+}
+
+[[noreturn]] void playJournalForEver(Shared* shared, const char* today) {
+  prctl(PR_SET_PDEATHSIG, SIGKILL);
+  alarm(10);
+  cm::setJournalClock([today] { return std::string(today); });
+  cm::loadJournal();
+  // The count starts from what this start found (a save cut short before its
+  // rename is not counted, as it is not on disk).
+  const long found = static_cast<long>(wonOf(cm::journal(), "3"));
+  shared->completed.store(found);
+  shared->started.store(found);
+  for (;;) {
+    const long n = shared->started.load();
+    cm::journalTurnWon(3);
+    shared->started.store(n + 1);
+    if (!cm::saveJournal()) _exit(3);
+    shared->completed.store(n + 1);
+  }
+}
+
+TEST_F(KillSaveTest, JournalUnderAWrongClockLosesNoDayAfterSigkill) {
+  unsigned seed = static_cast<unsigned>(std::chrono::steady_clock::now().time_since_epoch().count());
+  if (const char* s = std::getenv("CM_KILL_SEED")) seed = static_cast<unsigned>(std::strtoul(s, nullptr, 10));
+  std::printf("journal kill test seed %u (set CM_KILL_SEED to repeat)\n", seed);
+  std::mt19937 rng(seed);
+
+  json days = json::object();
+  for (const char* d : {"2026-12-01", "2026-12-08", "2026-12-15", "2026-12-22"})
+    days[d] = {{"4", {{"won", 2}, {"right", 5}, {"wrong", 1}, {"seconds", 60.0}, {"kinds", json::object()}}}};
+  const fs::path file = tmp.path() / "TablaDiario.json";
+  cmtest::writeFile(file, json{{"days", days}, {"totals", json::object()}}.dump());
+
+  void* mem = mmap(nullptr, sizeof(Shared), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+  ASSERT_NE(mem, MAP_FAILED);
+  Shared* shared = new (mem) Shared;
+
+  const int kKills = 150;
+  int midSave = 0;
+  for (int kill = 0; kill < kKills; ++kill) {
+    const char* today = kill < kKills / 2 ? "1995-03-04" : "2030-06-01";
+    std::fflush(nullptr);
+    pid_t pid = fork();
+    ASSERT_GE(pid, 0) << "fork failed";
+    if (pid == 0) playJournalForEver(shared, today);
+    const int delay = std::uniform_int_distribution<int>(500, 8000)(rng);
+    usleep(static_cast<useconds_t>(delay));
+    ASSERT_EQ(::kill(pid, SIGKILL), 0);
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "the saver ended by itself: a save failed";
+
+    const long started = shared->started.load(), completed = shared->completed.load();
+    const std::string context = "kill " + std::to_string(kill) + " (clock " + today + "), seed " +
+                                std::to_string(seed) + ", saves started " + std::to_string(started) +
+                                ", completed " + std::to_string(completed);
+    json onDisk;
+    try {
+      onDisk = json::parse(cmtest::readFile(file));
+    } catch (const std::exception& e) {
+      FAIL() << context << ": TablaDiario.json does not parse: " << e.what();
+    }
+    // Nothing was ever dropped: the original days' turns and every turn saved.
+    ASSERT_EQ(wonOf(onDisk, "4"), 8) << context << ": " << onDisk.dump();
+    const std::int64_t won = wonOf(onDisk, "3");
+    if (started != completed) ++midSave;
+    ASSERT_TRUE(won == completed || won == started) << context << ": " << won << " turns on disk";
+    // Under the clock set back, the newest day written is still the last
+    // December's, so its days stay days; the 1995 day is far older and is
+    // folded into the totals, never dropped.
+    if (kill < kKills / 2)
+      for (const char* d : {"2026-12-01", "2026-12-08", "2026-12-15", "2026-12-22"})
+        ASSERT_TRUE(onDisk["days"].contains(d)) << context << ": " << d << " is gone";
+    ASSERT_FALSE(fs::exists(tmp.path() / "TablaDiario.json.bad")) << context << ": a repair was needed";
+  }
+  std::printf("%d kills: %ld journal saves completed, %d inside a save\n", kKills, shared->completed.load(), midSave);
+  EXPECT_GE(shared->completed.load(), kKills / 2) << "saves must complete between the kills";
+
+  shared->~Shared();
+  munmap(mem, sizeof(Shared));
 }
 
 }  // namespace

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+
+#include <csignal>
 
 #include <algorithm>
 
@@ -89,6 +92,7 @@ TEST_P(SettingsRepair, KeepsValidValuesAndUnknownKeysAndSaves) {
   EXPECT_EQ(cm::G().MusicOn, c.expected["MusicOn"].get<bool>());
   EXPECT_EQ(cm::G().nivel, c.expected["nivel"].get<int>());
   EXPECT_EQ(cmtest::countLogLinesContaining("TablaSettings.json repaired"), 1) << c.what;
+  EXPECT_TRUE(cmtest::readFile(tmp.path() / "TablaSettings.json.bad") == c.text) << c.what << ": the original is kept";
 }
 
 const json kDefaultSettings = {{"SoundOn", true}, {"MusicOn", true}, {"nivel", 1}};
@@ -102,8 +106,12 @@ INSTANTIATE_TEST_SUITE_P(
         Damage{"a number", "3", kDefaultSettings},
         Damage{"missing keys", R"({"SoundOn":false,"z":[1]})",
                {{"SoundOn", false}, {"MusicOn", true}, {"nivel", 1}, {"z", {1}}}},
-        Damage{"wrong types", R"({"SoundOn":"yes","MusicOn":0,"nivel":"2","lang":"fr"})",
-               {{"SoundOn", true}, {"MusicOn", true}, {"nivel", 1}, {"lang", "fr"}}},
+        Damage{"wrong types, nivel written as a string", R"({"SoundOn":"yes","MusicOn":0,"nivel":"2","lang":"fr"})",
+               {{"SoundOn", true}, {"MusicOn", true}, {"nivel", 2}, {"lang", "fr"}}},
+        Damage{"nivel a string that is no plain number", R"({"SoundOn":true,"MusicOn":true,"nivel":"2x"})",
+               kDefaultSettings},
+        Damage{"wrapped alone in an array", R"([{"SoundOn":false,"MusicOn":true,"nivel":3}])",
+               {{"SoundOn", false}, {"MusicOn", true}, {"nivel", 3}}},
         Damage{"nivel too high", R"({"SoundOn":false,"MusicOn":false,"nivel":7})",
                {{"SoundOn", false}, {"MusicOn", false}, {"nivel", 1}}},
         Damage{"nivel zero", R"({"SoundOn":true,"MusicOn":false,"nivel":0})",
@@ -136,6 +144,7 @@ TEST_P(ProgressRepair, KeepsValidValuesAndUnknownKeysAndSaves) {
   EXPECT_EQ(cm::G().TablaLEADER, c.expected) << c.what;
   EXPECT_EQ(onDisk("TablaLEADER"), c.expected) << c.what;
   EXPECT_EQ(cmtest::countLogLinesContaining("TablaLEADER.json repaired"), 1) << c.what;
+  EXPECT_EQ(cmtest::readFile(tmp.path() / "TablaLEADER.json.bad"), c.text) << c.what << ": the original is kept";
 }
 
 const json kDefaultProgress = {{"ESCENAS", filled(1)}, {"LEVELS", filled(0)}};
@@ -146,6 +155,12 @@ INSTANTIATE_TEST_SUITE_P(
         Damage{"truncated in LEVELS", "{\"LEVELS\": [1, 2",
                {{"LEVELS", levels({1, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0})}, {"ESCENAS", filled(1)}}},
         Damage{"an array", "[0,0,0]", kDefaultProgress},
+        Damage{"wrapped alone in an array",
+               R"([{"ESCENAS":[1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1],"LEVELS":[3,2,1,0,0,0,0,0,0,0,0,0,0,0,0,0]}])",
+               {{"ESCENAS", filled(1)}, {"LEVELS", levels({3, 2, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0})}}},
+        Damage{"LEVELS written as strings",
+               R"({"ESCENAS":[1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1],"LEVELS":["3","2","1","0","-1"," 2","2.0","","0x3"]})",
+               {{"ESCENAS", filled(1)}, {"LEVELS", levels({3, 2, 1, 0, -1, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0})}}},
         Damage{"short LEVELS, no ESCENAS, unknown key",
                R"({"LEVELS":[2,3,-1],"mine":{"k":"v"}})",
                {{"ESCENAS", filled(1)},
@@ -157,7 +172,7 @@ INSTANTIATE_TEST_SUITE_P(
                R"({"ESCENAS":[1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1],)"
                R"("LEVELS":[2.5,7,-5,"2",null,true,[3],-0.5,1e300,18446744073709551615,184467440737095516150,-1e300,3,2,1,0]})",
                {{"ESCENAS", filled(1)},
-                {"LEVELS", levels({2, 3, -1, 0, 0, 0, 0, -1, 3, 3, 3, -1, 3, 2, 1, 0})}}},
+                {"LEVELS", levels({2, 3, -1, 2, 0, 0, 0, -1, 3, 3, 3, -1, 3, 2, 1, 0})}}},
         Damage{"odd ESCENAS entries, extra LEVELS kept",
                R"({"ESCENAS":[5,"a",-2.5],"LEVELS":[0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,2,9]})",
                {{"ESCENAS", json::array({5, 1, -2.5, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1})},
@@ -184,7 +199,7 @@ TEST_P(RefusedProgress, KeepsABackupAndSalvagesTheLevels) {
   EXPECT_EQ(onDisk("TablaLEADER")["LEVELS"], levels(want));
   const fs::path bad = tmp.path() / "TablaLEADER.json.bad";
   ASSERT_TRUE(fs::exists(bad));
-  EXPECT_EQ(cmtest::readFile(bad), c.text.substr(0, eng::TableStore::kMaxFileBytes));
+  EXPECT_TRUE(cmtest::readFile(bad) == c.text) << "the whole file is kept, never a cut copy";
 
   // The next refusal replaces the one backup.
   cmtest::writeFile(file("TablaLEADER"), "{oops");
@@ -243,6 +258,86 @@ TEST_F(SavedTest, AFileThatCannotBeReadIsNeverSavedOverUntilItCanBeMerged) {
   EXPECT_EQ(cm::G().TablaLEADER, disk);
 }
 #endif
+
+// A repair replaces a file only once the whole of it is kept beside it.
+// Where the backup cannot be written, the app plays on the repaired table in
+// memory, leaves the file as it was and says why.
+TEST_F(SavedTest, ARepairWhoseBackupCannotBeWrittenLeavesTheFileAlone) {
+  const std::string damaged = R"({"ESCENAS":[1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1],"LEVELS":["3",2,1,0,0,0,0,0,0,0,0,0,0,0,0,0]})";
+  const std::string broken = R"({"SoundOn":false,"MusicOn":false,"nivel":3,)";
+  cmtest::writeFile(file("TablaLEADER"), damaged);
+  cmtest::writeFile(file("TablaSettings"), broken);
+  fs::create_directory(tmp.path() / "TablaLEADER.json.bad");
+  fs::create_directory(tmp.path() / "TablaSettings.json.bad");
+  cm::loadSavedTables();
+  EXPECT_EQ(cmtest::readFile(file("TablaLEADER")), damaged);
+  EXPECT_EQ(cmtest::readFile(file("TablaSettings")), broken);
+  EXPECT_EQ(cm::levelEntry(1), 3);  // repaired in memory
+  EXPECT_EQ(cm::G().nivel, 3);
+  EXPECT_EQ(cmtest::countLogLinesContaining("not saved over it in this run"), 2);
+  EXPECT_EQ(cmtest::countLogLinesContaining("kept as"), 0) << "no backup is claimed";
+
+  // Play goes on; nothing is written over the files in this run.
+  cm::G().nJuego = 2;
+  cm::G().nivel = 2;
+  cm::WinsState wins(2);
+  EXPECT_FALSE(cm::recordFinishedGame(wins).saved);
+  EXPECT_EQ(cm::levelEntry(2), 2);
+  EXPECT_FALSE(cm::saveSettings());
+  EXPECT_EQ(cmtest::readFile(file("TablaLEADER")), damaged);
+  EXPECT_EQ(cmtest::readFile(file("TablaSettings")), broken);
+}
+
+// The same with a disk that has no room for the backup (here a cap on the
+// size of files the process may write, in a forked child).
+TEST_F(SavedTest, ARepairOnAFullDiskLeavesTheFileAlone) {
+  GTEST_FLAG_SET(death_test_style, "fast");
+  std::string damaged = R"({"ESCENAS":[1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1],"LEVELS":[3,"x",1,0,0,0,0,0,0,0,0,0,0,0,0,0],"pad":")" +
+                        std::string(20000, 'p') + "\"}";
+  cmtest::writeFile(file("TablaLEADER"), damaged);
+  auto loadWithTwelveKilobytesLeft = [] {
+    std::signal(SIGXFSZ, SIG_IGN);
+    const rlimit lim = {12 * 1024, 12 * 1024};
+    setrlimit(RLIMIT_FSIZE, &lim);
+    cm::loadProgress();
+    _exit(cm::levelEntry(1) == 3 && cm::tableHeld("TablaLEADER") ? 0 : 1);
+  };
+  EXPECT_EXIT(loadWithTwelveKilobytesLeft(), ::testing::ExitedWithCode(0), "");
+  EXPECT_TRUE(cmtest::readFile(file("TablaLEADER")) == damaged) << "the damaged file is left as it was";
+  EXPECT_FALSE(fs::exists(tmp.path() / "TablaLEADER.json.bad")) << "no cut copy";
+}
+
+// A file that is a link to something outside the documents directory is not
+// one of ours: nothing of it is read or copied, and it is not saved over.
+TEST_F(SavedTest, ALinkToOutsideTheDocumentsIsLeftAlone) {
+  cmtest::TempDir outside;
+  const fs::path secret = outside.path() / "passwd";
+  cmtest::writeFile(secret, "root:x:0:0:root:/root:/bin/bash\n");
+  fs::create_symlink(secret, file("TablaSettings"));
+  cm::loadSavedTables();
+  EXPECT_EQ(cm::G().TablaSettings, kDefaultSettings);
+  EXPECT_FALSE(fs::exists(tmp.path() / "TablaSettings.json.bad"));
+  EXPECT_FALSE(cm::saveSettings());
+  EXPECT_TRUE(fs::is_symlink(file("TablaSettings")));
+  EXPECT_EQ(cmtest::readFile(secret), "root:x:0:0:root:/root:/bin/bash\n");
+
+  // A link to a table inside the documents directory is read as that table.
+  cmtest::writeFile(tmp.path() / "stars.json", R"({"ESCENAS":[1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1],"LEVELS":[2,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0]})");
+  fs::remove(file("TablaLEADER"));
+  fs::create_symlink(tmp.path() / "stars.json", file("TablaLEADER"));
+  cm::loadProgress();
+  EXPECT_EQ(cm::levelEntry(1), 2);
+}
+
+// Ten MiB of white space before a sound table: the table is read, no star lost.
+TEST_F(SavedTest, ATableBehindLongWhiteSpaceIsRead) {
+  const std::string table = R"({"ESCENAS":[1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1],"LEVELS":[3,3,2,0,0,0,0,0,0,0,0,0,0,0,0,0]})";
+  cmtest::writeFile(file("TablaLEADER"), std::string(10 << 20, ' ') + "\n\t" + table);
+  cm::loadProgress();
+  EXPECT_EQ(cm::levelEntry(1), 3);
+  EXPECT_EQ(cm::levelEntry(3), 2);
+  EXPECT_EQ(cmtest::countLogLinesContaining("repaired"), 0);
+}
 
 TEST_F(SavedTest, StartUpSweepsStaleTemporariesOfEveryTable) {
   for (const char* leaf : {".TablaSettings.json.a1B2c3", ".Tabla2048.json.Zz9yY8", ".TablaLEADER.json.bad.q1w2e3"})

@@ -110,22 +110,19 @@ TEST_F(StoreTest, NamesThatCouldLeaveTheDirectoryAreRefused) {
   EXPECT_TRUE(eng::TableStore::validName("TablaLEADER"));
 }
 
-TEST_F(StoreTest, UnwritableDirectoryFailsAndLogsOnceUntilASaveSucceeds) {
+TEST_F(StoreTest, UnwritableDirectoryFailsAndLogsEveryFailedSave) {
   // Root may write anywhere, so make the directory impossible: its parent is a file.
   fs::path blocker = tmp.path() / "blocker";
   cmtest::writeFile(blocker, "not a directory");
   eng::TableStore store(blocker / "docs");
   EXPECT_FALSE(store.save("T", json{{"a", 1}}));
   EXPECT_FALSE(store.save("T", json{{"a", 2}}));
-  EXPECT_EQ(cmtest::countLogLinesContaining("TableStore:"), 1);
+  EXPECT_EQ(cmtest::countLogLinesContaining("TableStore:"), 2);
+  EXPECT_NE(store.lastError().find("Not a directory"), std::string::npos) << store.lastError();
 
   fs::remove(blocker);
   EXPECT_TRUE(store.save("T", json{{"a", 3}}));
   EXPECT_EQ(store.load("T"), (json{{"a", 3}}));
-
-  fs::remove_all(blocker);
-  cmtest::writeFile(blocker, "not a directory");
-  EXPECT_FALSE(store.save("T", json{{"a", 4}}));
   EXPECT_EQ(cmtest::countLogLinesContaining("TableStore:"), 2);
 }
 

@@ -69,6 +69,23 @@ TEST_F(ImageLimits, AHugeOrForeignPictureIsRefusedLikeAMissingOne) {
   EXPECT_TRUE(logged("missing image notpng.png"));
 }
 
+// A picture whose header is sound and whose data is cut short (a damaged
+// file) is logged as damaged and drawn as missing.
+TEST_F(ImageLimits, ACutPictureIsLoggedAsDamagedAndDrawnAsMissing) {
+  SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, 64, 64, 32, SDL_PIXELFORMAT_RGBA32);
+  for (int i = 0; i < 64 * 64; ++i) static_cast<uint32_t*>(s->pixels)[i] = 0xff000000u | static_cast<uint32_t>(i * 2654435761u);
+  ASSERT_EQ(IMG_SavePNG(s, (dir / "whole.png").c_str()), 0);
+  SDL_FreeSurface(s);
+  std::ifstream in(dir / "whole.png", std::ios::binary);
+  std::string bytes((std::istreambuf_iterator<char>(in)), {});
+  ASSERT_GT(bytes.size(), 200u);
+  std::ofstream(dir / "cut.png", std::ios::binary) << bytes.substr(0, bytes.size() / 2);
+  EXPECT_NE(engine().textures()->image("whole.png").tex, nullptr);
+  EXPECT_EQ(engine().textures()->image("cut.png").tex, nullptr);
+  EXPECT_TRUE(logged("damaged image (")) << "said apart from a missing one";
+  EXPECT_FALSE(logged("missing image cut.png"));
+}
+
 TEST_F(ImageLimits, ALongThinPictureBeyondTheSideLimitIsRefused) {
   writePictures(kMaxImageSide + 1, 1, "thin.png");
   EXPECT_EQ(engine().textures()->image("thin.png").tex, nullptr);

@@ -27,6 +27,7 @@
 #include "engine/core/log.h"
 #include "engine/core/owner.h"
 #include "engine/core/random.h"
+#include "engine/platform/driver.h"
 #include "engine/platform/engine.h"
 #include "tests/support/app_runner.h"
 
@@ -268,57 +269,139 @@ TEST(Monkey, RandomPlayOverEverySceneCrashesNothingAndLeavesNothingRunning) {
   eng::setLogQuiet(false);
 }
 
+// Blind random play as script lines: touches anywhere in the visible area
+// (content x from left to right), drags, the back key now and then, waits.
+struct BlindPlay {
+  int left = -160, right = 1120;
+  int longestPause = 3000;  // the odd pause, in ms
+  int gap = 120;            // the wait after each action, at most
+  bool backKey = true;
+  int shotEvery = 0;  // a "shot" line every so many actions (0: none)
+};
+
+// Appends play until `events` touch and key events are in `script`.
+long blindPlay(std::vector<std::string>& script, std::mt19937& rng, long events, const BlindPlay& p) {
+  auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+  long made = 0, actions = 0;
+  while (made < events) {
+    const int x = pick(p.left, p.right), y = pick(0, 720), r = pick(1, 100);
+    if (r <= 55) {
+      script.push_back("tap " + std::to_string(x) + " " + std::to_string(y));
+      ++made;
+    } else if (r <= 85) {
+      script.push_back("down " + std::to_string(x) + " " + std::to_string(y));
+      for (int k = pick(1, 6); k > 0; --k) {
+        script.push_back("wait " + std::to_string(pick(0, 50)));
+        script.push_back("move " + std::to_string(x + pick(-200, 200)) + " " + std::to_string(y + pick(-200, 200)));
+        ++made;
+      }
+      script.push_back("up " + std::to_string(x + pick(-200, 200)) + " " + std::to_string(y + pick(-200, 200)));
+      made += 2;
+    } else if (r <= 87 && p.backKey) {
+      script.push_back("key back");
+      ++made;
+    } else {
+      script.push_back("wait " + std::to_string(pick(100, p.longestPause)));
+    }
+    script.push_back("wait " + std::to_string(pick(0, p.gap)));
+    if (p.shotEvery > 0 && actions % p.shotEvery == 0) script.push_back("shot monkey.png");
+    ++actions;
+  }
+  return actions;
+}
+
+// Runs the app on a script, without the sanitizer build's leak check: its
+// stop-the-world step can crash at exit while the software GL driver's threads
+// wind down; these runs are for memory errors while playing and drawing
+// (leaks are checked by the in-process tests).
+cmtest::AppRun runWithoutLeakCheck(const std::vector<std::string>& script, const cmtest::AppOptions& o) {
+  const char* was = std::getenv("ASAN_OPTIONS");
+  const std::string saved = was ? was : "";
+  setenv("ASAN_OPTIONS", (saved.empty() ? std::string("detect_leaks=0") : saved + ":detect_leaks=0").c_str(), 1);
+  cmtest::AppRun r = cmtest::runApp(script, o);
+  if (was) setenv("ASAN_OPTIONS", saved.c_str(), 1);
+  else unsetenv("ASAN_OPTIONS");
+  return r;
+}
+
+std::string tailOf(const std::string& console) {
+  return console.size() > 4000 ? console.substr(console.size() - 4000) : console;
+}
+
 // A share of the monkey's play through the driver of the real app, with the
 // renderer on (offscreen): blind random touches anywhere on the screen, the
 // back key now and then, and a screenshot every few dozen actions so every
-// screen it wanders into is drawn. Under the sanitizer build this is where a
-// fault in drawing would show.
+// screen it wanders into is drawn; one run draws every frame as a device
+// would. Under the sanitizer build this is where a fault in drawing would show.
 TEST(Monkey, BlindPlayThroughTheDriverWithRendering) {
   const unsigned seed = static_cast<unsigned>(envNumber("CM_MONKEY_SEED", 20261223));
   const long actions = static_cast<long>(envNumber("CM_MONKEY_DRIVER_ACTIONS", 1500));
   std::mt19937 rng(seed);
-  auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
   for (const char* size : {"1280x720", "2340x1080"}) {
     // Content coordinates of the visible area: 960 x 720 centred, wider or taller screens see more.
     const bool wide = std::string(size) == "2340x1080";
-    const int left = wide ? -300 : -160, right = wide ? 1260 : 1120;
+    BlindPlay play;
+    play.left = wide ? -300 : -160;
+    play.right = wide ? 1260 : 1120;
+    play.shotEvery = 40;
     std::vector<std::string> script = {"wait 6500"};
-    for (long i = 0; i < actions; ++i) {
-      const int x = pick(left, right), y = pick(0, 720), r = pick(1, 100);
-      if (r <= 55) {
-        script.push_back("tap " + std::to_string(x) + " " + std::to_string(y));
-      } else if (r <= 85) {
-        script.push_back("down " + std::to_string(x) + " " + std::to_string(y));
-        for (int k = pick(1, 6); k > 0; --k) {
-          script.push_back("wait " + std::to_string(pick(0, 50)));
-          script.push_back("move " + std::to_string(x + pick(-200, 200)) + " " + std::to_string(y + pick(-200, 200)));
-        }
-        script.push_back("up " + std::to_string(x + pick(-200, 200)) + " " + std::to_string(y + pick(-200, 200)));
-      } else if (r <= 87) {
-        script.push_back("key back");
-      } else {
-        script.push_back("wait " + std::to_string(pick(100, 3000)));
-      }
-      script.push_back("wait " + std::to_string(pick(0, 120)));
-      if (i % 40 == 0) script.push_back("shot monkey.png");
-    }
+    blindPlay(script, rng, actions, play);
     script.push_back("quit");
     cmtest::AppOptions o;
     o.size = size;
     o.seed = seed;
-    // Under the sanitizer build the leak checker's stop-the-world step can crash
-    // at exit while the software GL driver's threads wind down; this test is
-    // for memory errors while drawing (leaks are checked by the in-process
-    // tests), so the app it runs skips the leak check.
-    const char* was = std::getenv("ASAN_OPTIONS");
-    const std::string saved = was ? was : "";
-    setenv("ASAN_OPTIONS", (saved.empty() ? std::string("detect_leaks=0") : saved + ":detect_leaks=0").c_str(), 1);
-    cmtest::AppRun r = cmtest::runApp(script, o);
-    if (was) setenv("ASAN_OPTIONS", saved.c_str(), 1);
-    else unsetenv("ASAN_OPTIONS");
-    const std::string tail = r.console.size() > 4000 ? r.console.substr(r.console.size() - 4000) : r.console;
-    EXPECT_EQ(r.exitCode, 0) << size << ", seed " << seed << "\n" << tail;
+    cmtest::AppRun r = runWithoutLeakCheck(script, o);
+    EXPECT_EQ(r.exitCode, 0) << size << ", seed " << seed << "\n" << tailOf(r.console);
   }
+
+  // Every frame drawn while the time goes on (the splash's fade, the menu's
+  // and the games' animations, transitions, overlays), not only at "shot".
+  BlindPlay drawn;
+  drawn.left = 0;
+  drawn.right = 960;
+  drawn.longestPause = 1000;
+  drawn.gap = 60;
+  std::vector<std::string> script = {"wait 6500"};
+  blindPlay(script, rng, static_cast<long>(envNumber("CM_MONKEY_FRAMES_EVENTS", 400)), drawn);
+  script.push_back("dump");
+  script.push_back("quit");
+  cmtest::AppOptions o;
+  o.size = "960x720";
+  o.seed = seed;
+  o.renderFrames = true;
+  cmtest::AppRun r = runWithoutLeakCheck(script, o);
+  EXPECT_EQ(r.exitCode, 0) << "every frame drawn, seed " << seed << "\n" << tailOf(r.console);
+}
+
+// A few hundred thousand events in one process, from one generated script
+// larger than the usual cap: whatever builds up over a long play (textures,
+// sounds, nodes, timers) has the time to. The back key is left out, so the
+// blind child never leaves the app through the exit overlay and the whole
+// script runs; its last line's dump shows that it did.
+TEST(Monkey, ALongBlindPlayInOneProcess) {
+  const unsigned seed = static_cast<unsigned>(envNumber("CM_MONKEY_SEED", 20261223)) + 1;
+  const long events = static_cast<long>(envNumber("CM_MONKEY_LONG_EVENTS", 300000));
+  std::mt19937 rng(seed);
+  BlindPlay play;
+  play.backKey = false;
+  play.gap = 20;
+  play.longestPause = 2000;
+  play.shotEvery = 20000;
+  std::vector<std::string> script = {"wait 6500"};
+  blindPlay(script, rng, events, play);
+  script.push_back("dump");
+  script.push_back("quit");
+  size_t bytes = 0;
+  for (const auto& l : script) bytes += l.size() + 1;
+  cmtest::AppOptions o;
+  o.seed = seed;
+  o.longScript = bytes > eng::kMaxScriptBytes;
+  cmtest::AppRun r = runWithoutLeakCheck(script, o);
+  ASSERT_EQ(r.exitCode, 0) << events << " events, seed " << seed << "\n" << tailOf(r.console);
+  ASSERT_EQ(r.dumps.size(), 1u);
+  EXPECT_TRUE(r.dumps[0].contains("scene")) << "the script ran to its last line";
+  std::printf("long monkey: %ld events, %zu script bytes, %.0f s of play\n", events, bytes,
+              r.dumps[0].value("time", 0.0) / 1000);
 }
 
 }  // namespace

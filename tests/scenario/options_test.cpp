@@ -642,6 +642,7 @@ class OptionsInProcess : public ::testing::Test {
     eng::device().platform = "Android";
     cm::registerScenes();
     saved_ = cm::buildSettings();
+    cm::ParentalGate::resetWaiting();
   }
   void TearDown() override {
     cm::buildSettings() = saved_;
@@ -752,6 +753,79 @@ TEST_F(OptionsInProcess, TheGateAsksForAProductAndAWrongAnswerClosesIt) {
   }
   EXPECT_EQ(seen.size(), 7u) << "every number from 6 to 12 comes up";
   EXPECT_TRUE(eng::device().openedUrls.empty());
+}
+
+// Three wrong answers in a row, and the gate waits 30 s: opened meanwhile it
+// shows only the emptying sand-glass (no keys to tap), then asks again by
+// itself. A right answer in between starts the count afresh.
+TEST_F(OptionsInProcess, ThreeWrongAnswersInARowMakeTheGateWait) {
+  open();
+  eng::Group& view = *eng::engine().scenes().overlay()->view();
+  int passed = 0;
+  auto answer = [&](bool right) {
+    auto gate = cm::ParentalGate::show(view, [&] { ++passed; });
+    ASSERT_FALSE(gate->waiting());
+    std::vector<int> keys = gate->answer();
+    if (!right) keys.back() = (keys.back() + 1) % 10;
+    for (int k : keys) {
+      auto* key = named("gateKey" + std::to_string(k));
+      ASSERT_NE(key, nullptr);
+      tapAt(key->x, key->y);
+    }
+    ASSERT_EQ(named("parentalGate"), nullptr);
+  };
+  for (bool right : {false, false, true, false, false}) answer(right);
+  EXPECT_EQ(passed, 1);
+  EXPECT_EQ(cm::ParentalGate::wrongInARow(), 2) << "the right answer started the count afresh";
+  answer(false);  // the third in a row
+  EXPECT_EQ(cm::ParentalGate::wrongInARow(), 0);
+  EXPECT_NEAR(cm::ParentalGate::waitUntil() - eng::engine().now(), cm::kWaitMs, 400);
+
+  auto gate = cm::ParentalGate::show(view, [&] { ++passed; });
+  EXPECT_TRUE(gate->waiting());
+  for (int d = 0; d <= 9; ++d) EXPECT_EQ(named("gateKey" + std::to_string(d)), nullptr) << "no key while it waits";
+  ASSERT_NE(named("gateWait"), nullptr);
+  ASSERT_NE(named("gateClose"), nullptr) << "the way out stays";
+  auto* sand = named("gateSandTop");
+  ASSERT_NE(sand, nullptr);
+  const float full = sand->xScale;
+  EXPECT_GT(full, 0.95f);
+  eng::engine().advance(15000);
+  EXPECT_NEAR(sand->xScale, full / 2, 0.05f) << "half the sand has run after half the time";
+  EXPECT_TRUE(gate->waiting());
+  eng::engine().advance(15000);
+  EXPECT_FALSE(gate->waiting());
+  EXPECT_EQ(named("gateWait"), nullptr);
+  for (int d = 0; d <= 9; ++d) EXPECT_NE(named("gateKey" + std::to_string(d)), nullptr) << d;
+  for (int k : gate->answer()) {
+    auto* key = named("gateKey" + std::to_string(k));
+    tapAt(key->x, key->y);
+  }
+  EXPECT_EQ(passed, 2) << "after the wait the right answer passes";
+}
+
+// A gate closed while it waits, and opened again later, still waits only
+// for the time left.
+TEST_F(OptionsInProcess, TheWaitCountsFromTheThirdWrongAnswerNotFromAnOpening) {
+  open();
+  eng::Group& view = *eng::engine().scenes().overlay()->view();
+  for (int i = 0; i < cm::kWrongBeforeWait; ++i) {
+    auto gate = cm::ParentalGate::show(view, [] {});
+    std::vector<int> keys(gate->answer().size(), 0);  // no product of 6..12 starts with 0
+    for (int k : keys) {
+      auto* key = named("gateKey" + std::to_string(k));
+      tapAt(key->x, key->y);
+    }
+  }
+  auto first = cm::ParentalGate::show(view, [] {});
+  EXPECT_TRUE(first->waiting());
+  first->dismiss();
+  eng::engine().advance(20000);
+  auto second = cm::ParentalGate::show(view, [] {});
+  EXPECT_TRUE(second->waiting());
+  eng::engine().advance(10100);
+  EXPECT_FALSE(second->waiting());
+  second->dismiss();
 }
 
 TEST_F(OptionsInProcess, WithTheGateTheStoreButtonOnlyAsks) {

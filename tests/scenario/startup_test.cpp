@@ -1,7 +1,10 @@
 // Start-up through the real app under the automation driver.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <fstream>
+#include <functional>
 
 #include "tests/support/app_runner.h"
 
@@ -137,3 +140,50 @@ TEST(Driver, ShotWritesThePictureAsTheUserSeesIt) {
 }
 
 }  // namespace
+
+namespace {
+
+// A copy of the built assets made of links, in which the pages named are cut
+// to half their length, as a damaged installation would hold them.
+std::filesystem::path assetsWithCutPages(const std::vector<std::string>& pages) {
+  namespace fs = std::filesystem;
+  const fs::path from = CM_ASSET_DIR, to = cmtest::scratchDir("cut-assets") / "assets";
+  std::function<void(const fs::path&, const fs::path&)> mirror = [&](const fs::path& src, const fs::path& dst) {
+    fs::create_directories(dst);
+    for (const auto& e : fs::directory_iterator(src)) {
+      const fs::path rel = fs::relative(e.path(), from);
+      const bool cut = std::find(pages.begin(), pages.end(), rel.string()) != pages.end();
+      bool onTheWay = false;  // a folder that holds a page to cut
+      for (const auto& p : pages) onTheWay |= p.rfind(rel.string() + "/", 0) == 0;
+      if (e.is_directory() && onTheWay) {
+        mirror(e.path(), dst / e.path().filename());
+      } else if (cut) {
+        std::ifstream in(e.path(), std::ios::binary);
+        std::string bytes((std::istreambuf_iterator<char>(in)), {});
+        std::ofstream(dst / e.path().filename(), std::ios::binary) << bytes.substr(0, bytes.size() / 2);
+      } else {
+        fs::create_symlink(e.path(), dst / e.path().filename());
+      }
+    }
+  };
+  mirror(from, to);
+  return to;
+}
+
+}  // namespace
+
+// Damaged pictures in the assets (the splash's and the menu's pages cut in
+// half): each is logged, drawn as missing, and the app goes on to the menu.
+// Under the sanitizer build nothing of the failed decoding may leak (the
+// pages are decoded ahead on worker threads, where the decoder's error was
+// kept and never freed).
+TEST(Startup, DamagedPicturesAreLoggedAndDrawnAsMissing) {
+  cmtest::AppOptions o;
+  o.assets = assetsWithCutPages({"1x/atlas/launch-0.png", "1x/atlas/logoi-0.png", "1x/atlas/common-0.png"});
+  auto r = cmtest::runApp({"wait 7000", "shot menu.png", "dump", "quit"}, o);
+  EXPECT_EQ(r.exitCode, 0) << r.console.substr(r.console.size() > 3000 ? r.console.size() - 3000 : 0);
+  ASSERT_EQ(r.dumps.size(), 1u);
+  EXPECT_EQ(r.dumps[0]["scene"], "intro");
+  EXPECT_NE(r.console.find("damaged image ("), std::string::npos) << r.console;
+  EXPECT_NE(r.console.find("unusable atlas page 1x/atlas/common-0.png"), std::string::npos);
+}

@@ -66,8 +66,10 @@ AppRun runApp(const std::vector<std::string>& script, const AppOptions& opt) {
   std::string cmd = std::string("'") + CM_APP_PATH + "' --headless --script '" + (r.dir / "script.txt").string() +
                     "' --docs '" + docs.string() + "' --size " + opt.size + " --lang '" + opt.lang +
                     "' --platform '" + opt.platform + "' --seed " + std::to_string(opt.seed) +
-                    (opt.dev ? " --dev" : "") + " > '" + (r.dir / "console.txt").string() + "' 2>&1";
-  std::string env = std::string("SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy CM_ASSETS='") + CM_ASSET_DIR + "' ";
+                    (opt.dev ? " --dev" : "") + (opt.renderFrames ? " --render-frames" : "") +
+                    (opt.longScript ? " --long-script" : "") + " > '" + (r.dir / "console.txt").string() + "' 2>&1";
+  const std::string assets = opt.assets.empty() ? std::string(CM_ASSET_DIR) : opt.assets.string();
+  std::string env = std::string("SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy CM_ASSETS='") + assets + "' ";
   int st = std::system((env + cmd).c_str());
   r.exitCode = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
   std::ifstream c(r.dir / "console.txt");

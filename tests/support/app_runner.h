@@ -27,6 +27,12 @@ struct AppOptions {
   bool dev = false;
   // Use this documents folder instead of a fresh one (to keep saved tables across runs).
   std::filesystem::path docs;
+  // --render-frames: every frame drawn while waiting, not only at "shot".
+  bool renderFrames = false;
+  // --long-script: a generated script larger than the usual cap.
+  bool longScript = false;
+  // The built assets to run on (empty: the build's own).
+  std::filesystem::path assets;
 };
 
 // Script lines as the driver takes them. "dump" and "sounds" lines without a
