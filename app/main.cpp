@@ -17,6 +17,10 @@
 #include "engine/platform/driver.h"
 #include "engine/platform/engine.h"
 
+#if defined(__EMSCRIPTEN__)
+#include <emscripten.h>
+#endif
+
 namespace {
 
 struct Args {
@@ -93,7 +97,29 @@ bool parse(int argc, char** argv, Args& a, std::string& why) {
   return true;
 }
 
+#if defined(__EMSCRIPTEN__)
+eng::DriverHooks gWebHooks;
+extern "C" void cm_web_keep();  // tools/web/keep.js
+#endif
+
 }  // namespace
+
+#if defined(__EMSCRIPTEN__)
+// What the page calls: the display tree as a dump (window.cm.dump()), and a key
+// pressed and let go (the browser's back gesture arrives as "back").
+extern "C" EMSCRIPTEN_KEEPALIVE const char* cm_web_dump() {
+  static std::string text;
+  if (!eng::engine().initialized()) return "";
+  text = eng::dumpState(gWebHooks).dump(1);
+  return text.c_str();
+}
+
+extern "C" EMSCRIPTEN_KEEPALIVE void cm_web_key(const char* name) {
+  if (!eng::engine().initialized() || !name) return;
+  eng::engine().key(name, "down");
+  eng::engine().key(name, "up");
+}
+#endif
 
 int main(int argc, char** argv) {
   Args a;
@@ -131,6 +157,10 @@ int main(int argc, char** argv) {
   cm::setStore(std::make_unique<eng::TableStore>(cm::chooseDocumentsDir(a.docs ? std::optional<std::filesystem::path>(*a.docs) : std::nullopt)));
   cm::registerScenes();
   cm::startUp({a.dev});
+#if defined(__EMSCRIPTEN__)
+  gWebHooks.globals = cm::dumpGlobals;
+  cm_web_keep();
+#endif
 
   int rc = 0;
   if (a.headless) {
@@ -149,6 +179,11 @@ int main(int argc, char** argv) {
         }
       }
     }
+#if defined(__EMSCRIPTEN__)
+    // The page keeps what the script wrote for window.cm.files() and read().
+    EM_ASM({ if (Module.cmScriptDone) Module.cmScriptDone($0); }, rc);
+    return rc;
+#endif
   } else {
     e.run();
   }

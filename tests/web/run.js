@@ -1,0 +1,216 @@
+// The web page in the system's headless Chromium: the menu is reached, every
+// game of the game table is entered from its tile and a turn is played by
+// script with the same dumps as the native build, a real touch on the gear
+// opens the options, a saved table outlives a reload, the page plays offline
+// after the first visit, and a resize or an orientation turn keeps every
+// control on the screen.
+//   PAGE=build-web/page NATIVE=build node tests/web/run.js [FILTER]
+'use strict';
+const fs = require('fs');
+const os = require('os');
+const path = require('path');
+const h = require('./harness');
+
+const ROOT = path.resolve(__dirname, '../..');
+const PAGE = process.env.PAGE || path.join(ROOT, 'build-web/page');
+const NATIVE = process.env.NATIVE || path.join(ROOT, 'build');
+const FILTER = process.argv[2] || '';
+const PHONE = { viewport: { width: 915, height: 412 }, deviceScaleFactor: 2.625, hasTouch: true, isMobile: true };
+
+const tests = [];
+const test = (name, fn) => tests.push({ name, fn });
+const check = (ok, what) => { if (!ok) throw new Error(what); };
+
+// The menu is up at 6300 ms and slid to its game buttons by 16500 ms.
+const MENU_MS = 16500;
+
+async function livePage(context, site, query = '') {
+  const page = await context.newPage();
+  const errors = [];
+  page.on('pageerror', (e) => errors.push(String(e)));
+  page.errors = errors;
+  await page.goto(site.url + query);
+  return page;
+}
+
+async function waitScene(page, scene, overlay, timeout = 60000) {
+  await page.waitForFunction(([s, o]) => {
+    const d = window.cm && window.cm.ready && window.cm.dump();
+    return d && d.scene === s && (o === null || d.overlay === o);
+  }, [scene, overlay], { timeout, polling: 100 });
+  return page.evaluate(() => window.cm.dump());
+}
+
+// A node's centre in the page's CSS pixels (the app letterboxes 960 x 720).
+async function cssPoint(page, node) {
+  return page.evaluate((b) => {
+    const dpr = devicePixelRatio, w = innerWidth * dpr, hh = innerHeight * dpr;
+    const s = Math.min(w / 960, hh / 720), ox = (w - 960 * s) / 2, oy = (hh - 720 * s) / 2;
+    return { x: (ox + s * (b.xMin + b.xMax) / 2) / dpr, y: (oy + s * (b.yMin + b.yMax) / 2) / dpr };
+  }, node.bounds);
+}
+
+// The part of the content the screen shows, from the dump's geometry globals.
+function visibleArea(d) { const g = d.globals; return { l: g.LEFT, r: g.RIGHT, t: g.TOP, b: g.BOTTOM }; }
+function outside(d) {
+  const a = visibleArea(d), bad = [];
+  for (const { p, n } of h.touchables(d)) {
+    const b = n.bounds, cx = (b.xMin + b.xMax) / 2, cy = (b.yMin + b.yMax) / 2;
+    if (cx < a.l || cx > a.r || cy < a.t || cy > a.b) bad.push(`${p} at ${cx.toFixed(0)},${cy.toFixed(0)}`);
+  }
+  return bad;
+}
+
+function gameRows() {
+  const src = fs.readFileSync(path.join(ROOT, 'app/game_table.cpp'), 'utf8');
+  return [...src.matchAll(/row\((\d+), "(\w+)"/g)].map((m) => ({ n: Number(m[1]), scene: m[2] }));
+}
+
+test('menu reached, light first visit', async ({ browser, site }) => {
+  const context = await browser.newContext(PHONE);
+  let bytes = 0, splashBytes = null;
+  const page = await context.newPage();
+  page.on('response', async (r) => { try { bytes += (await r.body()).length; } catch (e) { /* redirects */ } });
+  await page.goto(site.url);
+  await page.waitForFunction(() => { const d = window.cm && window.cm.ready && window.cm.dump(); return d && d.scene === 'brivelm'; }, null, { timeout: 60000, polling: 50 });
+  splashBytes = bytes;
+  const d = await waitScene(page, 'intro', null, 90000);
+  check(h.findNamed(d, 'game1'), 'the menu shows no game tile');
+  const menuMs = await page.evaluate(() => window.cm.menuMs);
+  console.log(`  bytes before the splash: ${(splashBytes / 1e6).toFixed(2)} MB; menu after ${Math.round(menuMs)} ms, ${(bytes / 1e6).toFixed(2)} MB`);
+  check(splashBytes <= 5e6, `the splash came after ${splashBytes} bytes`);
+  await context.close();
+});
+
+test('every game: entered from its tile, one turn as native', async ({ browser, site, scripts }) => {
+  const context = await browser.newContext();
+  const failures = [];
+  for (const row of gameRows()) {
+    const enter = [`wait ${MENU_MS}`, `tap game${row.n}`, 'wait 3000', 'dump', 'quit'];
+    const first = h.runNative(NATIVE, enter, { seed: row.n });
+    const view = first.dumps[0];
+    if (view.scene !== row.scene) { failures.push(`${row.scene}: native run shows ${view.scene}`); continue; }
+    // The child's turn: the game's own touchable pieces (not its home button),
+    // tapped and dragged a little towards the middle.
+    const turn = [];
+    for (const { n } of h.touchables(view).filter((t) => !/home/i.test(t.n.name || '')).slice(0, 6)) {
+      const x = Math.round((n.bounds.xMin + n.bounds.xMax) / 2), y = Math.round((n.bounds.yMin + n.bounds.yMax) / 2);
+      turn.push(`tap ${x} ${y}`, 'wait 400', `down ${x} ${y}`, 'wait 50', `move ${Math.round((x + 480) / 2)} ${Math.round((y + 360) / 2)}`,
+        'wait 50', `up ${Math.round((x + 480) / 2)} ${Math.round((y + 360) / 2)}`, 'wait 600');
+    }
+    const script = [`wait ${MENU_MS}`, `tap game${row.n}`, 'wait 3000', 'dump', ...turn, 'wait 2500', 'dump', 'sounds', 'quit'];
+    const native = h.runNative(NATIVE, script, { seed: row.n });
+    const web = await h.runWeb(context, site, scripts, `game${row.n}.txt`, script, { seed: row.n });
+    await web.page.close();
+    for (let i = 0; i < native.dumps.length; ++i) {
+      const diffs = h.compareDumps(native.dumps[i], web.dumps[i]);
+      if (diffs.length) failures.push(`${row.scene} dump ${i}:\n    ` + diffs.join('\n    '));
+    }
+    if (JSON.stringify(native.sounds) !== JSON.stringify(web.sounds)) failures.push(`${row.scene}: the sound logs differ`);
+    console.log(`  ${row.scene}: ${turn.length / 8} pieces touched, ${failures.length ? 'differences so far' : 'same as native'}`);
+  }
+  await context.close();
+  check(failures.length === 0, failures.join('\n'));
+});
+
+test('a real touch on the gear opens the options', async ({ browser, site }) => {
+  const context = await browser.newContext(PHONE);
+  const page = await livePage(context, site);
+  const d = await waitScene(page, 'intro', null, 90000);
+  await page.waitForTimeout(1500);
+  const gear = h.findNamed(await page.evaluate(() => window.cm.dump()), 'buttonOptions') || h.findNamed(d, 'buttonOptions');
+  check(gear, 'no gear on the menu');
+  const p = await cssPoint(page, gear);
+  await page.touchscreen.tap(p.x, p.y);
+  await waitScene(page, 'intro', 'options', 10000);
+  check(page.errors.length === 0, page.errors.join('\n'));
+  await context.close();
+});
+
+test('a table saved before a reload is there after it', async ({ browser, site }) => {
+  const context = await browser.newContext(PHONE);
+  const page = await livePage(context, site);
+  await waitScene(page, 'intro', null, 90000);
+  await page.waitForTimeout(1500);
+  const before = (await page.evaluate(() => window.cm.dump())).globals.SoundOn;
+  const gear = h.findNamed(await page.evaluate(() => window.cm.dump()), 'buttonOptions');
+  let p = await cssPoint(page, gear);
+  await page.touchscreen.tap(p.x, p.y);
+  const o = await waitScene(page, 'intro', 'options', 10000);
+  await page.waitForTimeout(600);
+  const knob = h.findNamed(await page.evaluate(() => window.cm.dump()), 'knob') || h.findNamed(o, 'knob');
+  check(knob, 'no sound switch in the options');
+  p = await cssPoint(page, knob);
+  const persisted = await page.evaluate(() => window.cm.persisted);
+  await page.touchscreen.tap(p.x, p.y);
+  await page.waitForFunction(([s]) => window.cm.dump().globals.SoundOn !== s, [before], { timeout: 5000 });
+  await page.waitForFunction((n) => window.cm.persisted > n, persisted, { timeout: 10000 });
+  await page.reload();
+  const after = await waitScene(page, 'intro', null, 90000);
+  check(after.globals.SoundOn === !before, `SoundOn ${after.globals.SoundOn} after the reload, ${!before} saved`);
+  await context.close();
+});
+
+test('offline after the first visit, a reload still plays', async ({ browser, site }) => {
+  const context = await browser.newContext(PHONE);
+  const page = await livePage(context, site);
+  await waitScene(page, 'intro', null, 90000);
+  await page.waitForFunction(() => window.cm.offlineReady || window.cm.offlineFailed > 0, null, { timeout: 180000, polling: 500 });
+  check(await page.evaluate(() => window.cm.offlineReady), 'some files could not be kept for offline play');
+  await context.setOffline(true);
+  await page.reload();
+  await waitScene(page, 'intro', null, 90000);
+  await page.waitForTimeout(1500);
+  const tile = h.findNamed(await page.evaluate(() => window.cm.dump()), 'game5');
+  const p = await cssPoint(page, tile);
+  await page.touchscreen.tap(p.x, p.y);
+  const d = await waitScene(page, 'globos', null, 20000);
+  await page.waitForTimeout(2500);
+  const log = await page.evaluate(() => window.cm.log.filter((l) => /missing|failed|: 0$|50\d/.test(l)));
+  check(log.length === 0, 'offline: ' + log.join('\n'));
+  check(h.items(d).length > 10, 'the game shows almost nothing offline');
+  await context.close();
+});
+
+test('a resize and an orientation turn keep every control on the screen', async ({ browser, site }) => {
+  const context = await browser.newContext(PHONE);
+  const page = await livePage(context, site);
+  await waitScene(page, 'intro', null, 90000);
+  await page.waitForTimeout(1500);
+  const wide = await page.evaluate(() => window.cm.dump());
+  check(outside(wide).length === 0, 'wide: ' + outside(wide).join(', '));
+  for (const [w, hh] of [[412, 915], [1280, 720], [915, 412]]) {
+    await page.setViewportSize({ width: w, height: hh });
+    await page.waitForTimeout(1200);
+    const d = await page.evaluate(() => window.cm.dump());
+    const area = visibleArea(d);
+    const expectW = Math.max(960, 720 * w / hh), got = area.r - area.l;
+    check(Math.abs(got - expectW) < 2 || (w < hh && Math.abs(area.b - area.t - 960 * hh / w) < 2),
+      `${w}x${hh}: the geometry shows ${got.toFixed(0)} units wide`);
+    check(outside(d).length === 0, `${w}x${hh}: ` + outside(d).join(', '));
+  }
+  await context.close();
+});
+
+(async () => {
+  if (!fs.existsSync(path.join(PAGE, 'index.html'))) { console.error(`no page in ${PAGE}: make web`); process.exit(2); }
+  const scripts = fs.mkdtempSync(path.join(os.tmpdir(), 'cmweb-scripts-'));
+  const site = await h.serve(PAGE, scripts);
+  const browser = await h.launch();
+  let failed = 0;
+  for (const t of tests) {
+    if (FILTER && !t.name.includes(FILTER)) continue;
+    const t0 = Date.now();
+    try {
+      await t.fn({ browser, site, scripts });
+      console.log(`[ PASS ] ${t.name} (${((Date.now() - t0) / 1000).toFixed(1)} s)`);
+    } catch (e) {
+      failed++;
+      console.log(`[ FAIL ] ${t.name}\n  ${String(e && e.message || e).split('\n').join('\n  ')}`);
+    }
+  }
+  await browser.close();
+  await site.close();
+  console.log(failed ? `web tests: ${failed} failed` : 'web tests: all passed');
+  process.exit(failed ? 1 : 0);
+})();
