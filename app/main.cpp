@@ -114,6 +114,12 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* cm_web_dump() {
   return text.c_str();
 }
 
+extern "C" EMSCRIPTEN_KEEPALIVE const char* cm_web_screen() {
+  static std::string text;
+  text = std::to_string(eng::engine().screenW()) + "x" + std::to_string(eng::engine().screenH());
+  return text.c_str();
+}
+
 extern "C" EMSCRIPTEN_KEEPALIVE void cm_web_key(const char* name) {
   if (!eng::engine().initialized() || !name) return;
   eng::engine().key(name, "down");

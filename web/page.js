@@ -24,6 +24,8 @@
       return t ? JSON.parse(t) : null;
     },
     back() { if (cm.module) cm.module.ccall('cm_web_key', null, ['string'], ['back']); },
+    // The app's screen in pixels, as the engine lays it out.
+    screen() { return cm.module ? cm.module.UTF8ToString(cm.module._cm_web_screen()) : null; },
   };
   const OUT = '/run', DOCS = '/libsdl', ASSETS = '/assets';
 
@@ -70,8 +72,11 @@
     let lazyNodeOps = null, lazyStreamOps = null;
     const load = (node) => {
       if (!node.cmUrl) return;
-      let data;
-      try { data = fetchNow(node.cmUrl); } catch (e) { log.push(String(e)); throw new FS.ErrnoError(29); }
+      let data = fromCache.get(node.cmUrl);
+      fromCache.delete(node.cmUrl);
+      if (!data) {
+        try { data = fetchNow(node.cmUrl); } catch (e) { log.push(String(e)); throw new FS.ErrnoError(29); }
+      }
       node.contents = data;
       node.usedBytes = data.length;
       node.cmUrl = null;
@@ -98,6 +103,32 @@
       node.cmUrl = f.path + '?h=' + f.hash;
       node.cmSize = f.size;
     }
+  }
+
+  // Files kept by the service worker, read ahead from its cache: a
+  // synchronous request does not pass through the service worker, so offline
+  // the files come from here.
+  const fromCache = new Map();
+  const DENSITY_KEY = 'crittermath-kept';
+  const densityFor = () => (Math.min(innerWidth * devicePixelRatio / 960, innerHeight * devicePixelRatio / 720) <= 1 ? 1 : 2);
+  const keptPaths = (list, density) =>
+    list.files.filter((f) => f.path.startsWith('assets/') && (f.density === 0 || f.density === density)).map((f) => f.path + '?h=' + f.hash);
+  async function readKept(list) {
+    let kept = null;
+    try { kept = JSON.parse(localStorage.getItem(DENSITY_KEY) || 'null'); } catch (e) { /* none */ }
+    if (!kept || kept.version !== list.version || !('caches' in window)) return;
+    const cache = await caches.open('crittermath-' + list.version);
+    const paths = keptPaths(list, kept.density);
+    let next = 0;
+    const worker = async () => {
+      while (next < paths.length) {
+        const p = paths[next++];
+        const r = await cache.match(p);
+        if (r) fromCache.set(p, new Uint8Array(await r.arrayBuffer()));
+      }
+    };
+    await Promise.all([worker(), worker(), worker(), worker()]);
+    cm.fromCache = fromCache.size;
   }
 
   // Saved tables: written through to IndexedDB after every save, one write at
@@ -158,7 +189,12 @@
     const reg = await navigator.serviceWorker.ready;
     const paths = list.files.filter((f) => f.density === 0 || f.density === density).map((f) => f.path + '?h=' + f.hash);
     const ch = new MessageChannel();
-    ch.port1.onmessage = (e) => { if (e.data && e.data.done) cm.offlineReady = e.data.failed === 0; cm.offlineFailed = e.data.failed; };
+    ch.port1.onmessage = (e) => {
+      if (!e.data || !e.data.done) return;
+      if (e.data.failed === 0) localStorage.setItem(DENSITY_KEY, JSON.stringify({ version: list.version, density }));
+      cm.offlineReady = e.data.failed === 0;
+      cm.offlineFailed = e.data.failed;
+    };
     reg.active.postMessage({ type: 'keep', paths }, [ch.port2]);
   }
 
@@ -169,6 +205,12 @@
     cm.version = list.version;
     await serviceWorker(list);
     let script = null;
+    if (!scriptName) {
+      // Offline, every file must be in memory before the app opens it;
+      // online they are read ahead while it starts.
+      const reading = readKept(list).catch((e) => log.push('reading the kept files: ' + e));
+      if (!navigator.onLine) await reading;
+    }
     if (scriptName) {
       const r = await fetch(new URL(scriptName, location.href), { cache: 'no-store' });
       if (!r.ok) { say('script ' + scriptName + ': ' + r.status); cm.done = true; cm.rc = 2; return; }
@@ -226,8 +268,7 @@
       const d = cm.dump();
       if (d && d.scene === 'intro') {
         cm.menuMs = performance.now() - t0;
-        const scale = Math.min(innerWidth * dpr / 960, innerHeight * dpr / 720);
-        keepForOffline(list, scale <= 1 ? 1 : 2);
+        keepForOffline(list, densityFor());
       } else setTimeout(waitMenu, 200);
     };
     setTimeout(waitMenu, 200);
