@@ -141,6 +141,31 @@ test('a real touch on the gear opens the options', async ({ browser, site }) => 
   await context.close();
 });
 
+test('the browser back and Escape are the back key', async ({ browser, site }) => {
+  const context = await browser.newContext(PHONE);
+  const page = await livePage(context, site);
+  const menu = await menuAtRest(page);
+  // A touch on the meadow (nothing there answers it) gives the page its
+  // history entry; the browser's back then opens the exit overlay.
+  const grass = { bounds: { xMin: 470, xMax: 490, yMin: 690, yMax: 700 } };
+  check(!h.touchables(menu).some(({ n }) => n.bounds.xMin <= 480 && n.bounds.xMax >= 480 && n.bounds.yMin <= 695 && n.bounds.yMax >= 695),
+    'something answers touches on the meadow');
+  const p = await cssPoint(page, grass);
+  await page.touchscreen.tap(p.x, p.y);
+  await page.waitForTimeout(300);
+  await page.goBack();
+  await waitScene(page, 'intro', 'exitmenu', 10000);
+  check(page.url().startsWith(site.url), 'the back gesture left the page');
+  await context.close();
+  // Escape, on a page with a keyboard.
+  const desk = await browser.newContext({ viewport: { width: 1280, height: 720 } });
+  const page2 = await livePage(desk, site);
+  await menuAtRest(page2);
+  await page2.keyboard.press('Escape');
+  await waitScene(page2, 'intro', 'exitmenu', 10000);
+  await desk.close();
+});
+
 test('a table saved before a reload is there after it', async ({ browser, site }) => {
   const context = await browser.newContext(PHONE);
   const page = await livePage(context, site);
