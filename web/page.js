@@ -74,6 +74,7 @@
       if (!node.cmUrl) return;
       let data = fromCache.get(node.cmUrl);
       fromCache.delete(node.cmUrl);
+      opened.add(node.cmUrl);
       if (!data) {
         try { data = fetchNow(node.cmUrl); } catch (e) { log.push(String(e)); throw new FS.ErrnoError(29); }
       }
@@ -109,6 +110,7 @@
   // synchronous request does not pass through the service worker, so offline
   // the files come from here.
   const fromCache = new Map();
+  const opened = new Set();  // files the app has read already
   const DENSITY_KEY = 'crittermath-kept';
   const densityFor = () => (Math.min(innerWidth * devicePixelRatio / 960, innerHeight * devicePixelRatio / 720) <= 1 ? 1 : 2);
   const keptPaths = (list, density) =>
@@ -123,8 +125,9 @@
     const worker = async () => {
       while (next < paths.length) {
         const p = paths[next++];
+        if (opened.has(p)) continue;
         const r = await cache.match(p);
-        if (r) fromCache.set(p, new Uint8Array(await r.arrayBuffer()));
+        if (r && !opened.has(p)) fromCache.set(p, new Uint8Array(await r.arrayBuffer()));
       }
     };
     await Promise.all([worker(), worker(), worker(), worker()]);
@@ -191,7 +194,11 @@
     const ch = new MessageChannel();
     ch.port1.onmessage = (e) => {
       if (!e.data || !e.data.done) return;
-      if (e.data.failed === 0) localStorage.setItem(DENSITY_KEY, JSON.stringify({ version: list.version, density }));
+      if (e.data.failed === 0) {
+        localStorage.setItem(DENSITY_KEY, JSON.stringify({ version: list.version, density }));
+        // From now on the scenes not yet entered open their files from memory.
+        readKept(list).catch((err) => log.push('reading the kept files: ' + err));
+      }
       cm.offlineReady = e.data.failed === 0;
       cm.offlineFailed = e.data.failed;
     };
