@@ -200,11 +200,14 @@ test('offline after the first visit, a reload still plays', async ({ browser, si
   const tile = h.findNamed(await menuAtRest(page), 'game5');
   const p = await cssPoint(page, tile);
   await page.touchscreen.tap(p.x, p.y);
-  const d = await waitScene(page, 'globos', null, 20000);
-  await page.waitForTimeout(2500);
+  await waitScene(page, 'globos', null, 20000);
+  await page.waitForTimeout(3000);
+  const d = await page.evaluate(() => window.cm.dump());
   const log = await page.evaluate(() => window.cm.log.filter((l) => /missing|failed|: 0$|50\d/.test(l)));
   check(log.length === 0, 'offline: ' + log.join('\n'));
-  check(h.items(d).length > 10, 'the game shows almost nothing offline');
+  // The balloons' baskets are up (a missing picture would have been logged above).
+  const baskets = h.items(d).filter((n) => n.asset === 'barcas/cesta.png');
+  check(baskets.length >= 2, `offline the balloons game shows ${baskets.length} baskets`);
   await context.close();
 });
 
