@@ -8,6 +8,13 @@ WEB="${WEB:-$ROOT/build-web}"
 NATIVE="${NATIVE:-$ROOT/build}"
 JOBS="${JOBS:-$(nproc)}"
 export NODE_PATH="${NODE_PATH:-/usr/share/nodejs}"
+# The library cache lives outside the clone; without the right to make the
+# system's cache folder, the user's own is used.
+if [ -z "${CM_WEB_CACHE:-}" ]; then
+  if ! mkdir -p /var/cache/crittermath-web 2>/dev/null || [ ! -w /var/cache/crittermath-web ]; then
+    export CM_WEB_CACHE="${XDG_CACHE_HOME:-$HOME/.cache}/crittermath-web"
+  fi
+fi
 PREFIX="$("$ROOT/tools/web/build_libs.sh")"
 EMDIR="$(dirname "$(readlink -f "$(command -v emcc)")")"
 TOOLCHAIN="$EMDIR/cmake/Modules/Platform/Emscripten.cmake"

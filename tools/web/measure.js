@@ -40,7 +40,7 @@ async function tapNamed(page, name) {
   const sizes = process.env.SIZES ? process.env.SIZES.split(',') : ['915x412'];
   for (const size of sizes) {
     const [w, hh] = size.split('x').map(Number);
-    const context = await browser.newContext({ viewport: { width: w, height: hh }, deviceScaleFactor: 2.625, hasTouch: true, isMobile: true });
+    const context = await browser.newContext({ viewport: { width: w, height: hh }, deviceScaleFactor: Number(process.env.DPR || 2.625), hasTouch: true, isMobile: true });
     const page = await context.newPage();
     const b0 = site.stats.bytes, t0 = Date.now();
     await page.goto(site.url);
