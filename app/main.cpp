@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <iostream>
 #include <optional>
 #include <sstream>
@@ -99,6 +100,7 @@ bool parse(int argc, char** argv, Args& a, std::string& why) {
 
 #if defined(__EMSCRIPTEN__)
 eng::DriverHooks gWebHooks;
+std::function<void()> gHeldChange;  // a scene change waiting for its files
 extern "C" void cm_web_keep();  // tools/web/keep.js
 #endif
 
@@ -118,6 +120,13 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* cm_web_screen() {
   static std::string text;
   text = std::to_string(eng::engine().screenW()) + "x" + std::to_string(eng::engine().screenH());
   return text.c_str();
+}
+
+// The page has fetched the files of the scene a change waits for.
+extern "C" EMSCRIPTEN_KEEPALIVE void cm_web_files_ready() {
+  auto resume = std::move(gHeldChange);
+  gHeldChange = nullptr;
+  if (resume) resume();
 }
 
 extern "C" EMSCRIPTEN_KEEPALIVE void cm_web_key(const char* name) {
@@ -191,6 +200,19 @@ int main(int argc, char** argv) {
     return rc;
 #endif
   } else {
+#if defined(__EMSCRIPTEN__)
+    // A live page enters a scene once its files are here: the page fetches
+    // what is missing (the scene on screen stays, touches blocked) and then
+    // calls cm_web_files_ready. A scripted run opens files as it goes, so its
+    // virtual clock never waits.
+    e.scenes().holdChange = [](const std::string& name, std::function<void()> resume) {
+      const int fetching = EM_ASM_INT({ return Module.cmSceneFiles ? Module.cmSceneFiles(UTF8ToString($0)) : 0; },
+                                      name.c_str());
+      if (!fetching) return false;
+      gHeldChange = std::move(resume);
+      return true;
+    };
+#endif
     e.run();
   }
   e.shutdown();

@@ -43,14 +43,14 @@ function(cm_web_page target)
     -sMODULARIZE=1 -sEXPORT_NAME=CritterMath -sINVOKE_RUN=0 -sEXIT_RUNTIME=0
     -sFORCE_FILESYSTEM=1 -lidbfs.js
     -sEXPORTED_RUNTIME_METHODS=FS,IDBFS,ENV,callMain,ccall,cwrap,UTF8ToString
-    -sEXPORTED_FUNCTIONS=_main,_cm_web_dump,_cm_web_key,_cm_web_screen,_free,_malloc
+    -sEXPORTED_FUNCTIONS=_main,_cm_web_dump,_cm_web_key,_cm_web_screen,_cm_web_files_ready,_free,_malloc
     -sMIN_WEBGL_VERSION=1 -sMAX_WEBGL_VERSION=2
     -sMINIFY_HTML=0 --js-library ${CMAKE_SOURCE_DIR}/tools/web/keep.js)
   find_package(Python3 REQUIRED COMPONENTS Interpreter)
   add_custom_target(page ALL
     COMMAND Python3::Interpreter ${CMAKE_SOURCE_DIR}/tools/web/make_page.py
       --src ${CMAKE_SOURCE_DIR}/web --module $<TARGET_FILE_DIR:${target}>
-      --assets ${CM_ASSET_DIR} --out ${CMAKE_BINARY_DIR}/page
+      --assets ${CM_ASSET_DIR} --out ${CMAKE_BINARY_DIR}/page --code ${CMAKE_SOURCE_DIR}
     DEPENDS ${target} ${CMAKE_SOURCE_DIR}/tools/web/make_page.py
     COMMENT "Page in ${CMAKE_BINARY_DIR}/page" VERBATIM)
 endfunction()

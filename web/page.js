@@ -11,7 +11,7 @@
   const log = [];
   const cm = window.cm = {
     ready: false, done: false, rc: null, version: null, offlineReady: false, persisted: 0,
-    fetched: { count: 0, bytes: 0 }, log,
+    fetched: { count: 0, bytes: 0 }, sceneFetches: [], log,
     files() { return cm.module ? listFiles(cm.module.FS, OUT) : []; },
     read(name) {
       const FS = cm.module.FS, path = name.startsWith('/') ? name : OUT + '/' + name;
@@ -132,6 +132,39 @@
     };
     await Promise.all([worker(), worker(), worker(), worker()]);
     cm.fromCache = fromCache.size;
+  }
+
+  // Before a scene is entered: its files (the build's list, this device's
+  // density) not yet read are fetched together, through the service worker,
+  // while the scene on screen stays; then the app is told to go on. Returns
+  // 1 when it must wait.
+  function sceneFiles(M, list, density) {
+    const waiting = new Set();
+    M.cmSceneFiles = (name) => {
+      const wanted = ((list.scenes || {})[name] || []).map((i) => list.files[i])
+        .filter((f) => f.density === 0 || f.density === density).map((f) => f.path + '?h=' + f.hash)
+        .filter((u) => !opened.has(u) && !fromCache.has(u));
+      if (!wanted.length) return 0;
+      const t0 = performance.now();
+      let next = 0, bytes = 0;
+      const worker = async () => {
+        while (next < wanted.length) {
+          const u = wanted[next++];
+          if (waiting.has(u)) continue;
+          waiting.add(u);
+          try {
+            const r = await fetch(u);
+            if (r.ok) { const a = new Uint8Array(await r.arrayBuffer()); bytes += a.length; if (!opened.has(u)) fromCache.set(u, a); }
+          } catch (e) { /* opened later, synchronously, or reported missing then */ }
+          waiting.delete(u);
+        }
+      };
+      Promise.all([worker(), worker(), worker(), worker(), worker(), worker()]).then(() => {
+        cm.sceneFetches.push({ scene: name, files: wanted.length, bytes, ms: Math.round(performance.now() - t0) });
+        M._cm_web_files_ready();
+      });
+      return 1;
+    };
   }
 
   // Saved tables: written through to IndexedDB after every save, one write at
@@ -267,6 +300,7 @@
     FS.mount(M.IDBFS, {}, DOCS);
     await new Promise((r) => FS.syncfs(true, (err) => { if (err) log.push('reading the browser storage: ' + err); r(); }));
     backGesture();
+    sceneFiles(M, list, densityFor());
     cm.ready = true;
     const t0 = performance.now();
     M.callMain(args);

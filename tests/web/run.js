@@ -81,12 +81,15 @@ test('menu reached, light first visit', async ({ browser, site }) => {
   await page.goto(site.url);
   await page.waitForFunction(() => { const d = window.cm && window.cm.ready && window.cm.dump(); return d && d.scene === 'brivelm'; }, null, { timeout: 60000, polling: 50 });
   const splashBytes = site.stats.bytes - start;
-  const d = await waitScene(page, 'intro', null, 90000);
+  await waitScene(page, 'intro', null, 90000);
   const bytes = site.stats.bytes - start;
-  check(h.findNamed(d, 'game1'), 'the menu shows no game tile');
+  const d = await menuAtRest(page);
+  for (let n = 1; n <= gameRows().length; ++n) check(h.findNamed(d, `game${n}`), `the menu shows no tile game${n}`);
   await page.screenshot({ path: path.join(os.tmpdir(), 'cmweb-menu.png') });
   const menuMs = await page.evaluate(() => window.cm.menuMs);
-  console.log(`  bytes before the splash: ${(splashBytes / 1e6).toFixed(2)} MB; menu after ${Math.round(menuMs)} ms, ${(bytes / 1e6).toFixed(2)} MB`);
+  const fetches = await page.evaluate(() => window.cm.sceneFetches);
+  console.log(`  bytes before the splash: ${(splashBytes / 1e6).toFixed(2)} MB; menu after ${Math.round(menuMs)} ms, ${(bytes / 1e6).toFixed(2)} MB; fetched ahead: ${JSON.stringify(fetches)}`);
+  check(fetches.some((f) => f.scene === 'intro'), "the menu's files were not fetched ahead of it");
   check(splashBytes <= 5e6, `the splash came after ${splashBytes} bytes`);
   await context.close();
 });

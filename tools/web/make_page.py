@@ -11,6 +11,7 @@ ap.add_argument("--src", required=True)      # web/
 ap.add_argument("--module", required=True)   # folder of crittermath.js/.wasm
 ap.add_argument("--assets", required=True)   # the native tree's built assets
 ap.add_argument("--out", required=True)
+ap.add_argument("--code", default=None)      # the source tree: files per scene
 a = ap.parse_args()
 
 out = a.out
@@ -75,11 +76,45 @@ for root, _, names in os.walk(out):
         files.append({"path": rel, "size": os.path.getsize(p), "hash": digest(p)[:16], "density": density})
 files.sort(key=lambda f: f["path"])
 version = hashlib.sha256(json.dumps(files, sort_keys=True).encode()).hexdigest()[:16]
-with open(os.path.join(out, "files.json"), "w") as f:
-    json.dump({"version": version, "files": files}, f, separators=(",", ":"))
 with open(os.path.join(a.src, "sw.js")) as f:
     sw = f.read().replace("@VERSION@", version)
 with open(os.path.join(out, "sw.js"), "w") as f:
     f.write(sw)
+# The files each scene opens, for the page to fetch before the scene is
+# entered: a scene's code (games/<scene>/, scenes/<scene>.cpp) names its
+# pictures by folder ("barcas/cesta.png"); the scene's files are those
+# folders' files and their atlas pages. What this misses is fetched when
+# opened.
+scenes = {}
+if a.code:
+    import re
+    sources = {}
+    gdir = os.path.join(a.code, "games")
+    for d in sorted(os.listdir(gdir)):
+        if os.path.isdir(os.path.join(gdir, d)):
+            sources[d] = [os.path.join(gdir, d, n) for n in os.listdir(os.path.join(gdir, d)) if n.endswith((".cpp", ".h"))]
+    sdir = os.path.join(a.code, "scenes")
+    for n in sorted(os.listdir(sdir)):
+        if n.endswith(".cpp"):
+            sources[n[:-4]] = [os.path.join(sdir, n)]
+    tops = {f["path"].split("/")[1] for f in files if f["path"].startswith("assets/") and f["path"].count("/") >= 2}
+    for scene, paths in sources.items():
+        text = "".join(open(p, encoding="utf-8").read() for p in paths)
+        folders = sorted({m for m in re.findall(r'"([A-Za-z0-9_]+)/', text) if m in tops and m not in ("1x", "atlas", "mp3", "fonts")})
+        picked = []
+        for i, f in enumerate(files):
+            rel = f["path"][len("assets/"):] if f["path"].startswith("assets/") else None
+            if rel is None or not rel.endswith(".png") and not rel.endswith(".json"):
+                continue
+            if rel.startswith("1x/"):
+                rel = rel[3:]
+            for folder in folders:
+                if rel.startswith(folder + "/") or rel.startswith("atlas/" + folder + "-") or rel == "atlas/" + folder + ".json":
+                    picked.append(i)
+                    break
+        if picked:
+            scenes[scene] = picked
+with open(os.path.join(out, "files.json"), "w") as f:
+    json.dump({"version": version, "files": files, "scenes": scenes}, f, separators=(",", ":"))
 total = sum(f["size"] for f in files)
 print(f"page: {len(files)} files, {total / 1e6:.1f} MB, version {version}")

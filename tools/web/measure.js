@@ -65,6 +65,7 @@ async function tapNamed(page, name) {
     await page.waitForTimeout(1500);
     await page.screenshot({ path: path.join(OUT, `options-${size}.png`) });
     out.fetchedFiles = await page.evaluate(() => window.cm.fetched);
+    out.sceneFetches = await page.evaluate(() => window.cm.sceneFetches);
     console.log(JSON.stringify(out));
     await context.close();
   }
