@@ -7,7 +7,10 @@ ARGS ?=
 ASAN ?= build-asan
 FUZZ_SECONDS ?= 20
 
-.PHONY: setup build build-asan run test bench contact-sheet clean
+WEB ?= build-web
+WEB_PORT ?= 8460
+
+.PHONY: setup build build-asan run test bench contact-sheet clean web web-run web-test
 
 setup:
 	@./setup.sh
@@ -35,6 +38,23 @@ test: build build-asan
 	@BUILD=$(abspath build-fuzz) tools/run_fuzz.sh $(FUZZ_SECONDS)
 	@tools/run_tests.sh $(BUILD)
 	@LP_NUM_THREADS=0 tools/run_tests.sh $(ASAN)
+	@$(MAKE) --no-print-directory web-test
+
+# The web page (WebAssembly) in $(WEB)/page: the libraries are built from
+# Debian's sources once and cached (tools/web/build_libs.sh); the assets come
+# from the native tree.
+web: build
+	@./setup.sh web
+	@WEB=$(abspath $(WEB)) NATIVE=$(abspath $(BUILD)) JOBS=$(JOBS) tools/web/build_page.sh
+
+# Serves the page on 127.0.0.1 and prints its address.
+web-run: web
+	@python3 tools/web/serve.py $(WEB)/page --port $(WEB_PORT)
+
+# The page played in headless Chromium, compared with the native build.
+web-test: web
+	@cd tests/web && npm ci --no-audit --no-fund --silent
+	@PAGE=$(abspath $(WEB))/page NATIVE=$(abspath $(BUILD)) node tests/web/run.js
 
 bench: build
 	@tools/run_bench.sh $(BUILD)
@@ -49,4 +69,4 @@ contact-sheet: build
 	@tools/contact_sheet.sh $(BUILD)/assets $(BUILD)/contact-sheet
 
 clean:
-	rm -rf $(BUILD) $(ASAN) build-fuzz
+	rm -rf $(BUILD) $(ASAN) build-fuzz $(WEB)

@@ -12,6 +12,26 @@ PKGS=(
   clang libclang-rt-14-dev
   sox imagemagick
 )
+# `./setup.sh web`: what the web page needs besides: emscripten, node and npm,
+# the system's Chromium for its tests, and Debian's source packages (a deb-src
+# line for the same archive as the binary packages) for its libraries.
+if [ "${1:-}" = "web" ]; then
+  PKGS=(emscripten nodejs chromium dpkg-dev python3 librsvg2-bin)
+  # Some node packages bring their own npm, which Debian's would conflict with.
+  command -v npm >/dev/null 2>&1 || PKGS+=(npm)
+  SUDO=""
+  [ "$(id -u)" -ne 0 ] && SUDO="sudo"
+  SRC=/etc/apt/sources.list.d/crittermath-src.sources
+  if ! grep -rqs "deb-src" /etc/apt/sources.list /etc/apt/sources.list.d/ 2>/dev/null; then
+    echo "setup: adding the deb-src lines of the Debian archive ($SRC)"
+    if [ -f /etc/apt/sources.list.d/debian.sources ]; then
+      sed 's/^Types: deb$/Types: deb-src/' /etc/apt/sources.list.d/debian.sources | $SUDO tee "$SRC" >/dev/null
+    else
+      grep -h '^deb ' /etc/apt/sources.list | sed 's/^deb /deb-src /' | $SUDO tee /etc/apt/sources.list.d/crittermath-src.list >/dev/null
+    fi
+    $SUDO apt-get update -qq
+  fi
+fi
 missing=()
 for p in "${PKGS[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <iostream>
 #include <optional>
 #include <set>
@@ -18,6 +19,10 @@
 #include "engine/core/store.h"
 #include "engine/platform/driver.h"
 #include "engine/platform/engine.h"
+
+#if defined(__EMSCRIPTEN__)
+#include <emscripten.h>
+#endif
 
 namespace {
 
@@ -117,7 +122,43 @@ bool parse(int argc, char** argv, Args& a, std::string& why) {
   return true;
 }
 
+#if defined(__EMSCRIPTEN__)
+eng::DriverHooks gWebHooks;
+std::function<void()> gHeldChange;  // a scene change waiting for its files
+extern "C" void cm_web_keep();  // tools/web/keep.js
+#endif
+
 }  // namespace
+
+#if defined(__EMSCRIPTEN__)
+// What the page calls: the display tree as a dump (window.cm.dump()), and a key
+// pressed and let go (the browser's back gesture arrives as "back").
+extern "C" EMSCRIPTEN_KEEPALIVE const char* cm_web_dump() {
+  static std::string text;
+  if (!eng::engine().initialized()) return "";
+  text = eng::dumpState(gWebHooks).dump(1);
+  return text.c_str();
+}
+
+extern "C" EMSCRIPTEN_KEEPALIVE const char* cm_web_screen() {
+  static std::string text;
+  text = std::to_string(eng::engine().screenW()) + "x" + std::to_string(eng::engine().screenH());
+  return text.c_str();
+}
+
+// The page has fetched the files of the scene a change waits for.
+extern "C" EMSCRIPTEN_KEEPALIVE void cm_web_files_ready() {
+  auto resume = std::move(gHeldChange);
+  gHeldChange = nullptr;
+  if (resume) resume();
+}
+
+extern "C" EMSCRIPTEN_KEEPALIVE void cm_web_key(const char* name) {
+  if (!eng::engine().initialized() || !name) return;
+  eng::engine().key(name, "down");
+  eng::engine().key(name, "up");
+}
+#endif
 
 int main(int argc, char** argv) {
   Args a;
@@ -172,6 +213,10 @@ int main(int argc, char** argv) {
   cm::setStore(std::make_unique<eng::TableStore>(cm::chooseDocumentsDir(a.docs ? std::optional<std::filesystem::path>(*a.docs) : std::nullopt)));
   cm::registerScenes();
   cm::startUp({a.dev});
+#if defined(__EMSCRIPTEN__)
+  gWebHooks.globals = cm::dumpGlobals;
+  cm_web_keep();
+#endif
 
   int rc = 0;
   if (a.headless) {
@@ -191,7 +236,25 @@ int main(int argc, char** argv) {
         }
       }
     }
+#if defined(__EMSCRIPTEN__)
+    // The page keeps what the script wrote for window.cm.files() and read().
+    EM_ASM({ if (Module.cmScriptDone) Module.cmScriptDone($0); }, rc);
+    return rc;
+#endif
   } else {
+#if defined(__EMSCRIPTEN__)
+    // A live page enters a scene once its files are here: the page fetches
+    // what is missing (the scene on screen stays, touches blocked) and then
+    // calls cm_web_files_ready. A scripted run opens files as it goes, so its
+    // virtual clock never waits.
+    e.scenes().holdChange = [](const std::string& name, std::function<void()> resume) {
+      const int fetching = EM_ASM_INT({ return Module.cmSceneFiles ? Module.cmSceneFiles(UTF8ToString($0)) : 0; },
+                                      name.c_str());
+      if (!fetching) return false;
+      gHeldChange = std::move(resume);
+      return true;
+    };
+#endif
     e.run();
   }
   e.shutdown();

@@ -1,7 +1,12 @@
 #include "classes/calc_engine.h"
 
 #include <array>
+#include <cerrno>
 #include <charconv>
+#include <cstdio>
+#include <cstdlib>
+#include <limits>
+#include <string>
 #include <cmath>
 #include <system_error>
 
@@ -84,6 +89,24 @@ std::optional<double> parseCalcNumber(std::string_view text) {
   const char* first = s.data() + (negative ? numberStart - 1 : numberStart);
   const char* last = s.data() + s.size();
   double value = 0;
+#if defined(__EMSCRIPTEN__)
+  // The page's C++ library has no floating-point from_chars. strtod reads the
+  // same validated text (its locale is always "C" there); ERANGE stands for
+  // from_chars' out of range, which also covers underflow to zero.
+  const std::string digits(first, last);
+  char* end = nullptr;
+  errno = 0;
+  value = std::strtod(digits.c_str(), &end);
+  const bool outOfRange = errno == ERANGE && (!std::isfinite(value) || value == 0 ||
+                                             std::fabs(value) < std::numeric_limits<double>::min());
+  const bool whole = end == digits.c_str() + digits.size();
+  if (outOfRange) {
+    if (sawNonZero && leadPos + exponent < 0) return negative ? -0.0 : 0.0;
+    return std::nullopt;
+  }
+  if (!whole || !std::isfinite(value)) return std::nullopt;
+  return value;
+#else
   auto [ptr, ec] = std::from_chars(first, last, value, std::chars_format::general);
   if (ec == std::errc::result_out_of_range) {
     if (sawNonZero && leadPos + exponent < 0) return negative ? -0.0 : 0.0;
@@ -91,16 +114,25 @@ std::optional<double> parseCalcNumber(std::string_view text) {
   }
   if (ec != std::errc() || ptr != last || !std::isfinite(value)) return std::nullopt;
   return value;
+#endif
 }
 
 std::string formatCalcNumber(double value) {
   // to_chars with a precision is specified as printf's %.*g in the C
   // locale, so the decimal point is a '.' whatever the process locale.
   std::array<char, 64> buf{};
+#if defined(__EMSCRIPTEN__)
+  // No floating-point to_chars in the page's C++ library; its printf is the
+  // same %.*g, in the "C" locale.
+  int n = std::snprintf(buf.data(), buf.size(), "%.14g", value);
+  if (n <= 0 || static_cast<size_t>(n) >= buf.size()) return "0";
+  return std::string(buf.data(), static_cast<size_t>(n));
+#else
   auto [ptr, ec] = std::to_chars(buf.data(), buf.data() + buf.size(), value,
                                  std::chars_format::general, 14);
   if (ec != std::errc()) return "0";
   return std::string(buf.data(), ptr);
+#endif
 }
 
 bool CalcEngine::awaitsRightOperand() const {

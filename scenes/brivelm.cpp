@@ -71,8 +71,10 @@ void BrivelmScene::create(eng::Group& view) {
   // Soft glows drift up through the sky.
   for (int i = 0; i < kGlows; ++i) {
     auto glow = eng::Image::create("logo/glow.png");
-    glow->setPos(static_cast<float>(eng::random(static_cast<int>(g.ANCHO))),
-                 static_cast<float>(eng::random(200.0, g.ALTO * 2)));
+    // One draw a statement (height first): argument order is each compiler's
+    // own, and a seed must place the glows alike in every build.
+    const int y = eng::random(200.0, g.ALTO * 2);
+    glow->setPos(static_cast<float>(eng::random(static_cast<int>(g.ANCHO))), static_cast<float>(y));
     glow->alpha = 0;
     glow->name = "glow";
     view.insert(glow);

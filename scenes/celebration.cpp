@@ -448,7 +448,10 @@ void CelebrationScene::fireworks() {
   const double across = g.RIGHT - g.LEFT;
   const int x0 = static_cast<int>(g.LEFT + across / 9), x1 = static_cast<int>(g.LEFT + 8 * across / 9);
   every(120, 40, [this, x0, x1, &g] {
-    firework(f(eng::random(x0, x1)), f(eng::random(g.TOP + 100, g.BOTTOM - 100)), false);
+    // One draw a statement (height first): argument order is each compiler's
+    // own, and a seed must place the fireworks alike in every build.
+    const int y = eng::random(g.TOP + 100, g.BOTTOM - 100);
+    firework(f(eng::random(x0, x1)), f(y), false);
   });
 }
 

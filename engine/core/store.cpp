@@ -1,5 +1,9 @@
 #include "engine/core/store.h"
 
+#if defined(__EMSCRIPTEN__)
+#include <emscripten.h>
+#endif
+
 #include <SDL.h>
 #include <cerrno>
 #include <cstdlib>
@@ -177,6 +181,12 @@ bool writeAll(int fd, const std::string& text) {
 }
 
 void syncDirectory(const fs::path& dir) {
+#if defined(__EMSCRIPTEN__)
+  // In the page the documents directory is kept in the browser's own storage:
+  // the file just renamed into place is written through to it now (the page
+  // runs one write at a time and one more after it if saves came meanwhile).
+  EM_ASM({ if (Module.cmPersist) Module.cmPersist(); });
+#endif
   int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return;
   // Some file systems cannot sync a directory; the file itself is already

@@ -13,6 +13,9 @@
 #if defined(__GLIBC__)
 #include <malloc.h>
 #endif
+#if defined(__EMSCRIPTEN__)
+#include <emscripten.h>
+#endif
 
 #include "engine/anim/timer.h"
 #include "engine/audio/audio.h"
@@ -55,10 +58,13 @@ bool Engine::init(const EngineConfig& cfg) {
   (void)fixedMmapThreshold;
 #endif
   device().headless = cfg.headless || cfg.noRenderer;
+#if !defined(__EMSCRIPTEN__)
+  // In the page the canvas is the only video driver, headless or not.
   if (cfg.headless || cfg.noRenderer) {
     SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
     setenv("SDL_VIDEODRIVER", "offscreen", 0);
   }
+#endif
   // The cache comes before the renderer so that the first scene's pages are
   // decoded while the driver loads; the content scale is the configured
   // screen's until the renderer gives its own size.
@@ -77,7 +83,11 @@ bool Engine::init(const EngineConfig& cfg) {
     // when a window is made again, and leak checkers can then name its frames.
     static bool glLoaded = SDL_GL_LoadLibrary(nullptr) == 0;
     (void)glLoaded;
+#if defined(__EMSCRIPTEN__)
+    SDL_SetHint(SDL_HINT_RENDER_DRIVER, "opengles2");
+#else
     SDL_SetHint(SDL_HINT_RENDER_DRIVER, "opengl");
+#endif
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "1");
     if (!makeWindow()) return false;
     IMG_Init(IMG_INIT_PNG);
@@ -134,7 +144,13 @@ bool Engine::init(const EngineConfig& cfg) {
 // The window (resizable, unless headless) and its renderer at the configured
 // size; the configured size becomes the renderer's output size.
 bool Engine::makeWindow() {
+#if defined(__EMSCRIPTEN__)
+  // WebGL. A scripted run draws at exactly the size it is given, as the
+  // native driver does; a live page follows the window at device pixels.
+  Uint32 flags = cfg_.headless ? 0 : (SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_RESIZABLE);
+#else
   Uint32 flags = SDL_WINDOW_ALLOW_HIGHDPI | (cfg_.headless ? 0 : SDL_WINDOW_RESIZABLE);
+#endif
   window_ = SDL_CreateWindow(cfg_.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, cfg_.screenW,
                              cfg_.screenH, flags);
   if (!window_) {
@@ -503,23 +519,46 @@ void Engine::pumpEvents() {
   if (sdl_) pollEvents();
 }
 
+void Engine::runFrame(double elapsedMs) {
+  pollEvents();
+  // Cap the catch-up so a stall does not run hundreds of ticks at once.
+  auto l0 = std::chrono::steady_clock::now();
+  advance(std::min(elapsedMs, 250.0));
+  stats_.logicMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - l0).count();
+  if (onFrame) onFrame();
+  render(true);
+}
+
 void Engine::run() {
   running_ = true;
   device().onExit = [this] { running_ = false; };
+#if defined(__EMSCRIPTEN__)
+  // The browser owns the loop: one frame per animation frame. This call does
+  // not return (the page keeps running after main).
+  static auto last = std::chrono::steady_clock::now();
+  emscripten_set_main_loop_arg(
+      [](void* self) {
+        auto* e = static_cast<Engine*>(self);
+        auto t = std::chrono::steady_clock::now();
+        double el = std::chrono::duration<double, std::milli>(t - last).count();
+        last = t;
+        if (!e->running_) {
+          emscripten_cancel_main_loop();
+          return;
+        }
+        e->runFrame(el);
+      },
+      this, 0, 1);
+#else
   auto last = std::chrono::steady_clock::now();
   while (running_) {
-    pollEvents();
     auto t = std::chrono::steady_clock::now();
     double el = std::chrono::duration<double, std::milli>(t - last).count();
     last = t;
-    // Cap the catch-up so a stall does not run hundreds of ticks at once.
-    auto l0 = std::chrono::steady_clock::now();
-    advance(std::min(el, 250.0));
-    stats_.logicMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - l0).count();
-    if (onFrame) onFrame();
-    render(true);
+    runFrame(el);
     if (paused_) SDL_Delay(50);
   }
+#endif
 }
 
 }  // namespace eng

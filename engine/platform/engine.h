@@ -119,6 +119,7 @@ class Engine {
   bool makeWindow();
   void screenChanged();
   void pollEvents();
+  void runFrame(double elapsedMs);  // events, the clock's advance, one frame drawn
   void finishFrame();  // waits until the GPU has drawn what was submitted
   EngineConfig cfg_;
   bool initialized_ = false, running_ = false, paused_ = false;

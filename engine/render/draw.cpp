@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string_view>
 
 namespace eng {
 
@@ -146,13 +147,126 @@ bool DrawContext::hidden(const Node* child) {
   return !g || std::find(occluderPath.begin(), occluderPath.end(), g) == occluderPath.end();
 }
 
+namespace {
+
+// SDL's software renderer (2.26) works out each pixel's texel in 32-bit
+// integers: the triangle's doubled area times a texel coordinate (or a colour
+// value, for fills) must stay below 2^31, or the texel read lands outside the
+// picture and the renderer crashes. Triangles reaching far outside the target
+// (posed transitions, wide backdrops) and screen-sized ones over large pages
+// go past that. For it, each triangle is first cut to the target, then to the
+// squares of a fixed grid.
+bool softwareRenderer(SDL_Renderer* r) {
+  static SDL_Renderer* known = nullptr;
+  static bool software = false;
+  if (r != known) {
+    SDL_RendererInfo info{};
+    software = SDL_GetRendererInfo(r, &info) == 0 && info.name && std::string_view(info.name) == "software";
+    known = r;
+  }
+  return software;
+}
+
+SDL_Vertex mix(const SDL_Vertex& a, const SDL_Vertex& b, float t) {
+  auto m = [t](float x, float y) { return x + (y - x) * t; };
+  auto c = [t](Uint8 x, Uint8 y) { return static_cast<Uint8>(std::lround(x + (y - x) * t)); };
+  return {{m(a.position.x, b.position.x), m(a.position.y, b.position.y)},
+          {c(a.color.r, b.color.r), c(a.color.g, b.color.g), c(a.color.b, b.color.b), c(a.color.a, b.color.a)},
+          {m(a.tex_coord.x, b.tex_coord.x), m(a.tex_coord.y, b.tex_coord.y)}};
+}
+
+// The part of a convex polygon on one side of the line `axis` = at (x for 0,
+// y for 1): where v[axis] >= at when keepAbove, else where it is <= at. A cut
+// edge's new point is worked out from its end points in one fixed order, so
+// two triangles sharing the edge get the very same point and no crack opens
+// between them.
+void clipSide(const std::vector<SDL_Vertex>& in, int axis, float at, bool keepAbove, std::vector<SDL_Vertex>& out) {
+  out.clear();
+  auto dist = [&](const SDL_Vertex& v) {
+    const float c = axis == 0 ? v.position.x : v.position.y;
+    return keepAbove ? c - at : at - c;
+  };
+  for (size_t i = 0; i < in.size(); ++i) {
+    const SDL_Vertex& a = in[i];
+    const SDL_Vertex& b = in[(i + 1) % in.size()];
+    const float da = dist(a), db = dist(b);
+    if (da >= 0) out.push_back(a);
+    if ((da >= 0) != (db >= 0)) {
+      const bool aFirst = a.position.x < b.position.x || (a.position.x == b.position.x && a.position.y < b.position.y);
+      const SDL_Vertex& p = aFirst ? a : b;
+      const SDL_Vertex& q = aFirst ? b : a;
+      const float dp = aFirst ? da : db, dq = aFirst ? db : da;
+      out.push_back(mix(p, q, dp / (dp - dq)));
+    }
+  }
+}
+
+// The side of the squares triangles are cut to: 8 x 128^2 x 8192 texels (the
+// largest picture side, or a screen-sized target) stays below 2^31.
+constexpr float kSoftwareCell = 128;
+
+}  // namespace
+
+void softwareTriangles(const std::vector<SDL_Vertex>& verts, const std::vector<int>& idx, const SoftwareLimits& lim,
+                       std::vector<SDL_Vertex>& outVerts, std::vector<int>& outIdx) {
+  outVerts.clear();
+  outIdx.clear();
+  std::vector<SDL_Vertex> poly, tmp, band, cell;
+  for (size_t t = 0; t + 2 < idx.size(); t += 3) {
+    poly = {verts[idx[t]], verts[idx[t + 1]], verts[idx[t + 2]]};
+    // Cut to the target.
+    clipSide(poly, 0, 0, true, tmp);
+    clipSide(tmp, 0, lim.targetW, false, poly);
+    clipSide(poly, 1, 0, true, tmp);
+    clipSide(tmp, 1, lim.targetH, false, poly);
+    if (poly.size() < 3) continue;
+    float x0 = poly[0].position.x, x1 = x0, y0 = poly[0].position.y, y1 = y0;
+    for (const SDL_Vertex& v : poly) {
+      x0 = std::min(x0, v.position.x), x1 = std::max(x1, v.position.x);
+      y0 = std::min(y0, v.position.y), y1 = std::max(y1, v.position.y);
+    }
+    // Then to the squares of a fixed grid, the same for every triangle.
+    for (float cx = std::floor(x0 / kSoftwareCell) * kSoftwareCell; cx < x1; cx += kSoftwareCell) {
+      clipSide(poly, 0, cx, true, tmp);
+      clipSide(tmp, 0, cx + kSoftwareCell, false, band);
+      if (band.size() < 3) continue;
+      for (float cy = std::floor(y0 / kSoftwareCell) * kSoftwareCell; cy < y1; cy += kSoftwareCell) {
+        clipSide(band, 1, cy, true, tmp);
+        clipSide(tmp, 1, cy + kSoftwareCell, false, cell);
+        if (cell.size() < 3) continue;
+        const int base = static_cast<int>(outVerts.size());
+        outVerts.insert(outVerts.end(), cell.begin(), cell.end());
+        for (int i = 1; i + 1 < static_cast<int>(cell.size()); ++i) outIdx.insert(outIdx.end(), {base, base + i, base + i + 1});
+      }
+    }
+  }
+}
+
+void DrawContext::renderGeometry(SDL_Texture* tex, const std::vector<SDL_Vertex>& verts, const std::vector<int>& idx) {
+  if (softwareRenderer(sdl_)) {
+    static std::vector<SDL_Vertex> cv;
+    static std::vector<int> ci;
+    SoftwareLimits lim{clipW_, clipH_, 0, 0};
+    if (tex) {
+      int tw = 0, th = 0;
+      SDL_QueryTexture(tex, nullptr, nullptr, &tw, &th);
+      lim.texW = static_cast<float>(tw);
+      lim.texH = static_cast<float>(th);
+    }
+    softwareTriangles(verts, idx, lim, cv, ci);
+    if (!ci.empty())
+      SDL_RenderGeometry(sdl_, tex, cv.data(), static_cast<int>(cv.size()), ci.data(), static_cast<int>(ci.size()));
+    return;
+  }
+  SDL_RenderGeometry(sdl_, tex, verts.data(), static_cast<int>(verts.size()), idx.data(), static_cast<int>(idx.size()));
+}
+
 void DrawContext::drawBatch(Batch& bt) {
   if (bt.verts.empty()) return;
   SDL_BlendMode mode = bt.opaque ? SDL_BLENDMODE_NONE : sdlBlend(bt.blend);
   if (bt.tex) SDL_SetTextureBlendMode(bt.tex, mode);
   else SDL_SetRenderDrawBlendMode(sdl_, mode);
-  SDL_RenderGeometry(sdl_, bt.tex, bt.verts.data(), static_cast<int>(bt.verts.size()), bt.idx.data(),
-                     static_cast<int>(bt.idx.size()));
+  renderGeometry(bt.tex, bt.verts, bt.idx);
   ++drawCalls;
   (bt.opaque ? opaquePx : blendedPx) += bt.area;
   if (!bt.glowVerts.empty() && bt.tex) {
@@ -161,8 +275,7 @@ void DrawContext::drawBatch(Batch& bt) {
     // covers: light adds up in any order, so only a later quad's cover over an
     // earlier one's light differs, and that by a few percent.
     SDL_SetTextureBlendMode(bt.tex, SDL_BLENDMODE_ADD);
-    SDL_RenderGeometry(sdl_, bt.tex, bt.glowVerts.data(), static_cast<int>(bt.glowVerts.size()), bt.glowIdx.data(),
-                       static_cast<int>(bt.glowIdx.size()));
+    renderGeometry(bt.tex, bt.glowVerts, bt.glowIdx);
     ++drawCalls;
   }
 }
@@ -557,7 +670,7 @@ void DrawContext::drawTargetAs(SDL_Texture* content, const Affine& xf, const Bou
   }
   const int idx[6] = {0, 1, 2, 0, 2, 3};
   SDL_SetTextureBlendMode(content, premultipliedBlend());
-  SDL_RenderGeometry(sdl_, content, v, 4, idx, 6);
+  renderGeometry(content, std::vector<SDL_Vertex>(v, v + 4), std::vector<int>(idx, idx + 6));
   ++drawCalls;
   {
     Box pb{v[0].position.x, v[0].position.y, v[0].position.x, v[0].position.y};

@@ -73,6 +73,18 @@ struct TargetPool {
   ~TargetPool() { clear(); }
 };
 
+// What SDL's software renderer can draw safely: triangles within the target
+// (targetW x targetH pixels) and small enough for its integer arithmetic over
+// a texture of texW x texH texels (0 for fills).
+struct SoftwareLimits {
+  float targetW = 0, targetH = 0, texW = 0, texH = 0;
+};
+// Triangles (idx in threes over verts) made safe for it: each cut to the
+// target and to 128-pixel squares, colours and texture coordinates
+// interpolated, the same pixels covered.
+void softwareTriangles(const std::vector<SDL_Vertex>& verts, const std::vector<int>& idx, const SoftwareLimits& lim,
+                       std::vector<SDL_Vertex>& outVerts, std::vector<int>& outIdx);
+
 class DrawContext {
  public:
   // Without a pool from the caller, the context makes its own targets and
@@ -236,6 +248,8 @@ class DrawContext {
   float clipW_ = 0, clipH_ = 0;  // the current target's size in pixels
   float cutX0_ = 0, cutY0_ = 0, cutX1_ = 0, cutY1_ = 0;  // the part of it drawn to (its clip)
   void drawBatch(Batch& bt);
+  // SDL_RenderGeometry, with the triangles cut to the target on the software renderer.
+  void renderGeometry(SDL_Texture* tex, const std::vector<SDL_Vertex>& verts, const std::vector<int>& idx);
   SDL_Renderer* sdl_;
   Textures* textures_;
   // Batches waiting to be drawn, in order; `batches_` keeps their storage from

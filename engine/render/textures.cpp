@@ -474,13 +474,22 @@ void Textures::decodeAhead(const std::vector<std::string>& logical, bool load) {
     // The decoder is set up here, on the calling thread, before any worker uses it.
     if (!imgReady_) imgReady_ = IMG_Init(IMG_INIT_PNG) & IMG_INIT_PNG;
     const std::filesystem::path path = assetRoot() / at->page;
-    ahead_[at->page] = std::async(std::launch::async, [path]() -> SDL_Surface* {
+#if defined(__EMSCRIPTEN__)
+    // No worker threads in the page: the decode runs on a later frame
+    // (uploadAhead, a page a frame) or at the page's first draw.
+    constexpr auto kDecodePolicy = std::launch::deferred;
+#else
+    constexpr auto kDecodePolicy = std::launch::async;
+#endif
+    ahead_[at->page] = std::async(kDecodePolicy, [path]() -> SDL_Surface* {
       SDL_Surface* s = decodable(path) ? IMG_Load(path.string().c_str()) : nullptr;
       // A damaged page makes the decoder set an error, which SDL keeps in
-      // storage of this thread; this thread is not SDL's own, so SDL would
-      // never free it. The caller decodes a failed page again itself and
-      // reports what is wrong.
+      // storage of this thread; on a worker, which is not SDL's own thread,
+      // SDL would never free it. The caller decodes a failed page again
+      // itself and reports what is wrong.
+#if !defined(__EMSCRIPTEN__)
       SDL_TLSCleanup();
+#endif
       return s;
     });
   }
@@ -501,7 +510,8 @@ void Textures::uploadAhead() {
   if (!sdl_) return;
   for (auto it = ahead_.begin(); it != ahead_.end(); ++it) {
     if (loadOnDraw_.count(it->first)) continue;  // left for its first draw
-    if (it->second.wait_for(std::chrono::seconds(0)) != std::future_status::ready) continue;
+    // A deferred decode is ready to run here: loading the page runs it.
+    if (it->second.wait_for(std::chrono::seconds(0)) == std::future_status::timeout) continue;
     const std::string page = it->first;
     loadPage(page);  // takes the decoded page
     break;

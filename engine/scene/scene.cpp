@@ -220,6 +220,26 @@ bool SceneManager::gotoScene(const std::string& name, Effect effect, double ms) 
     log("scene missing: ", name);
     return false;
   }
+  if (holdChange && !resuming_) {
+    const unsigned ticket = ++heldChange_;
+    auto resume = [this, ticket, name, effect, ms] {
+      if (!held_ || ticket != heldChange_) return;
+      held_ = false;
+      if (onBlock) onBlock(false);
+      resuming_ = true;
+      gotoScene(name, effect, ms);
+      resuming_ = false;
+    };
+    if (holdChange(name, resume)) {
+      held_ = true;
+      if (onBlock) onBlock(true);
+      return true;
+    }
+    if (held_) {  // this change goes ahead at once: the held one is dropped
+      held_ = false;
+      if (onBlock) onBlock(false);
+    }
+  }
   finishTransitions();
   relaying_ = false;  // a change of scene is a fresh entry, even from a new layout
   if (current_ && current_->name() == name) {
@@ -370,6 +390,8 @@ void SceneManager::reset() {
   overlay_ = current_ = nullptr;
   scenes_.clear();
   blackBelow = false;
+  held_ = false;
+  ++heldChange_;
 }
 
 }  // namespace eng

@@ -125,6 +125,12 @@ class SceneManager {
   std::function<void(Scene&)> onViewBuilt;
   // Called after every completed change (tests and the benchmark).
   std::function<void(const std::string&)> onSceneShown;
+  // Asked before a scene change: returning true holds the change, which is
+  // then made when `resume` is called (the web page fetching the scene's
+  // files first). Touches are blocked meanwhile. A later change replaces a
+  // held one: the earlier resume then does nothing.
+  std::function<bool(const std::string& scene, std::function<void()> resume)> holdChange;
+  bool changeHeld() const { return held_; }
   void reset();
 
  private:
@@ -147,6 +153,8 @@ class SceneManager {
   unsigned nextVeilId_ = 1;
   std::map<int, std::function<void()>> pendingFinish_;
   int nextTransition_ = 1;
+  bool held_ = false, resuming_ = false;
+  unsigned heldChange_ = 0;  // counts held changes: only the last one resumes
 };
 
 }  // namespace eng

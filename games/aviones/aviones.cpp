@@ -283,11 +283,16 @@ void AvionesScene::buildScenery() {
     const float x = g.LEFT + static_cast<float>(i) * g.ANCHOt / kSceneryCount;
     auto flower = eng::Image::create("aviones/flor.png");
     flower->name = "flor";
-    flower->setPos(x + eng::random(10), eng::random(-kSceneryFromAbove, static_cast<int>(g.ALTO)));
+    // The height is drawn before the offset, one draw a statement: the order of
+    // a call's arguments is each compiler's own, and a seed must place them
+    // alike in every build.
+    const int flowerY = eng::random(-kSceneryFromAbove, static_cast<int>(g.ALTO));
+    flower->setPos(x + eng::random(10), flowerY);
     scenery_->insert(flower);
     auto tree = eng::Image::create("aviones/arbol" + std::to_string(eng::random(3)) + ".png");
     tree->name = "arbol";
-    tree->setPos(x + eng::random(10), eng::random(-kSceneryFromAbove, static_cast<int>(g.ALTO)));
+    const int treeY = eng::random(-kSceneryFromAbove, static_cast<int>(g.ALTO));
+    tree->setPos(x + eng::random(10), treeY);
     scenery_->insert(tree);
   }
   for (int i = 1; i <= kFarClouds; ++i) {

@@ -2,6 +2,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "engine/anim/timer.h"
 #include "engine/core/owner.h"
@@ -420,4 +425,55 @@ TEST(NodeTree, ChildHeldBeyondItsGroupIsDetachedWhenTheGroupGoes) {
   c->removeSelf();  // must not touch the destroyed group
   EXPECT_EQ(c->findOwnerTag(), "");
 }
+}  // namespace
+
+namespace {
+
+// A scene change held by the platform (the web page fetching the scene's
+// files): nothing of the new scene is made until it resumes, touches are
+// blocked meanwhile, and a later change replaces the held one.
+TEST_F(SceneFixture, AHeldChangeWaitsForResumeWithTouchesBlocked) {
+  auto& m = engine().scenes();
+  m.gotoScene("a");
+  std::vector<std::pair<std::string, std::function<void()>>> asked;
+  std::set<std::string> present;
+  m.holdChange = [&](const std::string& name, std::function<void()> resume) {
+    if (present.count(name)) return false;
+    asked.emplace_back(name, std::move(resume));
+    return true;
+  };
+  g_events.clear();
+  EXPECT_TRUE(m.gotoScene("b"));
+  EXPECT_TRUE(g_events.empty()) << "the held scene was made";
+  EXPECT_EQ(m.currentName(), "a");
+  EXPECT_TRUE(m.changeHeld());
+  EXPECT_TRUE(engine().touches().blocked);
+  // Its files arrive: the change is made as asked.
+  present.insert("b");
+  ASSERT_EQ(asked.size(), 1u);
+  asked[0].second();
+  EXPECT_EQ(m.currentName(), "b");
+  EXPECT_FALSE(m.changeHeld());
+  EXPECT_FALSE(engine().touches().blocked);
+  EXPECT_EQ(g_events.front(), "b create");
+  // A resume called twice changes nothing more.
+  g_events.clear();
+  asked[0].second();
+  EXPECT_TRUE(g_events.empty());
+
+  // Held for "a", then a change to "over" whose files are there goes ahead;
+  // the late resume of "a" is dropped.
+  asked.clear();
+  present = {"over"};
+  m.gotoScene("a");
+  EXPECT_TRUE(m.changeHeld());
+  m.gotoScene("over");
+  EXPECT_EQ(m.currentName(), "over");
+  EXPECT_FALSE(m.changeHeld());
+  EXPECT_FALSE(engine().touches().blocked);
+  asked[0].second();
+  EXPECT_EQ(m.currentName(), "over");
+  m.holdChange = nullptr;
+}
+
 }  // namespace
