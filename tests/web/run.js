@@ -219,7 +219,6 @@ test('a resize and an orientation turn keep every control on the screen', async 
   const page = await livePage(context, site);
   const wide = await menuAtRest(page);
   check(outside(wide, wide.globals).length === 0, 'before: ' + outside(wide, wide.globals).join(', '));
-  let laidOutAnew = true;
   for (const [w, hh] of [[412, 915], [1280, 720], [915, 412]]) {
     await page.setViewportSize({ width: w, height: hh });
     await page.waitForTimeout(1200);
@@ -233,10 +232,10 @@ test('a resize and an orientation turn keep every control on the screen', async 
     const d = await page.evaluate(() => window.cm.dump());
     const [sw, sh] = st.screen.split('x').map(Number), s = Math.min(sw / 960, sh / 720);
     const area = { LEFT: 480 - sw / s / 2, RIGHT: 480 + sw / s / 2, TOP: 360 - sh / s / 2, BOTTOM: 360 + sh / s / 2 };
-    if (Math.abs(d.globals.RIGHT - area.RIGHT) > 1 || Math.abs(d.globals.BOTTOM - area.BOTTOM) > 1) { laidOutAnew = false; continue; }
+    check(Math.abs(d.globals.RIGHT - area.RIGHT) <= 1 && Math.abs(d.globals.BOTTOM - area.BOTTOM) <= 1,
+      `${w}x${hh}: the geometry is not the new screen's (RIGHT ${d.globals.RIGHT}, BOTTOM ${d.globals.BOTTOM})`);
     check(outside(d, area).length === 0, `${w}x${hh}: ` + outside(d, area).join(', '));
   }
-  if (!laidOutAnew) console.log('  SKIPPED the controls after the turn: this app does not lay its screen out anew on a size change');
   await context.close();
 });
 
@@ -245,12 +244,13 @@ test('a resize and an orientation turn keep every control on the screen', async 
   const scripts = fs.mkdtempSync(path.join(os.tmpdir(), 'cmweb-scripts-'));
   const site = await h.serve(PAGE, scripts);
   const browser = await h.launch();
-  let failed = 0;
+  let failed = 0, passed = 0;
   for (const t of tests) {
     if (FILTER && !t.name.includes(FILTER)) continue;
     const t0 = Date.now();
     try {
       await t.fn({ browser, site, scripts });
+      passed++;
       console.log(`[ PASS ] ${t.name} (${((Date.now() - t0) / 1000).toFixed(1)} s)`);
     } catch (e) {
       failed++;
@@ -259,6 +259,6 @@ test('a resize and an orientation turn keep every control on the screen', async 
   }
   await browser.close();
   await site.close();
-  console.log(failed ? `web tests: ${failed} failed` : 'web tests: all passed');
+  console.log(`web: ${passed} passed, ${failed} failed`);
   process.exit(failed ? 1 : 0);
 })();
