@@ -90,7 +90,9 @@ const StarBurstValues kBurst{.form = StarBurstValues::Ring,
                              .count = 30,
                              .distance = 50,
                              .step = 7.2f,
-                             .durationPerIndex = 30};
+                             .durationPerIndex = 30,
+                             // on the boats' dark plaques
+                             .blend = eng::Blend::Add};
 
 const char* const kSail = "mp3/pop2.mp3";
 const char* const kNewItem = "mp3/positive1.mp3";

@@ -140,8 +140,9 @@ class NumberContrast : public cmtest::InProcessApp {
     for (eng::Text* t : texts) {
       const Measure m = measure(*t);
       EXPECT_GT(m.ink, 50) << moment << " \"" << m.text << "\" (" << t->name << ") drew no ink";
-      EXPECT_GE(m.contrast, m.needed) << moment << " \"" << m.text << "\" (" << t->name << "), digits "
-                                      << m.digitH << " units tall";
+      EXPECT_GE(m.contrast, m.needed) << moment << " \"" << m.text << "\" (" << t->name << " in "
+                                      << (t->parent() ? t->parent()->name : "") << "), digits " << m.digitH
+                                      << " units tall";
     }
   }
   static eng::Text* textIn(eng::Node* n) {
@@ -217,12 +218,66 @@ TEST_F(NumberContrast, JumpsLaneCalculationsAndTarget) {
   }
   for (const char* name : {"carril1", "carril2", "carril3"}) expectReadable("jumps' lanes", 1, name);
   expectReadable("jumps' target", 1, "objetivo");
+  for (const char* name : {"etiqueta1", "etiqueta2", "etiqueta3"}) expectReadable("jumps' buttons", 1, name);
 }
 
-TEST_F(NumberContrast, EquationsCellsAndDiscs) {
+// The question mark of the equations' placeholder is part of its picture: its
+// fill is read at the middle of its dot, and what it sits on at six points of
+// the disc clear of it (in the picture's 200-unit box, centred on 100, 100).
+void expectQuestionMarkReadable(const std::string& stage) {
+  eng::Node* hole = nullptr;
+  std::function<void(eng::Node*)> walk = [&](eng::Node* n) {
+    if (n->name == "hueco" && n->isVisible) hole = n;
+    if (auto* g = dynamic_cast<eng::Group*>(n))
+      for (auto& c : g->children()) walk(c.get());
+  };
+  walk(eng::engine().scenes().current()->view());
+  ASSERT_NE(hole, nullptr) << stage;
+  auto& e = eng::engine();
+  const eng::Bounds b = hole->contentBounds();
+  const float u = (b.xMax - b.xMin) / 200, cx = (b.xMin + b.xMax) / 2, cy = (b.yMin + b.yMax) / 2;
+  e.render(false);
+  auto pixel = [&](float x, float y) {
+    const SDL_Rect r{static_cast<int>((cx + x * u) * e.scale() + e.offsetX()),
+                     static_cast<int>((cy + y * u) * e.scale() + e.offsetY()), 1, 1};
+    const Uint32 p = readRect(r)[0];
+    return luminance(ch(p, 16), ch(p, 8), ch(p, 0));
+  };
+  const double mark = pixel(-2, 50);
+  double worst = 1e9;
+  for (auto [x, y] : {std::pair{60.f, 0.f}, {-60.f, 0.f}, {52.f, 30.f}, {-52.f, 30.f}, {52.f, -30.f}, {-52.f, -30.f}})
+    worst = std::min(worst, ratio(mark, pixel(x, y)));
+  EXPECT_GE(worst, 3.0) << stage << ": the question mark on its placeholder";
+}
+
+TEST_F(NumberContrast, EquationsCellsDiscsAndTheQuestionMarkOnBothStages) {
   enterGame(7, "ecuaciones", kEnterMs);
   eng::engine().advance(6000);
-  expectReadable("equations", 4);
+  expectReadable("equations on the pond", 4);
+  expectQuestionMarkReadable("pond");
+  // Each disc in turn onto the placeholder: the right one stays, and the
+  // next turn is on the sea floor.
+  eng::Node* hole = inView("hueco");
+  ASSERT_NE(hole, nullptr);
+  const eng::Vec2 to = centre(hole);
+  for (const char* name : {"disco1", "disco2", "disco3"}) {
+    eng::Node* d = inView(name);
+    ASSERT_NE(d, nullptr);
+    const eng::Vec2 from = centre(d);
+    eng::engine().touch(eng::TouchPhase::Began, from.x, from.y);
+    for (int k = 1; k <= 5; ++k) {
+      eng::engine().touch(eng::TouchPhase::Moved, from.x + (to.x - from.x) * k / 5, from.y + (to.y - from.y) * k / 5);
+      eng::engine().advance(20);
+    }
+    eng::engine().touch(eng::TouchPhase::Ended, to.x, to.y);
+    eng::engine().advance(600);
+  }
+  const int turns = turnsLogged();
+  eng::engine().advance(1300 + 3000 + 100);
+  ASSERT_EQ(turnsLogged(), turns + 1) << "the equation was solved";
+  eng::engine().advance(6000);
+  expectReadable("equations on the sea floor", 4);
+  expectQuestionMarkReadable("sea floor");
 }
 
 TEST_F(NumberContrast, BalloonsNumbersAndTheSumInTheRing) {
@@ -231,13 +286,61 @@ TEST_F(NumberContrast, BalloonsNumbersAndTheSumInTheRing) {
   expectReadable("balloons", 4);
 }
 
+// The sum of two merged bubbles shows above the star burst of the merge.
+TEST_F(NumberContrast, BubblesSumOfAMergeAboveItsStarBurst) {
+  enterGame(11, "bubbles", kEnterMs);
+  eng::engine().advance(3000);
+  std::vector<eng::Node*> addends;
+  std::function<void(eng::Node*)> walk = [&](eng::Node* n) {
+    if (n->name == "addend") addends.push_back(n);
+    if (auto* g = dynamic_cast<eng::Group*>(n))
+      for (auto& c : g->children()) walk(c.get());
+  };
+  walk(eng::engine().scenes().current()->view());
+  ASSERT_GE(addends.size(), 2u);
+  const eng::Vec2 from = centre(addends[0]), to = centre(addends[1]);
+  eng::engine().touch(eng::TouchPhase::Began, from.x, from.y);
+  for (int k = 1; k <= 10; ++k) {
+    eng::engine().touch(eng::TouchPhase::Moved, from.x + (to.x - from.x) * k / 10, from.y + (to.y - from.y) * k / 10);
+    eng::engine().advance(1000.0 / 60);
+  }
+  eng::engine().touch(eng::TouchPhase::Ended, to.x, to.y);
+  eng::Text* sum = nullptr;
+  for (int i = 0; i < 30 && !sum; ++i) {
+    eng::engine().advance(1000.0 / 60);
+    sum = dynamic_cast<eng::Text*>(inView("sumText"));
+  }
+  ASSERT_NE(sum, nullptr) << "the two bubbles merged";
+  // The two bubbles have faded out (200 ms); the sum shows until 300 ms.
+  eng::engine().advance(230);
+  // Nothing of the burst is drawn after the sum where the sum is.
+  const eng::Bounds sb = sum->contentBounds();
+  bool after = false;
+  int over = 0;
+  std::function<void(eng::Node*)> order = [&](eng::Node* n) {
+    if (!n->isVisible) return;
+    if (n == sum) after = true;
+    if (after && n->name == "particle" && n->alpha > 0.05f) {
+      const eng::Bounds b = n->contentBounds();
+      over += b.xMax > sb.xMin && b.xMin < sb.xMax && b.yMax > sb.yMin && b.yMin < sb.yMax;
+    }
+    if (auto* g = dynamic_cast<eng::Group*>(n))
+      for (auto& c : g->children()) order(c.get());
+  };
+  order(eng::engine().scenes().current()->view());
+  EXPECT_EQ(over, 0) << "sparkles drawn over the sum";
+  const Measure m = measure(*sum);
+  EXPECT_GT(m.ink, 50);
+  EXPECT_GE(m.contrast, m.needed) << m.text << " at alpha " << drawnAlpha(*sum);
+}
+
 TEST_F(NumberContrast, TwoThousandFortyEightTilesAndScores) {
   enterGame(12, "2048", kEnterMs);
   auto* game = static_cast<cm::Scene2048*>(eng::engine().scenes().find("2048"));
   ASSERT_NE(game, nullptr);
   game->setBoard(cm::g2048::Board::fromRows({{{2, 4, 8, 16}, {32, 64, 128, 256}, {512, 1024, 0, 0}, {0, 0, 0, 0}}}));
   eng::engine().advance(500);
-  expectReadable("2048 tiles and scores", 12);
+  expectReadable("2048 tiles and scores", 3 * 12);  // each number in three copies
 }
 
 TEST_F(NumberContrast, TwoThousandFortyEightStuckPanelCoversWholeTilesOnly) {
