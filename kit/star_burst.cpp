@@ -12,8 +12,9 @@ void CirculoEstrellas(eng::Group& layer, float x, float y, const StarBurstValues
   auto image = [&] { return v.imagePrefix.get() + std::to_string(eng::random(3)) + ".png"; };
   // The sparkles fade over the game's own backdrop: bright, so they stay white
   // and gold over grass, water or sky instead of taking on its colour.
-  auto bright = [](Emitter e) {
+  auto bright = [&v](Emitter e) {
     e.fade = eng::Fade::Bright;
+    e.blend = v.blend;
     return e;
   };
   if (v.form.get() == StarBurstValues::Burst) {

@@ -22,6 +22,9 @@ struct StarBurstValues {
   float distance = 0;       // d: ring radius
   float step = 0;           // w: angle between ring particles, radians
   float durationPerIndex = 0;
+  // Added to what lies below: over a dark backdrop the sparkles glow as they
+  // fade instead of turning grey. Normal: they fade bright over light ones.
+  eng::Blend blend = eng::Blend::Normal;
 };
 
 // Emits the burst at (x, y) of `layer`.

@@ -46,7 +46,8 @@ enum class Blend { Normal, Add };
 //  Bright: coverage follows a gentle curve of alpha and colour a gentler one,
 //          so a fading picture keeps hiding what lies below for most of the
 //          fade and keeps its own hue and brightness; it thins out late and
-//          quickly. For particles that fade over any backdrop.
+//          quickly. For particles that fade over any backdrop. An added
+//          (Blend::Add) picture lays its light on by the colour's curve.
 enum class Fade { Plain, Bright };
 
 // The two weights a fade of alpha `a` (0..1) draws with: `cover`, how much of

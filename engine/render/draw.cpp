@@ -342,6 +342,9 @@ void DrawContext::quad(const TexRef& tex, const Affine& xf, const Bounds& box, f
     const FadeWeights w = fadeWeights(fade, c.a);
     cover.a = w.cover;
     light = w.colour - w.cover;
+  } else if (fade == Fade::Bright && b == Blend::Add && c.a < 1) {
+    // Added light covers nothing: it follows the colour's gentler curve.
+    cover.a = fadeWeights(fade, c.a).colour;
   }
   const bool glow = light >= 0.5f / 255;
   const Vec2 p[4] = {m.apply(seen.xMin, seen.yMin), m.apply(seen.xMax, seen.yMin), m.apply(seen.xMax, seen.yMax),

@@ -149,17 +149,19 @@ std::string Board::str() const {
 
 TileColours coloursOf(int level) {
   static constexpr TileColours kLevels[] = {
+      // The classic pale squares with a dark number; from 8 on, the squares
+      // deep enough that white numbers read on them at 4.5:1.
       {{238, 228, 218}, kDarkText},   // 2
       {{237, 224, 200}, kDarkText},   // 4
-      {{242, 177, 121}, kWhiteText},  // 8
-      {{245, 149, 99}, kWhiteText},   // 16
-      {{246, 124, 95}, kWhiteText},   // 32
-      {{246, 94, 59}, kWhiteText},    // 64
-      {{237, 207, 114}, kWhiteText},  // 128
-      {{237, 204, 97}, kWhiteText},   // 256
-      {{237, 200, 80}, kWhiteText},   // 512
-      {{237, 197, 63}, kWhiteText},   // 1024
-      {{237, 197, 63}, kWhiteText},   // 2048
+      {{177, 91, 17}, kWhiteText},    // 8
+      {{196, 72, 13}, kWhiteText},    // 16
+      {{214, 48, 12}, kWhiteText},    // 32
+      {{180, 30, 20}, kWhiteText},    // 64
+      {{139, 110, 18}, kWhiteText},   // 128
+      {{135, 104, 10}, kWhiteText},   // 256
+      {{128, 98, 8}, kWhiteText},     // 512
+      {{122, 92, 6}, kWhiteText},     // 1024
+      {{122, 92, 6}, kWhiteText},     // 2048
       // Beyond 2048: deep colours that keep white numbers readable.
       {{124, 77, 191}, kWhiteText},   // 4096
       {{36, 120, 176}, kWhiteText},   // 8192

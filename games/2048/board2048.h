@@ -100,11 +100,11 @@ struct Rgb {
 struct TileColours {
   Rgb square, text;
 };
-// Levels 1 to 11 (2 to 2048) as the game has always shown them; 4096 and
-// above take colours of their own with white numbers. Level 0 or below is
+// Levels 1 to 11 (2 to 2048): pale squares with dark numbers, then deep
+// ones with white numbers; 4096 and above take colours of their own. Level 0 or below is
 // taken as level 1.
 TileColours coloursOf(int level);
-inline constexpr Rgb kDarkText{119, 110, 101};
+inline constexpr Rgb kDarkText{102, 95, 87};
 inline constexpr Rgb kWhiteText{255, 255, 255};
 
 }  // namespace cm::g2048

@@ -57,8 +57,10 @@ constexpr float kWinW = 320, kWinH = 568, kWinMidX = 160;
 const eng::Color kBackground = dk::rgb255(250, 246, 236);
 const eng::Color kBoardFill = dk::rgb255(187, 173, 160);
 const eng::Color kCellFill = dk::rgb255(214, 203, 191);
-const eng::Color kPanelFill = dk::rgb255(176, 148, 122);
+const eng::Color kPanelFill = dk::rgb255(139, 110, 83);  // white reads on it at 4.5:1
 const eng::Color kYellow{1, 1, 0, 1};
+const eng::Color kNoMovesFill = dk::rgb255(64, 51, 41);
+constexpr float kNoMovesH = 2 * 74;  // two rows of cells, gap to gap
 const eng::Color kInfoBackground = dk::rgb255(253, 250, 243);
 const eng::Color kButtonFill = dk::rgb255(247, 165, 49);
 
@@ -242,7 +244,9 @@ void Scene2048::buildNoMovesPanel() {
   noMoves_->alpha = 0;
   noMoves_->isVisible = false;
   const float cx = kBoardLeft + kBoardSize / 2, cy = kBoardTop + kBoardSize / 2;
-  auto back = dk::newRoundedRect(noMoves_.get(), cx, cy, 230, 140, 8, eng::Color{0.25f, 0.2f, 0.16f, 0.85f});
+  // Solid, the board's width and the two middle rows high, its edges in the
+  // gaps between cells: no tile shows through or is cut in half.
+  auto back = dk::newRoundedRect(noMoves_.get(), cx, cy, kBoardSize, kNoMovesH, 8, kNoMovesFill);
   // The panel keeps its touches from reaching the board behind it.
   back->onTouch = [](const eng::TouchEvent&) { return true; };
   dk::newText(noMoves_.get(), "No more moves", cx, cy - 34, 22, dk::center, dk::white);

@@ -69,8 +69,9 @@ constexpr float kCloudScale = 0.4f, kCloudAlpha = 0.9f, kCloudTo = 1000;
 constexpr int kCloudFromMin = 30, kCloudFromMax = 300;
 constexpr double kCloudMs = 10000, kCloudRandomMs = 20000;
 constexpr double kDifferenceUpper = 2;  // x - y with x up to twice the value
-constexpr float kTextSize = 60, kTextAlpha = 0.9f, kTextMaxWidth = 230;
-const eng::Color kTextColor{0, 1, 1, 1};
+constexpr float kTextSize = 60, kTextAlpha = 1, kTextMaxWidth = 230;
+// A pale cyan, solid: it reads on the blue and the violet clouds alike.
+const eng::Color kTextColor = eng::Color::rgb(0xdcffff);
 // A hit cloud shows its value, grows and fades.
 constexpr float kHitGrow = 2;
 constexpr double kHitFadeMs = 300;
@@ -91,7 +92,7 @@ const BadgeValues kBadge{.shadowRadius = 120.f,
                          .ringRadius = 96.f,
                          .startIndex = 7,
                          .numberSize = 170.f,
-                         .numberColor = eng::Color{1, 0.8f, 0.1f, 1},
+                         .numberColor = eng::Color::rgb(0x8d6d00),  // a deep gold: the disc is pale
                          .pulseTo = 1.05f,
                          .pulseBack = 1.f,
                          .pulseMs = 700.0};

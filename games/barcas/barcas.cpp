@@ -36,7 +36,7 @@ constexpr float kWideSkyExtra = 1.06f;  // the sky's stretch beyond 16:9: ANCHOt
 
 // The disc where the calculations appear, in the visible bottom-right corner.
 constexpr float kDiscInset = 140, kDiscRadius = 110, kDiscStroke = 6;
-const eng::Color kDiscFill{1, 1, 1, 0.85f}, kDiscOutline{0.5f, 0.7f, 1, 0.4f};
+const eng::Color kDiscFill{1, 1, 1, 1}, kDiscOutline{0.5f, 0.7f, 1, 0.4f};
 
 // River strips 1..5: left-anchored at y = 520 + 35 i, two copies 1280 apart
 // (less 1 of overlap), drifting 1280 right in 38000 - 5000 i ms, nearer faster.
@@ -63,7 +63,9 @@ constexpr double kFishWaitMs = 4000, kFishWaitRandomMs = 4000, kFishLeapMs = 400
 
 // The calculation to place.
 constexpr float kItemSize = 90;
-const eng::Color kItemColor{1, 0, 1, 1};
+// A deep magenta on the white disc; once on the boat's dark plaque, a pale one.
+const eng::Color kItemColor = eng::Color::rgb(0xc000c0);
+const eng::Color kPlacedColor = eng::Color::rgb(0xffb3ff);
 // Kept inside the visible area however long the calculation grows.
 constexpr float kItemMaxWidth = 250;
 constexpr float kItemFrom = 2;
@@ -88,7 +90,9 @@ const StarBurstValues kBurst{.form = StarBurstValues::Ring,
                              .count = 30,
                              .distance = 50,
                              .step = 7.2f,
-                             .durationPerIndex = 30};
+                             .durationPerIndex = 30,
+                             // on the boats' dark plaques
+                             .blend = eng::Blend::Add};
 
 const char* const kSail = "mp3/pop2.mp3";
 const char* const kNewItem = "mp3/positive1.mp3";
@@ -364,6 +368,7 @@ void BarcasScene::placed(eng::Node& itemNode, int b) {
   item->removeSelf();
   item->setPos(kPlacedX, kPlacedY);
   item->setText(item->text() + "=");
+  item->color = kPlacedColor;
   boat.group->insert(item);
   eng::tweenTo(item, {.time = kPlacedMs,
                       .transition = Ease::OutElastic,

@@ -556,7 +556,8 @@ void BubblesScene::combine(const eng::NodePtr& first, const eng::NodePtr& second
   text->name = "sumText";
   text->alpha = 0;
   text->setScale(1.5f);
-  addends_->insert(text);
+  // Above the star burst, which would wash it out.
+  view().insert(text);
   const int turn = turn_;
   std::weak_ptr<eng::Node> wt = text, wa = first, wb = second;
   eng::tweenTo(text, {.time = kSumTextMs,

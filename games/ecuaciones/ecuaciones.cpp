@@ -92,7 +92,8 @@ const eng::Color kPondBackdrop{0, 0.5f, 0, 0.8f}, kSeaBackdrop{0, 0, 0.5f, 0.1f}
 constexpr double kBackdropInMs = 2000;
 constexpr float kCircleScale = 0.7f;
 constexpr float kNumberSize = 110, kSignSize = 200, kDiscNumberSize = 100;
-const eng::Color kNumberColor{1, 0.5f, 1, 0.95f}, kSignColor{1, 1, 0, 0.95f}, kDiscNumberColor{1, 1, 1, 1};
+// A light pink: it reads on the navy, the violet and the teal circles alike.
+const eng::Color kNumberColor{1, 0.72f, 1, 0.95f}, kSignColor{1, 1, 0, 0.95f}, kDiscNumberColor{1, 1, 1, 1};
 // Numbers are kept inside their circle however many digits they have.
 constexpr float kNumberMaxWidth = 120;
 constexpr float kCellFrom = 0.2f;

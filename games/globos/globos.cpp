@@ -58,8 +58,12 @@ constexpr float kNumberOutlineWidth = 6;
 
 // The sum to place.
 constexpr float kSumSize = 90;
-const eng::Color kSumColor{1, 1, 0, 1};
-const eng::Color kSumOutline = eng::Color::rgb(0x7a4300);
+// In the white ring a deep gold with a pale rim; on its balloon the bright
+// yellow with a brown rim, which reads on every envelope.
+const eng::Color kSumColor = eng::Color::rgb(0x8a6f00);
+const eng::Color kSumOutline = eng::Color::rgb(0xfff3a6);
+const eng::Color kPlacedColor{1, 1, 0, 1};
+const eng::Color kPlacedOutline = eng::Color::rgb(0x7a4300);
 constexpr float kSumOutlineWidth = 5;
 constexpr float kGrowFrom = 2;
 constexpr double kGrowMs = 1800;
@@ -318,6 +322,8 @@ void GlobosScene::rightDrop(eng::Node& item, int balloon) {
   float sx = kPlacedScale;
   if (text) {
     text->setText(text->text() + "=");
+    text->color = kPlacedColor;
+    text->outlineColor = kPlacedOutline;
     const float w = text->width();
     if (w * sx > kPlacedMaxWidth) sx = kPlacedMaxWidth / w;
   }

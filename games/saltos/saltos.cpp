@@ -25,7 +25,7 @@ namespace {
 constexpr std::array<float, 3> kJumpOffset = {175, 105, 40};
 constexpr std::array<float, 3> kJumpImageY = {275, 400, 525};
 constexpr std::array<float, 3> kBaseY = {300, 420, 540};
-const std::array<eng::Color, 3> kLaneColor = {eng::Color{0, 0.8f, 0, 1}, eng::Color{0, 0.5f, 1, 1},
+const std::array<eng::Color, 3> kLaneColor = {eng::Color::rgb(0x008000), eng::Color::rgb(0x0067cc),
                                               eng::Color{0.8f, 0, 0, 1}};
 constexpr std::array<float, 3> kLaneTextX = {290, 225, 170};
 constexpr float kMiddleOffset = 105;  // lane 2's jump offset: x measured on the middle lane

@@ -38,6 +38,9 @@ constexpr double kItemInMs = 1800;
 constexpr float kItemPulse = 0.03f;      // breathing: up by this over 400 ms, back over 600
 constexpr double kItemPulseUpMs = 400, kItemPulseBackMs = 600;
 const eng::Color kItemColor = eng::Color::rgb(0x2b3a67);
+// The number is carried on a white token of its own, so that it reads over
+// the wagons' dark windows as well as in the ring.
+constexpr float kTokenRadius = 64, kTokenStroke = 4;
 constexpr float kDropRadius = 90;        // a drop this close to its sum is right
 constexpr double kReturnMs = 500;
 
@@ -323,6 +326,12 @@ void Tren4Scene::nuevacosa() {
   item_->name = "item";
   itemStart_ = {static_cast<float>(g.ANCHO / 2), static_cast<float>(g.ALTO) - kItemUp};
   item_->setPos(itemStart_.x, itemStart_.y);
+  auto token = eng::Circle::create(0, 0, kTokenRadius);
+  token->name = "token";
+  token->fill = {1, 1, 1, 1};
+  token->stroke = kRingStrokeColor;
+  token->strokeWidth = kTokenStroke;
+  item_->insert(token);
   LabelValues look;
   look.size = kItemSize;
   look.color = kItemColor;

@@ -164,3 +164,12 @@ TEST(BubblesTray, AClearRowKeepsItsEvenSpreadOverTheVisibleWidth) {
   EXPECT_FLOAT_EQ(row.x[1] - row.x[0], 140 + g);
   EXPECT_FLOAT_EQ(row.x[3], 850 - g - 70);
 }
+
+TEST(BubblesColours, NumbersElevenApartTakeClearlyDifferentColours) {
+  // 2 and 13, 4 and 15 once took nearly the same colour: told apart by the digits alone.
+  for (int n = 1; n <= 11; ++n) {
+    const Rgb a = colourOfRow(n), b = colourOfRow(n + 11);
+    const double d = std::hypot(a.r - b.r, a.g - b.g, a.b - b.b);
+    EXPECT_GT(d, 60) << n << " and " << n + 11;
+  }
+}

@@ -302,6 +302,33 @@ TEST_F(RenderFixture, AStarFadedBrightKeepsItsHueOverGrassWaterAndWhite) {
   }
 }
 
+// A sparkle added over a dark navy plaque, half faded: laid on by alpha alone it
+// is a dim grey ghost; faded bright it keeps nearly all of its light, and at
+// its end it is gone.
+TEST_F(RenderFixture, AnAddedSparkleFadedBrightStaysLightOverNavy) {
+  if (!assetExists("brillo1.png")) GTEST_SKIP() << "assets not built";
+  auto bg = Rect::create(480, 360, 300, 300);
+  const Color navy = Color::rgb(0x1a2446);
+  bg->setFillColor(navy.r, navy.g, navy.b);
+  layer().insert(bg);
+  auto star = Image::create("brillo1.png");
+  star->setPos(480, 360);
+  star->blend = Blend::Add;
+  layer().insert(star);
+  const Mean full = meanOver(480, 360, 3);
+  star->alpha = 0.5f;
+  const Mean plain = meanOver(480, 360, 3);
+  star->fade = Fade::Bright;
+  const Mean bright = meanOver(480, 360, 3);
+  star->alpha = 0;
+  const Mean gone = meanOver(480, 360, 3);
+  layer().clear();
+  const double sumFull = full.r + full.g + full.b, sumBright = bright.r + bright.g + bright.b;
+  EXPECT_GT(sumBright, 0.9 * sumFull) << "plain: " << plain.r + plain.g + plain.b << " of " << sumFull;
+  EXPECT_GT(sumBright, plain.r + plain.g + plain.b + 60);
+  EXPECT_NEAR(gone.b, navy.b * 255, 3);
+}
+
 // Bright fading leaves a picture at full alpha as it is, and a faint one thins
 // out to nothing: at 5% it hides little of the backdrop.
 TEST_F(RenderFixture, ABrightFadeIsOpaqueAtFullAlphaAndVanishesAtItsEnd) {

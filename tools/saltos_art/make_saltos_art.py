@@ -15,6 +15,9 @@ GREEN, GREEN_D = "#2fb82f", "#1c7a1c"
 BLUE, BLUE_D = "#2a86f0", "#1757a8"
 RED, RED_D = "#d93a32", "#8f201b"
 LANES = [(GREEN, GREEN_D, "circle"), (BLUE, BLUE_D, "square"), (RED, RED_D, "triangle")]
+# The answer buttons' faces: the lanes' hues, deep enough that their white
+# labels read at 4.5:1.
+BUTTON_FACES = [("#1f801f", "#155a15"), ("#1a66c4", "#114488"), ("#b02a24", "#7a1a15")]
 
 
 def svg(w, h, body, defs=""):
@@ -165,15 +168,17 @@ def plate(k):
 
 def boton(k, on):
     # An answer button in the lane's colour with the lane's mark under the label.
-    fill, dark, kind = LANES[k - 1]
+    fill, dark = BUTTON_FACES[k - 1]
+    kind = LANES[k - 1][2]
     W, H = 190, 118
     top = fill if not on else dark
     y0 = 4 if not on else 10
     b = ['<rect x="4" y="12" width="182" height="102" rx="30" fill="%s"/>' % dark,
          '<rect x="4" y="%d" width="182" height="%d" rx="30" fill="%s" stroke="%s" stroke-width="5"/>'
          % (y0, 102 - (y0 - 4) - 2 if on else 98, top, dark),
-         '<rect x="24" y="%d" width="142" height="18" rx="9" fill="#ffffff" opacity="%s"/>'
-         % (y0 + 8, "0.25" if not on else "0.12"),
+         # the gloss along the top edge, clear of the label
+         '<rect x="24" y="%d" width="142" height="10" rx="5" fill="#ffffff" opacity="%s"/>'
+         % (y0 + 6, "0.25" if not on else "0.12"),
          mark(kind, 95, y0 + 82, 14, "#ffffff", dark, 3)]
     return svg(W, H, "\n".join(b))
 
