@@ -102,7 +102,9 @@ BadgeValues badgeValues() {
           // The target breathes gently after each bounce.
           .pulseTo = 1.08f,
           .pulseBack = 1.0f,
-          .pulseMs = 700.0};
+          .pulseMs = 700.0,
+          // From twice its size the number (150 high) would reach past the corner it stands 115 from.
+          .numberBounceFrom = 1.25f};
 }
 
 // The backdrop's stretch: to the visible width when the picture is narrower.

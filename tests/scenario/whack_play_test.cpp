@@ -381,3 +381,33 @@ TEST(WhackPlay, TheSoundSettingsDecideWhatPlays) {
 }
 
 }  // namespace
+
+namespace {
+
+// The badge's number bounces on a right answer; from its corner it stays wholly
+// in view through the whole bounce.
+TEST(WhackPlay, TheTargetsBounceStaysInsideTheCorner) {
+  WhackPlay p;
+  ASSERT_TRUE(p.enterFromMenu());
+  const int h = p.waitForSign(true);
+  ASSERT_NE(h, 0);
+  eng::Node* number = scenelist::findOnScreen("badgeNumber");
+  ASSERT_NE(number, nullptr);
+  const float restWidth = number->contentBounds().xMax - number->contentBounds().xMin;
+  p.tapSign(h);
+  const eng::Bounds v = eng::engine().visibleContent();
+  eng::Bounds widest{1e9f, 1e9f, -1e9f, -1e9f};
+  for (int t = 0; t < 70; ++t) {
+    eng::Node* n = scenelist::findOnScreen("badgeNumber");
+    ASSERT_NE(n, nullptr);
+    const eng::Bounds b = n->contentBounds();
+    widest = {std::min(widest.xMin, b.xMin), std::min(widest.yMin, b.yMin), std::max(widest.xMax, b.xMax),
+              std::max(widest.yMax, b.yMax)};
+    p.frame();
+  }
+  EXPECT_GT(widest.xMax - widest.xMin, 1.2f * restWidth) << "the number grew in a bounce";
+  EXPECT_GE(widest.xMin, v.xMin) << "cut by the left edge";
+  EXPECT_GE(widest.yMin, v.yMin) << "cut by the top edge";
+}
+
+}  // namespace
