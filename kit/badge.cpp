@@ -82,7 +82,7 @@ bool TargetBadge::actualizaMarcador(int s, bool bounce) {
       BadgeValues v = v_;
       eng::tweenFrom(number_, {.time = 1000,
                                .transition = eng::Ease::OutBounce,
-                               .props = {{eng::Prop::XScale, 2}, {eng::Prop::YScale, 2}},
+                               .props = {{eng::Prop::XScale, v_.numberBounceFrom}, {eng::Prop::YScale, v_.numberBounceFrom}},
                                .onComplete = [weak, v] {
                                  if (auto n = weak.lock()) breathe(n, v.pulseTo, v.pulseBack, v.pulseMs);
                                }});

@@ -26,6 +26,9 @@ struct BadgeValues {
   // A number wider than this is set in a smaller size so that it stays inside
   // the disc (0: always at numberSize). For targets that grow without bound.
   float numberMaxWidth = 0;
+  // The number's bounce on a right answer starts at this scale (the whole
+  // badge's at 1.1 around it); a badge near a corner takes less, to stay in view.
+  float numberBounceFrom = 2;
 };
 
 class TargetBadge {

@@ -58,6 +58,9 @@ constexpr float kPropellerW = 106, kPropellerH = 57;
 constexpr double kPropellerMs = 100;
 constexpr double kPilotMs = 4000, kPilotRandomMs = 2000;
 constexpr double kClimbMs = 1000;
+// The game planes' pictures are 260 square; their drawn body about 240 across
+// and 220 from nose to tail.
+constexpr float kGamePlanesApart = 240, kGamePlanesClearY = 220, kGamePlaneHalf = 120;
 // The child's plane keeps its centre this far inside the visible edges, so it
 // can always be touched again.
 constexpr float kPlayerMargin = 60;
@@ -178,7 +181,9 @@ void AvionesScene::buildPlane(int k, float x) {
   Plane& p = planes_[static_cast<size_t>(k - 1)];
   p.group = eng::Group::create();
   p.group->name = "avion" + std::to_string(k);
-  p.group->setPos(x, kPlaneY);
+  // A game plane starts where it flies without a hit, its picture on the bottom edge.
+  const Globals& g = G();
+  p.group->setPos(x, k == 3 ? kPlaneY : aviones::pilotYInView(g.TOP, g.BOTTOM, 0));
   auto shadow = eng::Image::create("aviones/sombra.png");
   shadow->name = "sombra";
   shadow->alpha = kShadowAlpha;
@@ -371,7 +376,7 @@ void AvionesScene::pilotoAutomatico(int k) {
         tx = n->x;
       }
     }
-  const float ty = aviones::pilotY(g.ALTO, p.aciertos);
+  const float ty = aviones::pilotYInView(g.TOP, g.BOTTOM, p.aciertos);
   show(p, static_cast<int>(aviones::headingFor(tx - p.group->x)));
   eng::tweenTo(p.group, {.time = kPilotMs + eng::random(static_cast<int>(kPilotRandomMs)),
                          .props = {{Prop::X, tx}, {Prop::Y, ty}},
@@ -391,6 +396,14 @@ void AvionesScene::frameStep() {
     me.group->y = climb_.from + (climb_.to - climb_.from) * static_cast<float>(t);
     if (!me.pictures[2]->isVisible && eng::now() - lastMove_ > kStraightAfterMs)
       show(me, static_cast<int>(aviones::Heading::Straight));
+  }
+  // The two game planes never fly through each other: side by side at one
+  // height they keep a plane's width between their centres.
+  if (planes_[0].group && planes_[1].group) {
+    eng::Node& a = *planes_[0].group;
+    eng::Node& b = *planes_[1].group;
+    aviones::keepApart(a.x, a.y, b.x, b.y, kGamePlanesApart, kGamePlanesClearY, g.LEFT + kGamePlaneHalf,
+                       g.LEFT + g.ANCHOt - kGamePlaneHalf);
   }
   // Hits: at most one cloud per plane in a frame.
   for (int k = 1; k <= 3; ++k) {

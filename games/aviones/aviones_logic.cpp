@@ -39,6 +39,19 @@ bool touches(float cloudX, float cloudY, float noseX, float noseY) {
 
 float pilotY(float alto, int aciertos) { return alto + kPilotBelow - kPilotStep * static_cast<float>(aciertos); }
 
+float pilotYInView(float top, float bottom, int aciertos) {
+  constexpr float kHalfPlane = 130, kHighest = 200;
+  return std::max(top + kHighest, bottom - kHalfPlane - kPilotStep * static_cast<float>(aciertos));
+}
+
+void keepApart(float& x1, float y1, float& x2, float y2, float apart, float clearY, float left, float right) {
+  if (std::abs(y1 - y2) >= clearY || std::abs(x1 - x2) >= apart) return;
+  const bool oneLeft = x1 < x2 || (x1 == x2 && y1 <= y2);
+  float mid = std::clamp((x1 + x2) / 2, left + apart / 2, right - apart / 2);
+  (oneLeft ? x1 : x2) = mid - apart / 2;
+  (oneLeft ? x2 : x1) = mid + apart / 2;
+}
+
 int afterWrong(int aciertos) { return aciertos > 1 ? aciertos - 1 : aciertos; }
 
 int scoreAfterWrong(int s) { return s > 0 ? s - 1 : 0; }

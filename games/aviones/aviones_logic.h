@@ -27,6 +27,14 @@ bool touches(float cloudX, float cloudY, float noseX, float noseY);
 
 // A game plane's height: 150 below the bottom edge, 80 higher for each hit.
 float pilotY(float alto, int aciertos);
+// The same height kept in view: a plane is 260 units square, so with no hit
+// its picture stands on the bottom edge (`bottom` - 130), each hit lifting it
+// 80 as before, and it never climbs above `top` + 200.
+float pilotYInView(float top, float bottom, int aciertos);
+// Two game planes side by side are pushed apart to `apart` between their
+// centres, kept within [left, right] (centres); x1 and x2 are changed in place.
+// Planes whose heights differ by `clearY` or more pass over each other freely.
+void keepApart(float& x1, float y1, float& x2, float y2, float apart, float clearY, float left, float right);
 // A game plane's hits after a wrong cloud: one less, never below 1 once it has one.
 int afterWrong(int aciertos);
 // The score after a wrong cloud: one less, never below 0.

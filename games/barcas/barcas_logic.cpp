@@ -13,7 +13,7 @@ constexpr int kLowest = 4;          // the smallest boat number
 constexpr int kAboveCount = 7;      // the largest is count + 7
 constexpr int kCountStart = 1, kCountPerLevel = 5, kGrowthPerLevel = 3;
 constexpr double kDifferenceUpper = 1.5;
-constexpr float kBoatSpread = 300;
+constexpr float kBoatSpread = 300, kBoatHalfWidth = 220;
 constexpr std::array<float, 3> kBoatY = {520, 430, 310};
 constexpr float kNumberX = 70, kDeliverDistance = 100;
 }  // namespace
@@ -42,9 +42,9 @@ int drawFirstPassenger() { return eng::random(4); }
 float boatX(int i, float ancho, float left) {
   const float mid = ancho / 2;
   switch (i) {
-    case 1: return mid - kBoatSpread + left / 2;
+    case 1: return std::max(mid - kBoatSpread + left / 2, left + kBoatHalfWidth);
     case 2: return mid;
-    default: return mid + kBoatSpread - left / 2;
+    default: return std::min(mid + kBoatSpread - left / 2, ancho - left - kBoatHalfWidth);
   }
 }
 

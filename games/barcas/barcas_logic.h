@@ -28,7 +28,9 @@ int drawFirstPassenger();
 
 // Where boat i (1..3) stands: boat 1 nearest and lowest, boat 3 farthest.
 // The outer boats move out by half the visible margin, so on a 16:9 screen
-// (left edge -160) they stand 380 units from the middle, on 4:3 300 units.
+// (left edge -160) they stand 380 units from the middle; on a narrower screen
+// they come in far enough that their pictures (440 wide) stay whole, on 4:3
+// 260 units from the middle.
 float boatX(int i, float ancho, float left);
 float boatY(int i);
 

@@ -1,6 +1,7 @@
 #include "games/barco/barco.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <numbers>
 
@@ -92,7 +93,12 @@ constexpr double kPullMs = 500, kFishGoneMs = 200, kReturnMs = 1200;
 constexpr double kFishEveryMs = 2000;
 constexpr int kFishPictures = 10;
 constexpr float kFishScale = 1.2f, kFishFrom = 1000;
-constexpr int kDepthMin = 30, kDepthMax = 200;
+// Fish swim on three depth lanes, the deepest wholly above the bottom edge
+// (a fish is 204 x 120 at its scale); a new fish takes a lane where it meets
+// no other fish while either is in view, so no fish hides another's sum. When
+// every lane is taken, no fish comes this time.
+constexpr std::array<float, 3> kLaneY = {480, 565, 650};
+constexpr float kFishWidth = 204, kFishGap = kFishWidth + 16;
 constexpr double kSwimMs = 10000;
 constexpr int kSwimRandomMs = 40000;
 constexpr double kDifferenceUpper = 2;  // x - y with x up to twice the value
@@ -176,6 +182,7 @@ void BarcoScene::buildBackdrop(eng::Group& view) {
   const Globals& g = G();
   const float midX = g.ANCHO / 2;
   fish_.clear();
+  crossings_.clear();
   fishGroup_.reset();
   onHook_.reset();
   busy_ = false;
@@ -330,6 +337,7 @@ void BarcoScene::nuevaPartida() {
   splashes_->clear();
   badge_->actualizaMarcador(0, false);
   fish_.clear();
+  crossings_.clear();
   if (fishGroup_) fishGroup_->removeSelf();
   fishGroup_ = eng::Group::create();
   fishGroup_->name = "peces";
@@ -412,8 +420,19 @@ void BarcoScene::NuevoPEZ() {
   f.leftwards = eng::random(2) == 1;
   const float from = f.leftwards ? midX + kFishFrom : midX - kFishFrom;
   const float to = f.leftwards ? midX - kFishFrom : midX + kFishFrom;
-  const float depth = g.ALTO - static_cast<float>(eng::random(kDepthMin, kDepthMax));
   const double ms = kSwimMs + eng::random(kSwimRandomMs);
+  const double now = eng::now();
+  std::erase_if(crossings_, [now](const Crossing& c) { return now >= c.startMs + c.ms; });
+  std::vector<barco::Swim> others;
+  for (const Crossing& c : crossings_)
+    others.push_back({c.from + c.v * static_cast<float>(now - c.startMs), c.v, c.ms - (now - c.startMs), c.lane});
+  const barco::Swim fresh{from, (to - from) / static_cast<float>(ms), ms, 0};
+  const std::vector<int> lanes = barco::freeLanes(others, fresh, static_cast<int>(kLaneY.size()), kFishGap,
+                                                  g.LEFT - kFishWidth / 2, g.LEFT + g.ANCHOt + kFishWidth / 2);
+  if (lanes.empty()) return;
+  const int lane = lanes[static_cast<size_t>(eng::random(static_cast<int>(lanes.size())) - 1)];
+  crossings_.push_back({from, fresh.v, now, ms, lane});
+  const float depth = kLaneY[static_cast<size_t>(lane)];
 
   auto fish = eng::Group::create();
   fish->name = "pez";
@@ -645,6 +664,7 @@ void BarcoScene::goal() {
     auto group = fishGroup_;
     fishGroup_.reset();
     fish_.clear();
+  crossings_.clear();
     onHook_.reset();
     eng::Anim(group).then({.time = kFishFadeMs, .props = {{Prop::Alpha, 0}}}).removeWhenDone().start();
   }
@@ -663,6 +683,7 @@ void BarcoScene::onLeave() {
   busy_ = false;
   onHook_.reset();
   fish_.clear();
+  crossings_.clear();
   fishGroup_.reset();
   badge_.reset();
   segments_.clear();

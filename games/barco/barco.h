@@ -44,6 +44,14 @@ class BarcoScene : public GameScene {
     bool leftwards = false;
     bool caught = false;
   };
+  // A fish's planned swim across: from x at startMs, v units a millisecond,
+  // for ms; on depth lane `lane`. Kept to its end even when the fish is
+  // caught, so the lanes of later fish never depend on the child's catches.
+  struct Crossing {
+    float from = 0, v = 0;
+    double startMs = 0, ms = 0;
+    int lane = 0;
+  };
 
   void nuevaPartida();
   void startEndlessMotions();
@@ -77,6 +85,7 @@ class BarcoScene : public GameScene {
   std::unique_ptr<TargetBadge> badge_;
   std::shared_ptr<eng::Group> fishGroup_;
   std::vector<Fish> fish_;
+  std::vector<Crossing> crossings_;
   std::weak_ptr<eng::Group> onHook_;
   eng::Vec2 hangFrom_;
   double hangStart_ = 0;

@@ -1,6 +1,7 @@
 #include "games/barco/barco_logic.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "engine/core/random.h"
 
@@ -25,6 +26,39 @@ int caughtFish(const std::vector<FishSpot>& fish, float hx, float hy) {
     }
   }
   return best;
+}
+
+bool swimsMeet(const Swim& a, const Swim& b, float gap, float left, float right) {
+  const double end = std::min(a.ms, b.ms);
+  if (end <= 0) return false;
+  // d(t) = d0 + dv t is their distance apart; find where |d| < gap within [0, end].
+  const double d0 = a.x - b.x, dv = static_cast<double>(a.v) - b.v;
+  double t1 = 0, t2 = end;
+  if (dv == 0) {
+    if (std::abs(d0) >= gap) return false;
+  } else {
+    double ta = (-gap - d0) / dv, tb = (gap - d0) / dv;
+    if (ta > tb) std::swap(ta, tb);
+    t1 = std::max(t1, ta);
+    t2 = std::min(t2, tb);
+    if (t1 >= t2) return false;
+  }
+  // Near each other from t1 to t2: does a's centre pass through the span then?
+  const double x1 = a.x + a.v * t1, x2 = a.x + a.v * t2;
+  return std::max(x1, x2) >= left && std::min(x1, x2) <= right;
+}
+
+std::vector<int> freeLanes(const std::vector<Swim>& others, Swim fresh, int lanes, float gap, float left,
+                           float right) {
+  std::vector<int> free;
+  for (int lane = 0; lane < lanes; ++lane) {
+    fresh.lane = lane;
+    bool clear = true;
+    for (const Swim& o : others)
+      if (o.lane == lane && swimsMeet(o, fresh, gap, left, right)) clear = false;
+    if (clear) free.push_back(lane);
+  }
+  return free;
 }
 
 int largestOf(const Calc& c) { return c.op == '-' ? c.a : c.value(); }

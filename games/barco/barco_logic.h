@@ -31,6 +31,20 @@ struct FishSpot {
 // (fish are listed in the order they were made). -1 when none is in reach.
 int caughtFish(const std::vector<FishSpot>& fish, float hx, float hy);
 
+// A fish swimming across at a steady pace: at x now, moving v units a
+// millisecond, for ms more; on depth lane `lane`.
+struct Swim {
+  float x = 0, v = 0;
+  double ms = 0;
+  int lane = 0;
+};
+// Whether two swims come within `gap` of each other (centre to centre) while
+// they are inside [left, right], the visible span widened by half a fish.
+bool swimsMeet(const Swim& a, const Swim& b, float gap, float left, float right);
+// The lanes 0..lanes-1 where a new swim meets none of the others in its lane.
+std::vector<int> freeLanes(const std::vector<Swim>& others, Swim fresh, int lanes, float gap, float left,
+                           float right);
+
 // The largest number of a fish's calculation: the sum of an addition, the
 // first number of a difference (what the progress journal files it under).
 int largestOf(const Calc& c);

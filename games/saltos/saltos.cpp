@@ -30,6 +30,10 @@ const std::array<eng::Color, 3> kLaneColor = {eng::Color::rgb(0x008000), eng::Co
 constexpr std::array<float, 3> kLaneTextX = {290, 225, 170};
 constexpr float kMiddleOffset = 105;  // lane 2's jump offset: x measured on the middle lane
 constexpr float kRunnerSpacing = 30, kRunnerLift = 60;
+// The runners' skeletons are drawn about 310 units tall (the rabbit's ears
+// 400); at half that size a runner spans little more than its lane of 120, so
+// the three do not pile up and a jump from the back lane stays on screen.
+constexpr float kRunnerScale = 0.5f;
 
 // The runners: skeleton, start position, lane.
 struct RunnerStart {
@@ -52,9 +56,14 @@ constexpr float kMeta02X = -880, kMeta02Y = 30, kMeta01X = -1013, kMeta01Y = 250
 constexpr float kFinishShift = 2300;  // from the parked x to where the finish enters
 constexpr float kFinishAfter = 500;   // the fox's middle-lane x at a jump that places the finish
 
-// The hurdle group: reused while it leaves on the left.
-constexpr float kHurdleReuseAt = -680;  // + LEFT
-constexpr float kSignY = 130, kSignScale = 0.9f, kSignBob = 2;
+// The hurdle group: reused once it has left on the left, 1960 units on from
+// where it entered. It enters beyond the right edge so that no part of it
+// (the sign stands to the left of the jumps) appears in view at once.
+constexpr float kHurdleEnterAt = 1530;                   // + LEFT
+constexpr float kHurdleReuseAt = kHurdleEnterAt - 1960;  // + LEFT
+// The sign stands before the jumps, so that a runner waiting at its lane's
+// jump or leaping it is never behind the sign.
+constexpr float kSignX = -130, kSignY = 130, kSignScale = 0.9f, kSignBob = 2;
 constexpr double kSignBobMs = 1000;
 constexpr int kSignPictures = 3;
 constexpr float kTargetSize = 110, kTargetY = 118;
@@ -122,6 +131,7 @@ void SaltosScene::buildBackdrop(eng::Group& view) {
   finishPlaced_ = false;
   won_ = false;
   foxJumps_ = 0;
+  foxJumped_ = false;
   Jugando() = false;
 
   for (size_t k = 0; k < 2; ++k) {
@@ -161,7 +171,7 @@ void SaltosScene::buildFixed(eng::Group& view) {
   signLayer_->x = hurdle_->x;
   auto signGroup = eng::Group::create();
   signGroup->name = "cartel";
-  signGroup->setPos(0, kSignY);
+  signGroup->setPos(kSignX, kSignY);
   signGroup->setScale(kSignScale);
   signLayer_->insert(signGroup);
   for (int k = 1; k <= kSignPictures; ++k) {
@@ -200,6 +210,7 @@ void SaltosScene::buildFixed(eng::Group& view) {
   runnersGroup_->name = "corredores";
   view.insert(runnersGroup_);
   chars_.clear();
+  chars_.loadScale = kRunnerScale;
   for (size_t i = 0; i < 3; ++i) {
     Runner& r = runners_[i];
     r = Runner{};
@@ -305,6 +316,7 @@ void SaltosScene::nuevoturno() {
   eng::log("nuevoturno");
   turn_ = saltos::drawTurn(numbers_, rightLane_);
   rightLane_ = turn_.rightLane;
+  foxJumped_ = false;
   signText_->setText(std::to_string(turn_.target));
   fitWidth(*signText_, 220);
   const int pic = eng::random(kSignPictures);
@@ -342,7 +354,7 @@ void SaltosScene::frameStep() {
   if (v > 0) {
     hurdle_->x -= v;
     if (hurdle_->x < kHurdleReuseAt + g.LEFT && !finishPlaced_) {
-      hurdle_->x = kSpan + g.LEFT;
+      hurdle_->x = kHurdleEnterAt + g.LEFT;
       nuevoturno();
     }
     signLayer_->x = hurdle_->x;
@@ -387,6 +399,10 @@ void SaltosScene::rivalStep(Runner& r) {
         later(kHesitateMs, [this, id] {
           Runner& me = runners_[static_cast<size_t>(id - 1)];
           me.esperando = true;
+          // A rival takes the right lane only after the fox has jumped it:
+          // taking it earlier would show the child the answer. Until then it
+          // waits at the hurdle, hesitating anew.
+          if (!foxJumped_) return;
           changeLane(me, rightLane_, kRivalLaneMs);
           me.vel = saltos::kBaseSpeed;
           run(me);
@@ -404,7 +420,7 @@ void SaltosScene::rivalStep(Runner& r) {
   }
   if (r.x() < g.LEFT - kBehindLeft) {
     r.vel = kCatchUpSpeed;
-    changeLane(r, rightLane_, kCatchUpLaneMs);
+    if (foxJumped_) changeLane(r, rightLane_, kCatchUpLaneMs);
     run(r);
   }
 }
@@ -465,6 +481,7 @@ void SaltosScene::jump(Runner& r) {
       .start();
   if (isFox) {
     ++foxJumps_;
+    foxJumped_ = true;
     if (!finishPlaced_ && middleX(r) > kFinishAfter) placeFinish();
     eng::tweenTo(r.hop, {.time = kRiseMs, .props = {{Prop::X, r.hop->x + kFoxJumpForward}}});
   }

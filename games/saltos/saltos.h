@@ -72,6 +72,8 @@ class SaltosScene : public GameScene {
   int rightLane_ = 1;
 
   // Visit state.
+  // The fox has jumped this turn's hurdle: from then on the rivals may take its right lane.
+  bool foxJumped_ = false;
   CharacterSet chars_{1.f, 1.f, false};
   std::vector<int> numbers_;
   saltos::Turn turn_;

@@ -39,16 +39,22 @@ constexpr HoleSpot kHoleSpots[whack::kHoles] = {
     {-320, -150, 0.5f, 0.9f, 0.9f},   {320, -150, -0.5f, 0.9f, 0.9f},
 };
 
-// The rabbits: two sheets of 10 frames, one pop of 900 ms.
+// The rabbits: two sheets of 10 frames. A rabbit rises and ducks at the pace
+// of a pop of 900 ms, and stays up, blinking now and then, while its sign is up.
 constexpr float kFrameW = 384, kFrameH = 286;
 constexpr int kFrames = 10;
 constexpr double kPopMs = 900;
+constexpr int kHoldRepeats = 3;  // the pop's hold of frame 5, three times over, then a blink
+constexpr int kTopFrame = 5;
 const char* const kRabbitSheets[2] = {"whack/conejo01.png", "whack/conejo02.png"};
 const char* const kMask = "whack/mascara.png";
 
-// The sign: a board standing on its foot, folded down when idle, and its text.
+// The sign: a board standing on its foot, folded down and faded out when
+// idle, and its text. Its foot stands above the figure's centre by as much as
+// the rabbit's ears reach (67 frame units times the figure's height scale), so
+// that the rabbit holds it up without hiding the text.
 const char* const kBoard = "whack/cartel.png";
-constexpr float kSignBelowHole = 50;
+constexpr float kSignFoot = 50, kEarsUp = 67;
 constexpr float kBoardScale = 0.6f, kBoardFolded = 0.1f;
 constexpr float kTextUp = 76, kTextSize = 50;
 constexpr float kTextMaxWidth = 140;  // the board's writing area at its scale
@@ -102,7 +108,9 @@ BadgeValues badgeValues() {
           // The target breathes gently after each bounce.
           .pulseTo = 1.08f,
           .pulseBack = 1.0f,
-          .pulseMs = 700.0};
+          .pulseMs = 700.0,
+          // From twice its size the number (150 high) would reach past the corner it stands 115 from.
+          .numberBounceFrom = 1.25f};
 }
 
 // The backdrop's stretch: to the visible width when the picture is narrower.
@@ -156,12 +164,14 @@ void WhackScene::buildFixed(eng::Group& view) {
     s = {};
     s.group = eng::Group::create();
     s.group->name = "sign" + std::to_string(h);
-    s.group->setPos(g.ANCHO / 2 + spot.dx + spot.leftShare * g.LEFT, g.ALTO + spot.dy + kSignBelowHole);
+    s.group->setPos(g.ANCHO / 2 + spot.dx + spot.leftShare * g.LEFT, g.ALTO + spot.dy + kSignFoot - kEarsUp * spot.sy);
     s.board = eng::Image::create(kBoard);
     s.board->name = "cartel";
     s.board->setAnchor(0.5f, 1);
     s.board->xScale = kBoardScale;
     s.board->yScale = kBoardFolded;
+    s.board->alpha = 0;
+    s.board->isHitTestable = true;  // a sign takes its tap from the moment it starts to rise
     s.board->onTouch = [this, h](const eng::TouchEvent& e) {
       if (e.phase != eng::TouchPhase::Began) return false;
       return tapSign(h);
@@ -173,10 +183,13 @@ void WhackScene::buildFixed(eng::Group& view) {
     s.text->color = kTextColor;
     s.text->alpha = 0;
     s.group->insert(s.text);
-    field_->insert(s.group);
   }
 
   // The figures: two rabbits in one masked group, hidden until the scene shows.
+  const std::vector<int> frames = whack::popFrames(false);
+  const auto top = std::find(frames.begin(), frames.end(), kTopFrame);
+  const auto lastTop = std::find(frames.rbegin(), frames.rend(), kTopFrame).base();
+  const double frameMs = kPopMs / static_cast<double>(frames.size());
   for (int h = 1; h <= whack::kHoles; ++h) {
     const HoleSpot& spot = kHoleSpots[h - 1];
     Figure& f = figures_[static_cast<size_t>(h - 1)];
@@ -189,18 +202,30 @@ void WhackScene::buildFixed(eng::Group& view) {
     for (int k = 0; k < 2; ++k) {
       // The second rabbit of the nearer holes holds its top pose a little longer.
       const bool longHold = k == 1 && h >= 4;
-      eng::Sequence pop;
-      pop.name = "pop";
-      pop.frames = whack::popFrames(longHold);
-      pop.timeMs = kPopMs;
-      pop.loopCount = 1;
-      auto r = eng::Sprite::create({kRabbitSheets[k], kFrameW, kFrameH, kFrames}, {pop});
+      eng::Sequence rise, hold, duck;
+      rise.name = "rise";
+      rise.frames.assign(frames.begin(), top + 1);
+      rise.loopCount = 1;
+      hold.name = "up";
+      const std::vector<int> pop = whack::popFrames(longHold);
+      hold.frames.assign(static_cast<size_t>(kHoldRepeats * std::count(pop.begin(), pop.end(), kTopFrame)), kTopFrame);
+      hold.frames.push_back(kTopFrame + 1);  // the blink
+      duck.name = "duck";
+      duck.frames.assign(lastTop, frames.end());
+      duck.loopCount = 1;
+      for (eng::Sequence* q : {&rise, &hold, &duck}) q->timeMs = frameMs * static_cast<double>(q->frames.size());
+      auto r = eng::Sprite::create({kRabbitSheets[k], kFrameW, kFrameH, kFrames}, {rise, hold, duck});
       r->name = k == 0 ? "rabbit1" : "rabbit2";
       r->isVisible = k == 0;
       f.group->insert(r);
       f.rabbits[static_cast<size_t>(k)] = r;
     }
-    field_->insert(f.group);
+  }
+  // Row by row from the back, signs then figures: a nearer row's sign stands
+  // in front of the holes behind it, and a rabbit in front of its own sign.
+  for (auto [first, last] : {std::pair{1, 3}, std::pair{4, 5}, std::pair{6, 8}}) {
+    for (int h = first; h <= last; ++h) field_->insert(signs_[static_cast<size_t>(h - 1)].group);
+    for (int h = first; h <= last; ++h) field_->insert(figures_[static_cast<size_t>(h - 1)].group);
   }
 
   // Three butterflies wander over the scene, far outside it most of the time.
@@ -305,11 +330,13 @@ void WhackScene::saleConejo() {
   }
   const size_t i = static_cast<size_t>(h - 1);
 
-  // One of the two rabbits pops up. The mask limits the figure while the
-  // rabbit moves; the empty hole lies wholly inside it, so at rest the figure
-  // is drawn without one (a masked group costs two extra screen-sized passes).
+  // One of the two rabbits rises and stays up until its sign folds. The mask
+  // limits the figure while the rabbit moves; the empty hole and the rabbit
+  // at the top lie wholly inside it, so at rest the figure is drawn without
+  // one (a masked group costs two extra screen-sized passes).
   Figure& f = figures_[i];
   const int which = eng::random(100) < 50 ? 1 : 0;
+  ++f.pops;
   if (f.group) f.group->maskImage = kMask;
   std::weak_ptr<eng::Group> figure = f.group;
   for (int k = 0; k < 2; ++k) {
@@ -317,13 +344,25 @@ void WhackScene::saleConejo() {
     if (!r) continue;
     r->isVisible = k == which;
     if (k == which) {
-      r->setSequence("pop");
-      r->onSprite = [figure](const std::string& phase) {
-        if (auto g = figure.lock(); g && phase == "ended") g->maskImage.clear();
+      std::weak_ptr<eng::Sprite> me = r;
+      r->setSequence("rise");
+      r->onSprite = [figure, me](const std::string& phase) {
+        auto g = figure.lock();
+        auto sprite = me.lock();
+        if (!g || !sprite || phase != "ended") return;
+        g->maskImage.clear();
+        if (sprite->sequence() == "rise") {
+          sprite->setSequence("up");
+          sprite->play();
+        }
       };
       r->play();
     }
   }
+  // It ducks as its sign folds, unless a tap has sent it down already.
+  later(kSignUpMs, [this, i, pop = f.pops] {
+    if (figures_[i].pops == pop) duck(i);
+  });
 
   // Its sign rises with a calculation of the value.
   Sign& s = signs_[i];
@@ -334,16 +373,26 @@ void WhackScene::saleConejo() {
   eng::cancelTweensOf(s.board.get());
   eng::cancelTweensOf(s.text.get());
   s.text->alpha = 0;
-  eng::tweenTo(s.board, {.time = kRiseMs, .props = {{Prop::YScale, kBoardScale}}});
+  eng::tweenTo(s.board, {.time = kRiseMs, .props = {{Prop::YScale, kBoardScale}, {Prop::Alpha, 1}}});
   eng::tweenTo(s.text, {.time = kRiseMs, .props = {{Prop::Alpha, 1}}});
   // After its time it folds back; it can be tapped until its text has faded.
-  eng::tweenTo(s.board, {.time = kFoldMs, .delay = kSignUpMs, .props = {{Prop::YScale, kBoardFolded}}});
+  eng::tweenTo(s.board, {.time = kFoldMs, .delay = kSignUpMs, .props = {{Prop::YScale, kBoardFolded}, {Prop::Alpha, 0}}});
   eng::tweenTo(s.text, {.time = kFoldMs,
                         .delay = kSignUpMs,
                         .props = {{Prop::Alpha, 0}},
                         .onComplete = [this, i] { signs_[i].touchable = false; }});
 
   schedulePop(eng::random(static_cast<int>(kSignUpMs * 0.5), static_cast<int>(kSignUpMs)));
+}
+
+void WhackScene::duck(size_t i) {
+  Figure& f = figures_[i];
+  for (auto& r : f.rabbits) {
+    if (!r || !r->isVisible || (r->sequence() != "rise" && r->sequence() != "up")) continue;
+    if (f.group) f.group->maskImage = kMask;
+    r->setSequence("duck");
+    r->play();
+  }
 }
 
 void WhackScene::setSignText(Sign& s, const std::string& text) {
@@ -375,7 +424,9 @@ bool WhackScene::tapSign(int hole) {
   eng::cancelTweensOf(s.board.get());
   eng::cancelTweensOf(s.text.get());
   s.text->alpha = 1;
-  eng::tweenTo(s.board, {.time = kTapFoldMs, .props = {{Prop::YScale, kBoardFolded}}});
+  eng::tweenTo(s.board, {.time = kTapFoldMs, .props = {{Prop::YScale, kBoardFolded}, {Prop::Alpha, 0}}});
+  ++figures_[static_cast<size_t>(hole - 1)].pops;  // its rabbit ducks now, not at the fold
+  duck(static_cast<size_t>(hole - 1));
   eng::tweenFrom(s.text, {.time = kTapShrinkMs,
                           .props = {{Prop::XScale, kTapTextFrom * s.text->xScale}, {Prop::YScale, kTapTextFrom}}});
   eng::tweenTo(s.text, {.time = kTapFadeMs, .props = {{Prop::Alpha, 0}}});

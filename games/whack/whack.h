@@ -52,12 +52,14 @@ class WhackScene : public GameScene {
   struct Figure {
     eng::GroupPtr group;
     std::array<std::shared_ptr<eng::Sprite>, 2> rabbits;
+    int pops = 0;  // counts its rabbit's rises and taps, so that a late fold leaves a newer rise alone
   };
 
   void nuevoNivel();
   void schedulePop(double ms);
   void cancelPop();
   void saleConejo();
+  void duck(size_t i);  // figure i (0-based) ducks if its rabbit is up
   void setSignText(Sign& s, const std::string& text);
   bool tapSign(int hole);
   void sparks(float x, float y);

@@ -89,12 +89,14 @@ TEST(BarcasPassengers, ThreeConsecutiveStandardCharactersFromOneOfTheFirstFour) 
   EXPECT_EQ(drawn, (std::set<int>{1, 2, 3, 4}));
 }
 
-TEST(BarcasBoats, OuterBoatsMoveOutByHalfTheVisibleMargin) {
+TEST(BarcasBoats, OuterBoatsMoveOutByHalfTheVisibleMarginAndStayWhole) {
   struct Case {
     double left;
     float x1, x2, x3;
   };
-  for (const Case& c : {Case{-160, 100, 480, 860}, Case{0, 180, 480, 780}, Case{-100, 130, 480, 830}}) {
+  // On 4:3 (left 0) and a little wider the outer boats come in until their 440-wide pictures fit.
+  for (const Case& c : {Case{-160, 100, 480, 860}, Case{0, 220, 480, 740}, Case{-40, 180, 480, 780},
+                        Case{-100, 130, 480, 830}}) {
     EXPECT_FLOAT_EQ(boatX(1, 960, c.left), c.x1) << "LEFT " << c.left;
     EXPECT_FLOAT_EQ(boatX(2, 960, c.left), c.x2) << "LEFT " << c.left;
     EXPECT_FLOAT_EQ(boatX(3, 960, c.left), c.x3) << "LEFT " << c.left;

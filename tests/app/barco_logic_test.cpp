@@ -116,4 +116,38 @@ TEST(BarcoScore, RightAddsWrongTakesAwayNeverBelowZeroNorPastNine) {
   EXPECT_EQ(cm::barco::scoreAfter(9, true), 9);
 }
 
+// Two fish on one lane, checked over the span -262..1222 (1280 wide and half a fish).
+struct MeetCase {
+  const char* what;
+  cm::barco::Swim a, b;
+  bool meet;
+};
+
+TEST(BarcoLanes, TwoSwimsMeetOnlyWhenTheyComeCloseInView) {
+  using cm::barco::Swim;
+  const MeetCase cases[] = {
+      {"a faster fish catches up from behind", {-520, 0.2f, 10000, 0}, {200, 0.05f, 40000, 0}, true},
+      {"one behind at the same pace never closes", {-520, 0.05f, 40000, 0}, {-200, 0.05f, 30000, 0}, false},
+      {"opposite ways cross in view", {-520, 0.1f, 20000, 0}, {1480, -0.1f, 20000, 0}, true},
+      {"opposite ways, the first gone before they would meet", {1300, 0.1f, 1800, 0}, {1480, -0.1f, 20000, 0}, false},
+      {"close only beyond the right edge", {1300, 0.01f, 5000, 0}, {1350, 0.0f, 5000, 0}, false},
+      {"already side by side in view", {300, 0.05f, 10000, 0}, {400, 0.05f, 10000, 0}, true},
+  };
+  for (const MeetCase& c : cases) {
+    EXPECT_EQ(cm::barco::swimsMeet(c.a, c.b, 220, -262, 1222), c.meet) << c.what;
+    EXPECT_EQ(cm::barco::swimsMeet(c.b, c.a, 220, -262, 1222), c.meet) << c.what << ", the other way round";
+  }
+}
+
+TEST(BarcoLanes, ANewFishTakesOnlyLanesWhereItMeetsNoOne) {
+  using cm::barco::Swim;
+  // Lane 0 has a slow fish in the middle of the view, lane 2 one coming the other way.
+  const std::vector<Swim> others = {{480, 0.02f, 20000, 0}, {1480, -0.1f, 20000, 2}, {-900, 0.05f, 1000, 1}};
+  const Swim fresh{-520, 0.1f, 20000, 0};
+  EXPECT_EQ(cm::barco::freeLanes(others, fresh, 3, 220, -262, 1222), (std::vector<int>{1}));
+  EXPECT_TRUE(cm::barco::freeLanes({{-520, 0.1f, 20000, 0}, {-520, 0.1f, 20000, 1}, {-520, 0.1f, 20000, 2}}, fresh, 3,
+                                   220, -262, 1222)
+                  .empty());
+}
+
 }  // namespace

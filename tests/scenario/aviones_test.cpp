@@ -298,9 +298,9 @@ TEST_F(AvionesInProcess, AGamePlaneTakesARightCloudClimbsAndNeverLosesItsLastHit
   ASSERT_TRUE(gone == nullptr || gone->parent() != clouds()) << "the cloud left the group";
   // The child's plane under the same spot takes nothing from it.
   EXPECT_EQ(game()->score(), 0);
-  // Flying on, plane 1 settles 80 higher for its hit.
+  // Flying on, plane 1 settles 80 higher for its hit, up from its picture standing on the bottom edge.
   eng::engine().advance(6100);
-  EXPECT_NEAR(p->y, 720 + 150 - 80 * game()->aciertos(1), 0.5);
+  EXPECT_NEAR(p->y, std::max(200, 720 - 130 - 80 * game()->aciertos(1)), 0.5);
 
   // At one hit a wrong cloud leaves it its hit.
   for (int t = 0; t < 100 && game()->aciertos(1) != 1; ++t) eng::engine().advance(100);
@@ -440,5 +440,45 @@ TEST_F(AvionesInProcess, HomeDuringTheWaitAfterAWinKeepsTheResultAndStartsNoTurn
   EXPECT_GE(cm::levelEntry(4), 1) << "the win was recorded";
   EXPECT_EQ(eng::lateCallbacks(), 0);
 }
+
+// Over a turn at every size the two game planes fly in view (their pictures
+// above the bottom edge) and never through each other.
+class AvionesGamePlanes : public ::testing::TestWithParam<std::string> {};
+
+TEST_P(AvionesGamePlanes, FlyInViewAndClearOfEachOther) {
+  AppOptions o;
+  o.size = GetParam();
+  std::vector<std::string> script = {cmtest::wait(kMenuReadyMs), cmtest::menuTap(4, o), cmtest::wait(kEnterMs)};
+  for (int k = 0; k < 40; ++k) {
+    script.push_back("wait 750");
+    script.push_back("dump");
+  }
+  script.push_back("quit");
+  const AppRun r = cmtest::runApp(script, o);
+  ASSERT_EQ(r.exitCode, 0) << r.console;
+  ASSERT_EQ(r.dumps.size(), 40u);
+  int below = 0, through = 0;
+  for (const json& d : r.dumps) {
+    std::vector<json> boxes;
+    for (const char* name : {"avion1", "avion2"}) {
+      const json* plane = cmtest::firstNamed(d["tree"], name);
+      ASSERT_NE(plane, nullptr) << name;
+      for (const json& pic : (*plane)["children"])
+        if (pic.value("name", "") == "avion" && cmtest::isVisible(pic)) boxes.push_back(pic["bounds"]);
+    }
+    ASSERT_EQ(boxes.size(), 2u);
+    for (const json& b : boxes) below += b["yMax"].get<double>() > 720.5 ? 1 : 0;
+    auto mid = [](const json& b, const char* lo, const char* hi) { return (b[lo].get<double>() + b[hi].get<double>()) / 2; };
+    const double dx = std::abs(mid(boxes[0], "xMin", "xMax") - mid(boxes[1], "xMin", "xMax"));
+    const double dy = std::abs(mid(boxes[0], "yMin", "yMax") - mid(boxes[1], "yMin", "yMax"));
+    through += dx < 239 && dy < 219 ? 1 : 0;
+  }
+  EXPECT_EQ(below, 0) << "game plane pictures reaching below the bottom edge";
+  EXPECT_EQ(through, 0) << "moments the two game planes overlap";
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, AvionesGamePlanes, ::testing::Values("1280x720", "960x720", "2340x1080"),
+                         [](const auto& info) { return "s" + info.param.substr(0, info.param.find('x')) + "_" +
+                                                       info.param.substr(info.param.find('x') + 1); });
 
 }  // namespace

@@ -326,9 +326,16 @@ TEST_P(BarcasScreens, TheGameIsLaidOutInsideTheBandsAndTheLeftEdgeComesBackAfter
   EXPECT_EQ(d["globals"]["LEFT"], c.left);
   const double right = 960 - c.left;
   const TurnView t = readTurn(d);
-  EXPECT_NEAR(boat(t, 1).x, 480 - 300 + c.left / 2, 0.01);
+  // The outer boats move out by half the visible margin, but no further than keeps them whole.
+  EXPECT_NEAR(boat(t, 1).x, std::max(480 - 300 + c.left / 2, c.left + 220), 0.01);
   EXPECT_NEAR(boat(t, 2).x, 480, 0.01);
-  EXPECT_NEAR(boat(t, 3).x, 480 + 300 - c.left / 2, 0.01);
+  EXPECT_NEAR(boat(t, 3).x, std::min(480 + 300 - c.left / 2, right - 220), 0.01);
+  for (const char* name : {"barca1", "barca2", "barca3"}) {
+    const json* b = firstNamed(d["tree"], name);
+    ASSERT_NE(b, nullptr) << name;
+    EXPECT_GE((*b)["bounds"]["xMin"].get<double>(), c.left - 0.5) << name << ": its stern is cut by the left edge";
+    EXPECT_LE((*b)["bounds"]["xMax"].get<double>(), right + 0.5) << name << ": its bow is cut by the right edge";
+  }
   for (int i = 1; i <= 3; ++i) {
     // Every painted number lies inside the visible area.
     EXPECT_GE(boat(t, i).numberX - 100, c.left) << "boat " << i;

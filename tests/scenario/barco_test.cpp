@@ -529,3 +529,51 @@ TEST_F(BarcoInProcess, OfTwoFishInReachTheHookTakesTheOneItLandsOnWhichHangsInFr
 }
 
 }  // namespace
+
+namespace {
+
+// Over half a minute of fish at every size: each fish in view lies wholly
+// above the bottom edge, and no two in view cover each other (they are a
+// lane apart, or a fish's width apart on one lane), so every sum reads.
+class BarcoFishLayout : public ::testing::TestWithParam<std::string> {};
+
+TEST_P(BarcoFishLayout, FishInViewStayAboveTheBottomAndClearOfEachOther) {
+  AppOptions o;
+  o.size = GetParam();
+  std::vector<std::string> script = {cmtest::wait(cmtest::kMenuReadyMs), cmtest::menuTap(3, o), "wait 4000"};
+  for (int k = 0; k < 16; ++k) {
+    script.push_back("wait 2000");
+    script.push_back("dump");
+  }
+  script.push_back("quit");
+  const AppRun r = cmtest::runApp(script, o);
+  ASSERT_EQ(r.exitCode, 0) << r.console;
+  ASSERT_EQ(r.dumps.size(), 16u);
+  int seen = 0, cut = 0, covered = 0;
+  for (const json& d : r.dumps) {
+    const double left = d["globals"]["LEFT"], right = d["globals"]["RIGHT"];
+    std::vector<json> fish;
+    for (const json& f : cmtest::nodesNamed(d, "pezImagen")) {
+      const json& b = f["bounds"];
+      if (b["xMax"].get<double>() < left || b["xMin"].get<double>() > right) continue;  // not in view
+      fish.push_back(b);
+    }
+    seen += static_cast<int>(fish.size());
+    for (const json& b : fish) cut += b["yMax"].get<double>() > 720.5 ? 1 : 0;
+    for (size_t i = 0; i < fish.size(); ++i)
+      for (size_t j = i + 1; j < fish.size(); ++j) {
+        auto mid = [](const json& b, const char* lo, const char* hi) { return (b[lo].get<double>() + b[hi].get<double>()) / 2; };
+        const double dx = std::abs(mid(fish[i], "xMin", "xMax") - mid(fish[j], "xMin", "xMax"));
+        const double dy = std::abs(mid(fish[i], "yMin", "yMax") - mid(fish[j], "yMin", "yMax"));
+        if (dx < 204 && dy < 80) ++covered;
+      }
+  }
+  EXPECT_GT(seen, 40) << "fish keep coming";
+  EXPECT_EQ(cut, 0) << "fish cut by the bottom edge";
+  EXPECT_EQ(covered, 0) << "pairs of fish covering each other";
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, BarcoFishLayout, ::testing::Values("1280x720", "960x720", "2340x1080"),
+                         [](const auto& info) { return "s" + info.param; });
+
+}  // namespace

@@ -282,6 +282,83 @@ TEST_F(SaltosInProcess, OnAWideScreenTheMenuAfterTheWinIsLaidOutForTheWholeScree
   EXPECT_EQ(eng::lateCallbacks(), 0);
 }
 
+// Where a runner stands: its lane, read back from its y (base y - 60 + 30 x id).
+int laneOf(const eng::Node& runner, int id) {
+  return static_cast<int>(std::lround((runner.y + 60 - 30.f * id - 300) / 120)) + 1;
+}
+
+bool overlap(const eng::Bounds& a, const eng::Bounds& b) {
+  return a.xMin < b.xMax && b.xMin < a.xMax && a.yMin < b.yMax && b.yMin < a.yMax;
+}
+
+// At every size the three runners stay inside the part of the screen the game
+// shows (between the bands), through the start, a race with jumps on every
+// lane and a wait on a wrong lane; the waiting fox stands clear of the sign;
+// and no rival takes the right lane while the child has not found it.
+TEST_F(SaltosInProcess, RunnersStayInViewClearOfTheSignAndRivalsDoNotShowTheAnswer) {
+  const char* const names[3] = {"koalaat", "conejoat", "zorroat"};
+  for (auto [w, h] : {std::pair{1280, 720}, std::pair{960, 720}, std::pair{2340, 1080}}) {
+    SCOPED_TRACE(std::to_string(w) + "x" + std::to_string(h));
+    launch(true, w, h);
+    enter();
+    ASSERT_NE(game(), nullptr);
+    const eng::Bounds v = eng::engine().visibleContent();
+    const float left = std::max(v.xMin, cm::G().LEFT), rightEdge = std::min(v.xMax, cm::G().LEFT + cm::G().ANCHOt);
+    int outside = 0;
+    auto check = [&](const char* when) {
+      for (const char* n : names) {
+        eng::Node* r = scenelist::findOnScreen(n);
+        ASSERT_NE(r, nullptr);
+        const eng::Bounds b = r->contentBounds();
+        // A rival may fall behind or run ahead out of view; the child's fox is always wholly in view.
+        const bool isFox = std::string(n) == "zorroat";
+        if (!isFox && (b.xMax < left || b.xMin > rightEdge)) continue;
+        if (b.yMin < v.yMin - 0.5f || b.yMax > v.yMax + 0.5f || (isFox && (b.xMin < left - 0.5f || b.xMax > rightEdge)))
+          if (++outside <= 3) ADD_FAILURE() << n << " cut by the screen's edge " << when << ": x " << b.xMin << ".."
+                                            << b.xMax << " y " << b.yMin << ".." << b.yMax;
+      }
+    };
+    child.wait(300);
+    check("at the start");
+    child.wait(kCountdownMs);
+    ASSERT_TRUE(game()->racing());
+    // Three turns answered at once (jumps from every lane the draw gives), sampled every frame.
+    for (int t = 0; t < 60 * 40 && game()->jumps() < 3; ++t) {
+      const int rl = rightLaneOnScreen();
+      if (rl > 0 && game()->foxLane() != rl) press(rl);
+      child.frame();
+      check("in the race");
+    }
+    ASSERT_GE(game()->jumps(), 3);
+    // The next hurdle on a wrong lane, the back one when it is wrong.
+    for (int t = 0; t < 60 * 12 && foxGap() > 800; ++t) child.frame();
+    const int right = game()->rightLane();
+    const int wrong = right == 1 ? 2 : 1;
+    press(wrong);
+    for (int t = 0; t < 100 && game()->foxSpeed() > 0.01f; ++t) child.wait(100);
+    ASSERT_EQ(game()->foxLane(), wrong);
+    ASSERT_LT(game()->foxSpeed(), 0.01f) << "the fox waits on its wrong lane";
+    int before[3] = {0, 0, 0};
+    for (int t = 0; t < 60 * 4; ++t) {
+      child.frame();
+      check("while the fox waits");
+      for (int id = 1; id <= 2; ++id) {
+        eng::Node* r = scenelist::findOnScreen(names[id - 1]);
+        const int lane = laneOf(*r, id);
+        if (t > 0 && lane != before[id] && lane == right)
+          ADD_FAILURE() << names[id - 1] << " moved onto the right lane before the fox found it";
+        before[id] = lane;
+      }
+    }
+    eng::Node* fox = scenelist::findOnScreen("zorroat");
+    eng::Node* sign = scenelist::findOnScreen("cartel");
+    ASSERT_TRUE(fox && sign);
+    EXPECT_FALSE(overlap(fox->contentBounds(), sign->contentBounds())) << "the waiting fox stands behind the sign";
+    EXPECT_EQ(outside, 0);
+    ASSERT_TRUE(child.goHome());
+  }
+}
+
 TEST_F(SaltosInProcess, WithSoundOffTheMusicPlaysAndNoEffect) {
   launch(false, 2340, 1080);
   enter();

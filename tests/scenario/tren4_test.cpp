@@ -606,3 +606,38 @@ TEST_F(TrenInProcess, LongSumsLateInARunAreSqueezedToTwoHundredUnits) {
 }
 
 }  // namespace
+
+namespace {
+
+// The backdrop stretches across a wide screen, but the sun and the clouds,
+// drawn apart from it, stay round: each keeps its picture's proportions.
+class Tren4Sky : public ::testing::TestWithParam<std::string> {};
+
+TEST_P(Tren4Sky, TheSunAndCloudsKeepTheirShapeWhileTheBackdropStretches) {
+  AppOptions o;
+  o.size = GetParam();
+  const AppRun r = cmtest::runApp({cmtest::wait(kMenuReadyMs), cmtest::menuTap(1, o), cmtest::wait(kEnterMs), "dump", "quit"}, o);
+  ASSERT_EQ(r.exitCode, 0) << r.console;
+  ASSERT_EQ(r.dumps.size(), 1u);
+  const json& d = r.dumps[0];
+  const std::vector<json> fondo = cmtest::nodesNamed(d, "fondo");
+  ASSERT_EQ(fondo.size(), 1u);
+  EXPECT_LE(fondo[0]["bounds"]["xMin"].get<double>(), d["globals"]["LEFT"].get<double>() + 0.5);
+  EXPECT_GE(fondo[0]["bounds"]["xMax"].get<double>(), d["globals"]["RIGHT"].get<double>() - 0.5);
+  // The pictures' own sizes (their SVG boxes).
+  const std::map<std::string, std::pair<double, double>> sizes = {
+      {"tren/sol.png", {220, 220}}, {"tren/nube1.png", {180, 120}}, {"tren/nube2.png", {147, 99}},
+      {"tren/nube3.png", {112, 76}}, {"tren/nube4.png", {104, 70}}};
+  const std::vector<json> sky = cmtest::nodesNamed(d, "cielo");
+  ASSERT_EQ(sky.size(), sizes.size());
+  for (const json& n : sky) {
+    const auto it = sizes.find(n.value("asset", ""));
+    ASSERT_NE(it, sizes.end()) << n.value("asset", "");
+    EXPECT_NEAR(widthOf(n) / cmtest::heightOf(n), it->second.first / it->second.second, 0.02) << it->first;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, Tren4Sky, ::testing::Values("1280x720", "960x720", "2340x1080"),
+                         [](const auto& info) { return "s" + info.param; });
+
+}  // namespace

@@ -381,3 +381,73 @@ TEST(WhackPlay, TheSoundSettingsDecideWhatPlays) {
 }
 
 }  // namespace
+
+namespace {
+
+// The badge's number bounces on a right answer; from its corner it stays wholly
+// in view through the whole bounce.
+TEST(WhackPlay, TheTargetsBounceStaysInsideTheCorner) {
+  WhackPlay p;
+  ASSERT_TRUE(p.enterFromMenu());
+  const int h = p.waitForSign(true);
+  ASSERT_NE(h, 0);
+  eng::Node* number = scenelist::findOnScreen("badgeNumber");
+  ASSERT_NE(number, nullptr);
+  const float restWidth = number->contentBounds().xMax - number->contentBounds().xMin;
+  p.tapSign(h);
+  const eng::Bounds v = eng::engine().visibleContent();
+  eng::Bounds widest{1e9f, 1e9f, -1e9f, -1e9f};
+  for (int t = 0; t < 70; ++t) {
+    eng::Node* n = scenelist::findOnScreen("badgeNumber");
+    ASSERT_NE(n, nullptr);
+    const eng::Bounds b = n->contentBounds();
+    widest = {std::min(widest.xMin, b.xMin), std::min(widest.yMin, b.yMin), std::max(widest.xMax, b.xMax),
+              std::max(widest.yMax, b.yMax)};
+    p.frame();
+  }
+  EXPECT_GT(widest.xMax - widest.xMin, 1.2f * restWidth) << "the number grew in a bounce";
+  EXPECT_GE(widest.xMin, v.xMin) << "cut by the left edge";
+  EXPECT_GE(widest.yMin, v.yMin) << "cut by the top edge";
+}
+
+}  // namespace
+
+namespace {
+
+// A rabbit stays up holding its sign for as long as the sign stands, and a
+// folded sign is not left on its hole as a dark bar.
+TEST(WhackPlay, ARabbitHoldsItsSignUpAndFoldedSignsAreNotShown) {
+  WhackPlay p;
+  ASSERT_TRUE(p.enterFromMenu());
+  const int h = p.waitForSign(true);
+  ASSERT_NE(h, 0);
+  auto* figure = dynamic_cast<eng::Group*>(scenelist::findOnScreen("figure" + std::to_string(h)));
+  ASSERT_NE(figure, nullptr);
+  auto shownRabbit = [&]() -> eng::Sprite* {
+    for (const auto& c : figure->children())
+      if (auto* s = dynamic_cast<eng::Sprite*>(c.get()); s && s->isVisible) return s;
+    return nullptr;
+  };
+  int upFrames = 0, downWhileUp = 0, barsShown = 0;
+  // From the rise's end to the fold, about 3.7 s of the sign's 4 s.
+  p.wait(300);
+  for (int t = 0; t < 220 && p.game()->touchable(h); ++t) {
+    eng::Sprite* r = shownRabbit();
+    ASSERT_NE(r, nullptr);
+    if (r->sheetFrame() == 5 || r->sheetFrame() == 6) ++upFrames;
+    else ++downWhileUp;
+    for (int k = 1; k <= 8; ++k) {
+      auto* board = scenelist::findNamed(p.sign(k), "cartel");
+      if (!p.game()->touchable(k) && board->yScale <= 0.11f && board->alpha > 0.01f) ++barsShown;
+    }
+    p.frame();
+  }
+  EXPECT_GT(upFrames, 200) << "the rabbit stays up while its sign stands";
+  EXPECT_EQ(downWhileUp, 0);
+  EXPECT_EQ(barsShown, 0) << "a folded sign still shows on its hole";
+  // Once the sign has folded, the rabbit has ducked back into its hole.
+  p.wait(1000);
+  EXPECT_EQ(shownRabbit()->sheetFrame(), 1);
+}
+
+}  // namespace

@@ -23,10 +23,11 @@ json one(const json& dump, const std::string& name) {
 double num(const json& n, const char* key) { return n.value(key, 0.0); }
 
 struct Spot {
-  double dx, dy, leftShare, width;  // width: the figure's on-screen width over 384
+  double dx, dy, leftShare, width, height;  // the figure's on-screen width over 384, its height scale
 };
-const Spot kSpots[8] = {{0, -470, 0, 0.6},     {-300, -460, 0, 0.6}, {300, -460, 0, 0.6},    {-160, -320, 0, 0.8},
-                        {160, -320, 0, 0.8},   {0, -140, 0, 0.85},   {-320, -150, 0.5, 0.9}, {320, -150, -0.5, 0.9}};
+const Spot kSpots[8] = {{0, -470, 0, 0.6, 0.6},      {-300, -460, 0, 0.6, 0.6},  {300, -460, 0, 0.6, 0.6},
+                        {-160, -320, 0, 0.8, 0.8},   {160, -320, 0, 0.8, 0.8},   {0, -140, 0, 0.85, 0.9},
+                        {-320, -150, 0.5, 0.9, 0.9}, {320, -150, -0.5, 0.9, 0.9}};
 
 class WhackScreen : public ::testing::TestWithParam<std::string> {};
 
@@ -59,7 +60,8 @@ TEST_P(WhackScreen, EnteredFromTheTileTheHolesBadgeAndSignsStandInTheVisibleArea
   EXPECT_GE(badge["bounds"]["yMin"].get<double>(), 0) << "nor by the top";
 
   // Eight figures in three rows, the outer front ones following the left edge,
-  // each with its sign 50 units below.
+  // each with its sign's foot 50 units below, raised by the reach of the
+  // rabbit's ears (67 frame units at the figure's height scale).
   for (int h = 1; h <= 8; ++h) {
     const Spot& s = kSpots[h - 1];
     const json f = one(d, "figure" + std::to_string(h)), sg = one(d, "sign" + std::to_string(h));
@@ -67,7 +69,7 @@ TEST_P(WhackScreen, EnteredFromTheTileTheHolesBadgeAndSignsStandInTheVisibleArea
     EXPECT_NEAR(num(f, "x"), 480 + s.dx + s.leftShare * left, 0.5) << h;
     EXPECT_NEAR(num(f, "y"), 720 + s.dy, 0.5) << h;
     EXPECT_NEAR(num(sg, "x"), num(f, "x"), 0.5) << h;
-    EXPECT_NEAR(num(sg, "y"), num(f, "y") + 50, 0.5) << h;
+    EXPECT_NEAR(num(sg, "y"), num(f, "y") + 50 - 67 * s.height, 0.5) << h;
     const json& b = f["bounds"];
     EXPECT_NEAR(num(b, "xMax") - num(b, "xMin"), 384 * s.width, 1) << h;
     EXPECT_GE(num(b, "xMin"), left - 40) << h << ": the hole lies (nearly) inside the visible area";

@@ -23,7 +23,14 @@ HOLE_Y = 232                # centre of the opening
 HOLE_RX, HOLE_RY = 104, 24  # the opening
 MOUND_Y, MOUND_RX, MOUND_RY = 242, 158, 40
 
-# How far below its top position the rabbit stands in frames 1..10, and its pose.
+# The rabbit is drawn this much larger than its pose below, grown from the
+# foot of its body (BASE_Y), so that it fills the hole's opening; its ears'
+# tips at the top reach 156 above the opening's centre.
+RABBIT_SCALE = 1.6
+BASE_Y = 250
+
+# How far below its top position the rabbit stands in frames 1..10 (at its
+# unscaled size: the offsets grow with it), and its pose.
 FRAMES = [
     (120, "down"), (70, "down"), (44, "down"), (18, "down"), (0, "up"),
     (0, "blink"), (14, "down"), (40, "down"), (66, "down"), (92, "down"),
@@ -151,7 +158,9 @@ def rabbit_sheet(name, c):
         body = rabbit(c, pose)
         parts.append(f'<g transform="translate({(i % COLS) * FW},{(i // COLS) * FH})">')
         parts.append(hole_back())
-        parts.append(f'<g clip-path="url(#above)"><g transform="translate(0 {dy})">{body}</g></g>')
+        grow = (f"translate({CX} {BASE_Y + dy * RABBIT_SCALE}) scale({RABBIT_SCALE}) "
+                f"translate({-CX} {-BASE_Y})")
+        parts.append(f'<g clip-path="url(#above)"><g transform="{grow}">{body}</g></g>')
         parts.append(hole_front())
         parts.append(specks(dy, frame))
         parts.append("</g>")
