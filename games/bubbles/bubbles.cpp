@@ -35,7 +35,10 @@ const eng::Color kTintCycle[kTints] = {
     eng::Color::rgb(0x9b72cf), eng::Color::rgb(0xf7a531), eng::Color::rgb(0x3fb6e8), eng::Color::rgb(0xf25c54),
     eng::Color::rgb(0x5fd1b5), eng::Color::rgb(0xc9a0ff), eng::Color::rgb(0xffb36b), eng::Color::rgb(0x6fa8ff),
     eng::Color::rgb(0xb5e06a), eng::Color::rgb(0xff9ed8), eng::Color::rgb(0xf3d28b), eng::Color::rgb(0x7fd7e8)};
-constexpr float kTintAlpha = 0.3f, kPlusAlpha = 0.2f, kPlusUp = 120;
+const char* const kSky = "bubbles/cielo.png";
+// The turn's tint lies over the sky; the plus stands out a little more than a
+// watermark, behind every bubble.
+constexpr float kTintAlpha = 0.3f, kPlusAlpha = 0.4f, kPlusUp = 120;
 constexpr float kTrayAlpha = 0.3f, kTrayLine = 20, kTrayLineAlpha = 0.8f;
 constexpr float kButtonInset = 62, kButtonAlpha = 0.8f, kRefreshScale = 0.7f, kHomeScale = 0.8f, kHomeX = 150;
 
@@ -134,6 +137,15 @@ void BubblesScene::buildBackdrop(eng::Group& view) {
     return false;
   };
   view.insert(white);
+  // The sky over the white, stretched to the visible screen when it is larger.
+  auto sky = eng::Image::create(kSky);
+  sky->name = "cielo";
+  sky->setPos(midX, midY);
+  if (sky->width() > 0 && sky->height() > 0) {
+    sky->xScale = std::max(1.f, w / sky->width());
+    sky->yScale = std::max(1.f, h / sky->height());
+  }
+  view.insert(sky);
   tint_ = eng::Rect::create(midX, midY, w, h);
   tint_->name = "tint";
   tint_->alpha = kTintAlpha;
