@@ -267,7 +267,14 @@ void SudokuScene::buildTile(eng::Group& field, size_t i, int cell) {
 void SudokuScene::appeared(size_t i) {
   if (i >= tiles_.size() || tiles_[i].appeared) return;
   tiles_[i].appeared = true;
-  eng::breatheApart(tiles_[i].label, kPulse);
+  // About the number's own size: a long number made smaller stays on its face.
+  fitNumber(*tiles_[i].label);
+  const float k = tiles_[i].label->xScale;
+  eng::BreatheApart pulse = kPulse;
+  pulse.wide *= k;
+  pulse.high *= k;
+  pulse.base *= k;
+  eng::breatheApart(tiles_[i].label, pulse);
 }
 
 // Raised above the other tiles and the cells; a tile caught while it grows in is

@@ -755,3 +755,34 @@ TEST_F(SudokuDrawn, CellsAndTilesAreOpaqueOverWhateverLiesBehind) {
         << " over green";
   }
 }
+
+// A long number (cell 25 of a product can hold four or five digits) is made smaller to
+// stay on its cell's face, and on its tile's while the tile breathes; it does
+// not run over the cells beside it.
+TEST_F(SudokuInProcess, ALongNumberStaysOnItsFace) {
+  cm::G().nivel = 3;
+  // A puzzle whose long number waits on a tile.
+  ASSERT_TRUE(enterUntil([] {
+    for (int i = 1; i <= 4; ++i)
+      if (tileNumber(i).size() >= 4) return true;
+    return false;
+  }));
+  auto widthOf = [](eng::Node* n) {
+    eng::Bounds b = n->contentBounds();
+    return b.xMax - b.xMin;
+  };
+  for (int c = 1; c <= 25; ++c) {
+    eng::Node* t = find(cell(c), "cifra");
+    ASSERT_NE(t, nullptr);
+    EXPECT_LE(widthOf(t), 88) << "cell " << c << " " << dynamic_cast<eng::Text*>(t)->text();
+  }
+  // Over a whole breath of every tile.
+  for (int step = 0; step < 20; ++step) {
+    eng::engine().advance(100);
+    for (int i = 1; i <= 4; ++i) {
+      eng::Node* t = find(tile(i), "cifra");
+      ASSERT_NE(t, nullptr);
+      EXPECT_LE(widthOf(t), 88) << "tile " << i << " " << tileNumber(i);
+    }
+  }
+}
