@@ -13,7 +13,6 @@ struct CalcKeyColors {
 inline constexpr eng::Color kCalcBackground{0.4f, 0.4f, 0.4f, 1};
 inline constexpr eng::Color kCalcPanel{0.2f, 0.2f, 0.2f, 1};
 inline constexpr eng::Color kCalcPanelText{1, 1, 1, 1};
-inline constexpr eng::Color kCalcKeyOutline{1, 1, 1, 1};
 
 // "÷", "×", "–", "+", "=": a deep navy sign on the light blue key, about 5.5:1
 // (white on it would be about 2.6:1, too faint for a child to read).

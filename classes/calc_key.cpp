@@ -7,16 +7,29 @@
 namespace cm {
 namespace {
 
-constexpr float kCornerRadius = 6;
-constexpr float kOutlineWidth = 2;
-constexpr float kLabelSize = 52;
+// A key is a rounded block: its face over a darker edge along its bottom, which
+// the face sinks onto while the key is pressed, with a soft gloss along its top.
+// The face keeps the key's colour flat where a child looks at it.
+constexpr float kCornerRadius = 12;
+constexpr float kOutlineWidth = 1.5f;
+constexpr float kEdge = 6;           // the darker edge below the face
+constexpr float kEdgeShade = 0.7f;   // the edge's colour against the face's
+constexpr float kOutlineShade = 0.8f;
+constexpr float kPressedDrop = 4;    // how far the face sinks when pressed
+constexpr float kGlossInset = 16, kGlossHeight = 9, kGlossTop = 3;
+constexpr eng::Color kGloss{1, 1, 1, 0.3f};
+constexpr float kLabelSize = 60;
 
 // The operator signs are drawn, not set in the font: the font's signs are about
 // half the height of its digits and thin. Drawn as round-ended bars they stand
 // as tall and as bold as the digits beside them (digits at 52 are about 38
 // units tall with strokes about 7 wide).
-constexpr float kSignBar = 7;
-constexpr float kSignLength = 36;
+constexpr float kSignBar = 8;
+constexpr float kSignLength = 42;
+// The decimal point: a round dot on the digits' baseline, as bold as their strokes.
+constexpr float kPointRadius = 7.5f, kPointY = 15;
+
+eng::Color shade(eng::Color c, float k) { return {c.r * k, c.g * k, c.b * k, c.a}; }
 
 std::shared_ptr<eng::RoundedRect> bar(float x, float y, float w, float h, eng::Color c, float rotation = 0) {
   auto b = eng::RoundedRect::create(x, y, w, h, std::min(w, h) / 2);
@@ -40,14 +53,18 @@ eng::GroupPtr drawnSign(const std::string& label, eng::Color c) {
     g->insert(bar(0, 0, L, t, c));
   } else if (label == "\u00F7") {  // ÷
     g->insert(bar(0, 0, L, t, c));
-    for (float y : {-12.f, 12.f}) {
+    for (float y : {-14.f, 14.f}) {
       auto dot = eng::Circle::create(0, y, t * 0.68f);
       dot->fill = c;
       g->insert(dot);
     }
   } else if (label == "=") {
-    g->insert(bar(0, -8, L, t, c));
-    g->insert(bar(0, 8, L, t, c));
+    g->insert(bar(0, -9, L, t, c));
+    g->insert(bar(0, 9, L, t, c));
+  } else if (label == ".") {
+    auto dot = eng::Circle::create(0, kPointY, kPointRadius);
+    dot->fill = c;
+    g->insert(dot);
   } else {
     return nullptr;
   }
@@ -65,21 +82,37 @@ std::shared_ptr<CalcKey> CalcKey::create(const std::string& label, CalcAction ac
   k->colors_ = colors;
   k->name = "key:" + label;
 
-  k->face_ = eng::RoundedRect::create(0, 0, w, h, kCornerRadius);
+  auto edge = eng::RoundedRect::create(0, 0, w, h, kCornerRadius);
+  edge->name = "keyedge";
+  edge->fill = shade(colors.key, kEdgeShade);
+  k->insert(edge);
+  k->edge_ = edge;
+
+  k->top_ = eng::Group::create();
+  k->top_->name = "keytop";
+  k->top_->y = -kEdge / 2;
+  k->insert(k->top_);
+  k->face_ = eng::RoundedRect::create(0, 0, w, h - kEdge, kCornerRadius);
   k->face_->name = "keyface";
   k->face_->fill = colors.key;
-  k->face_->stroke = kCalcKeyOutline;
+  k->face_->stroke = shade(colors.key, kOutlineShade);
   k->face_->strokeWidth = kOutlineWidth;
-  k->insert(k->face_);
+  k->top_->insert(k->face_);
+  auto gloss = eng::RoundedRect::create(0, -(h - kEdge) / 2 + kGlossTop + kGlossHeight / 2,
+                                        std::max(0.f, w - 2 * kGlossInset), kGlossHeight, kGlossHeight / 2);
+  gloss->name = "keygloss";
+  gloss->fill = kGloss;
+  k->top_->insert(gloss);
 
   k->text_ = eng::Text::create(label, labelDx, 0, "fredoka", kLabelSize);
   k->text_->name = "keylabel";
   k->text_->color = colors.label;
-  k->insert(k->text_);
+  k->text_->embossed = true;
+  k->top_->insert(k->text_);
   if (auto sign = drawnSign(label, colors.label)) {
     k->text_->isVisible = false;  // kept: the key's label, as the display tree reports it
     sign->x = labelDx;
-    k->insert(sign);
+    k->top_->insert(sign);
   }
 
   std::weak_ptr<CalcKey> weak = k;
@@ -93,6 +126,9 @@ std::shared_ptr<CalcKey> CalcKey::create(const std::string& label, CalcAction ac
 void CalcKey::setPressed(bool pressed) {
   pressed_ = pressed;
   face_->fill = pressed ? calcPressedColor(colors_.key) : colors_.key;
+  face_->stroke = shade(face_->fill, kOutlineShade);
+  edge_->fill = shade(face_->fill, kEdgeShade);
+  top_->y = -kEdge / 2 + (pressed ? kPressedDrop : 0);
 }
 
 void CalcKey::setLabel(const std::string& text) {

@@ -1,5 +1,5 @@
 #pragma once
-// One key of the calculator: a rounded face with a white outline and its
+// One key of the calculator: a rounded face over a darker edge, with its
 // label. A touch that begins on the key presses it and keeps the focus; when
 // that touch ends (or is cancelled) the key is released and performs its
 // action, wherever the finger is by then. Touches that began elsewhere are
@@ -59,6 +59,8 @@ class CalcKey : public eng::Group {
   bool handleTouch(const eng::TouchEvent& ev);
 
   CalcKeyColors colors_;
+  std::shared_ptr<eng::RoundedRect> edge_;  // the darker block under the face
+  eng::GroupPtr top_;                       // the face, its gloss and its label
   std::shared_ptr<eng::RoundedRect> face_;
   std::shared_ptr<eng::Text> text_;
   std::set<int> touches_;  // touches that began on the key and are still down

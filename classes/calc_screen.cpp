@@ -13,6 +13,8 @@ constexpr float kRightEdge = 0.95f;
 // A phone's status bar in content units (about 20 points at the scale a
 // phone gives the 720-unit-high content), for when it is showing.
 constexpr float kShownStatusBar = 40;
+constexpr float kRimHeight = 6;
+constexpr eng::Color kCalcPanelRim{0.1f, 0.1f, 0.1f, 1};
 
 }  // namespace
 
@@ -28,6 +30,13 @@ std::shared_ptr<CalcScreen> CalcScreen::create(const CalcScreenLayout& layout) {
   s->panel_->name = "displaypanel";
   s->panel_->fill = kCalcPanel;
   s->insert(s->panel_);
+  // The panel is a screen set into the calculator: a darker rim along its
+  // bottom edge.
+  auto rim = eng::Rect::create(layout.left + layout.width / 2, layout.top + layout.height - kRimHeight / 2,
+                               layout.width, kRimHeight);
+  rim->name = "displayrim";
+  rim->fill = kCalcPanelRim;
+  s->insert(rim);
 
   s->text_ = eng::Text::create("0", layout.left + kRightEdge * layout.width,
                                layout.top + layout.height - layout.bottomMargin, "fredoka", kMaxFontSize);

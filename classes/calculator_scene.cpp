@@ -55,6 +55,8 @@ constexpr float kKeyGap = 3;
 // The home button, from the visible top-left corner.
 constexpr const char* kHomeImage = "home.png";
 constexpr float kHomeX = 150, kHomeY = 80;
+// As large as the other screens' home buttons, easy for a small finger.
+constexpr float kHomeScale = 1.4f;
 // Room the display's number keeps from the home button (and half of it above the keys).
 constexpr float kDisplayGap = 24;
 
@@ -87,7 +89,7 @@ void CalculatorScene::create(eng::Group& view) {
 
   const float h = visH / 8;
   // The number keeps clear of the home button, and a little above the keys.
-  const float homeRight = left + kHomeX + std::max(eng::imageSize(kHomeImage).x, 72.f) / 2;
+  const float homeRight = left + kHomeX + kHomeScale * std::max(eng::imageSize(kHomeImage).x, 72.f) / 2;
   screen_ = CalcScreen::create({.left = left, .top = top, .width = visW, .height = 2 * h,
                                 .statusBar = calcStatusBarHeight(), .clearLeft = homeRight + kDisplayGap,
                                 .bottomMargin = kDisplayGap / 2});
@@ -137,6 +139,7 @@ void CalculatorScene::placeHome() {
   home_ = eng::ImageButton::create(desc);
   home_->name = "home";
   home_->alpha = 0.8f;
+  home_->setScale(kHomeScale);
   // From the visible top-left corner, in the display panel: on a screen
   // taller than 4:3 the panel starts above the content's top edge.
   home_->x = G().LEFT + kHomeX;

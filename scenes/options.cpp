@@ -51,6 +51,10 @@ const eng::Color kTitleColour = eng::Color::rgb(0xa63f00);
 // Clear space every label keeps to its neighbours and to a switch beside it.
 constexpr float kLabelGap = 36;
 constexpr float kCaptionSize = 38;
+// The difficulty words: the clear space between neighbours, and how far from
+// the panel's middle they may reach (the panel's inside ends 422 out).
+constexpr float kStepGap = 48;
+constexpr float kStepRoom = 404;
 // The part of a store button's width its caption may take (the ends are round).
 constexpr float kCaptionRoom = 0.72f;
 
@@ -95,6 +99,21 @@ void besideSwitch(eng::Text& t, float switchLeft, float minLeft) {
   float left = std::max(minLeft, right - w);
   fitTo(t, right - left);
   t.x = (left + right) / 2;
+}
+
+// The three difficulty words over their marks: one size for all three, so that
+// none looks less important; as large as lets them keep a clear gap between
+// them and stay on the panel with the middle one over the middle mark. An outer
+// word moves outwards, off its own centre, before anything is made smaller.
+void placeSteps(const std::array<std::shared_ptr<eng::Text>, 3>& words, float cx) {
+  const float wE = words[0]->width(), wM = words[1]->width(), wH = words[2]->width();
+  float s = 1;
+  if (wE + wM + wH > 0) s = std::min(s, (2 * kStepRoom - 2 * kStepGap) / (wE + wM + wH));
+  if (wE + wM / 2 > 0) s = std::min(s, (kStepRoom - kStepGap) / (wE + wM / 2));
+  if (wH + wM / 2 > 0) s = std::min(s, (kStepRoom - kStepGap) / (wH + wM / 2));
+  for (const auto& w : words) w->setScale(s);
+  words[0]->x = std::min(words[0]->x, cx - s * (wM / 2 + wE / 2) - kStepGap);
+  words[2]->x = std::max(words[2]->x, cx + s * (wM / 2 + wH / 2) + kStepGap);
 }
 
 // The caption's size on a store button: 38, or less for a long word, so that
@@ -171,10 +190,10 @@ void OptionsScene::create(eng::Group& view) {
     mark->name = "mark" + std::to_string(n);
     view.insert(mark);
   }
-  // Neighbouring labels are 260 apart; a longer word is made smaller so that
-  // they keep a clear gap.
-  for (auto [which, dx, name] : {std::tuple{Easy, -260.f, "easy"}, {Medium, 0.f, "medium"}, {Hard, 260.f, "hard"}})
-    fitTo(*label(view, text[which], cx + dx, sy - 90, 52, kLabelColour, name), 260 - kLabelGap);
+  placeSteps({label(view, text[Easy], cx - 260, sy - 90, 52, kLabelColour, "easy"),
+              label(view, text[Medium], cx, sy - 90, 52, kLabelColour, "medium"),
+              label(view, text[Hard], cx + 260, sy - 90, 52, kLabelColour, "hard")},
+             cx);
   knob_ = eng::Image::create("options/knob.png");
   knob_->setPos(static_cast<float>(markX(g.nivel)), sy);
   knob_->name = "knob";

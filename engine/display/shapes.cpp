@@ -496,9 +496,17 @@ void roundedOutline(std::vector<Vec2>& out, const Bounds& b, float r, float pixe
     float start = -90.f + 90.f * k;
     for (int i = 0; i <= seg; ++i) {
       float ang = (start + 90.f * i / seg) * kPi / 180.f;
-      out.push_back({centres[k].x + r * std::cos(ang), centres[k].y + r * std::sin(ang)});
+      Vec2 p{centres[k].x + r * std::cos(ang), centres[k].y + r * std::sin(ang)};
+      // Where two arcs meet at one point (a pill: the radius half the height or
+      // width) the point is kept once: a zero-length edge has no direction, and
+      // the outline's band would be pushed far out there.
+      if (!out.empty() && std::fabs(p.x - out.back().x) < 1e-4f && std::fabs(p.y - out.back().y) < 1e-4f) continue;
+      out.push_back(p);
     }
   }
+  if (out.size() > 1 && std::fabs(out.front().x - out.back().x) < 1e-4f &&
+      std::fabs(out.front().y - out.back().y) < 1e-4f)
+    out.pop_back();
 }
 }  // namespace
 

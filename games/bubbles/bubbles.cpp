@@ -35,7 +35,15 @@ const eng::Color kTintCycle[kTints] = {
     eng::Color::rgb(0x9b72cf), eng::Color::rgb(0xf7a531), eng::Color::rgb(0x3fb6e8), eng::Color::rgb(0xf25c54),
     eng::Color::rgb(0x5fd1b5), eng::Color::rgb(0xc9a0ff), eng::Color::rgb(0xffb36b), eng::Color::rgb(0x6fa8ff),
     eng::Color::rgb(0xb5e06a), eng::Color::rgb(0xff9ed8), eng::Color::rgb(0xf3d28b), eng::Color::rgb(0x7fd7e8)};
-constexpr float kTintAlpha = 0.3f, kPlusAlpha = 0.2f, kPlusUp = 120;
+const eng::Color kSkyTop = eng::Color::rgb(0x8fd3ff), kSkyBottom = eng::Color::rgb(0xe8f7ff);
+const char* const kSun = "bubbles/sol.png";
+const eng::Vec2 kSunAt{150, 90};  // from the visible left edge
+const char* const kCloud = "bubbles/nube.png";
+const eng::Vec2 kClouds[] = {{420, 100}, {-250, 236}};  // from the middle of the screen
+const char* const kHills = "bubbles/colinas.png";
+// The turn's tint lies over the sky; the plus stands out a little more than a
+// watermark, behind every bubble.
+constexpr float kTintAlpha = 0.3f, kPlusAlpha = 0.4f, kPlusUp = 120;
 constexpr float kTrayAlpha = 0.3f, kTrayLine = 20, kTrayLineAlpha = 0.8f;
 constexpr float kButtonInset = 62, kButtonAlpha = 0.8f, kRefreshScale = 0.7f, kHomeScale = 0.8f, kHomeX = 150;
 
@@ -134,6 +142,27 @@ void BubblesScene::buildBackdrop(eng::Group& view) {
     return false;
   };
   view.insert(white);
+  // The sky: light from the top left, two far clouds, and gentle hills under
+  // the tray. The gradient is the white's own fill; the pictures are small, so
+  // the screen stays cheap to draw.
+  white->gradient = eng::Gradient{kSkyTop, kSkyBottom};
+  auto sun = eng::Image::create(kSun);
+  sun->name = "sol";
+  sun->setPos(g.LEFT + kSunAt.x, kSunAt.y);
+  view.insert(sun);
+  for (eng::Vec2 at : kClouds) {
+    auto cloud = eng::Image::create(kCloud);
+    cloud->name = "nube";
+    cloud->setPos(g.ANCHO / 2 + at.x, at.y);
+    view.insert(cloud);
+  }
+  auto hills = eng::Image::create(kHills);
+  hills->name = "colinas";
+  if (hills->width() > 0 && hills->height() > 0) {
+    hills->xScale = std::max(1.f, w / hills->width());
+    hills->setPos(midX, g.BOTTOM - hills->height() / 2);
+  }
+  view.insert(hills);
   tint_ = eng::Rect::create(midX, midY, w, h);
   tint_->name = "tint";
   tint_->alpha = kTintAlpha;

@@ -24,16 +24,25 @@ constexpr int kGame = 8;
 // The grid: 5 x 5 cells of 100 units around (ANCHO / 2, ALTO / 2.5).
 constexpr float kCell = 100;
 constexpr float kGridCentreDiv = 2.5f;
-constexpr float kOutlineWidth = 2;
-const eng::Color kOutline{0, 0, 0, 1};
-const eng::Color kCellFill{0.95f, 0.95f, 1, 0.9f};
-const eng::Color kDarkFill{0.1f, 0.1f, 0.1f, 0.9f};
-const eng::Color kHiddenFill{0.9f, 1, 0.9f, 0.9f};
-const eng::Color kCellInk{0.1f, 0.5f, 0.1f, 1};
-constexpr float kFontSize = 50;
+// The cells are opaque raised squares on a wooden board; the barn behind does
+// not show through them. Each picture is centred on its cell.
+const char* const kBoard = "sudoku/board.png";
+constexpr float kBoardDy = 4;  // the board's shadow hangs below its square
+const char* const kCellPicture = "sudoku/cell.png";
+const char* const kDarkPicture = "sudoku/dark.png";
+const char* const kHiddenPicture = "sudoku/hidden.png";
+const char* const kTilePicture = "sudoku/tile.png";
+// The cells' faces stand a little above their pictures' centres (their shadow
+// lies below): the numbers sit on the faces.
+constexpr float kCellFaceDy = -1, kTileFaceDy = -6;
+// Dark green, about 5:1 on the pale cell.
+const eng::Color kCellInk{0.08f, 0.44f, 0.08f, 1};
+constexpr float kFontSize = 62;
 // The font's "x", "+" and "=" are drawn lower than its digits: the signs get a
 // larger size so that they stand as tall and bold as the numbers beside them.
-constexpr float kSignSize = 72;
+constexpr float kSignSize = 84;
+// A long number is made smaller, not cut off, to stay on its cell's face.
+constexpr float kNumberRoom = 80;
 // A hidden cell waits with a soft slot inside it that glows in and out.
 constexpr float kSlotSize = 74, kSlotRadius = 14, kSlotWidth = 4;
 const eng::Color kSlotInk{0.3f, 0.72f, 0.3f, 1};
@@ -46,7 +55,6 @@ constexpr float kCellInXScale = 0.1f, kCellInYScale = 1.2f;
 
 // The tiles: a row under the grid, tile i (1..4) at ANCHO / 2 + 150 (i - 2.5).
 constexpr float kTileY = 630, kTileSpacing = 150;
-const eng::Color kTileFill{0.9f, 1, 0.9f, 0.9f};
 // Dark enough green to read clearly on the pale tile.
 const eng::Color kTileInk{0, 0.45f, 0, 1};
 constexpr double kTileInMs = 800, kTileInFirstMs = 200, kTileInStepMs = 500;
@@ -102,12 +110,10 @@ eng::Vec2 cellCentre(int cell) {
           g.ALTO / kGridCentreDiv + kCell * static_cast<float>(r - 3)};
 }
 
-std::shared_ptr<eng::Rect> box(const eng::Color& fill) {
-  auto r = eng::Rect::create(0, 0, kCell, kCell);
-  r->fill = fill;
-  r->stroke = kOutline;
-  r->strokeWidth = kOutlineWidth;
-  return r;
+// Shrinks a number about its centre to at most the face's room.
+void fitNumber(eng::Node& t) {
+  const float w = t.width();
+  t.setScale(w > kNumberRoom ? kNumberRoom / w : 1.f);
 }
 
 // The slot of a hidden cell glows in and out, for ever.
@@ -133,6 +139,10 @@ void SudokuScene::buildBackdrop(eng::Group& view) {
   // Centred, and stretched sideways on screens wider than the picture.
   if (bg->width() > 0 && bg->width() < g.ANCHOt) bg->xScale = g.ANCHOt / bg->width();
   view.insert(bg);
+  auto board = eng::Image::create(kBoard);
+  board->name = "board";
+  board->setPos(g.ANCHO / 2, g.ALTO / kGridCentreDiv + kBoardDy);
+  view.insert(board);
 }
 
 void SudokuScene::newTurn() {
@@ -165,13 +175,14 @@ void SudokuScene::buildCell(eng::Group& field, int cell) {
   group->name = "cell" + std::to_string(cell);
   group->setPos(p.x, p.y);
   const sudoku::CellKind kind = puzzle_.kind[at(cell)];
-  auto r = box(kind == sudoku::CellKind::Dark ? kDarkFill : kCellFill);
+  auto r = eng::Image::create(kind == sudoku::CellKind::Dark ? kDarkPicture : kCellPicture);
   r->name = kind == sudoku::CellKind::Dark ? "dark" : "box";
   group->insert(r);
   const bool sign = kind == sudoku::CellKind::Operator || kind == sudoku::CellKind::Equals;
-  auto t = eng::Text::create(c.cifra, 0, 0, "fredoka", sign ? kSignSize : kFontSize);
+  auto t = eng::Text::create(c.cifra, 0, kCellFaceDy, "fredoka", sign ? kSignSize : kFontSize);
   t->name = "cifra";
   t->color = kCellInk;
+  if (!sign) fitNumber(*t);
   group->insert(t);
   c.node = group;
 
@@ -190,12 +201,12 @@ void SudokuScene::buildTile(eng::Group& field, size_t i, int cell) {
   // The hidden cell: pale green, no number, a glowing slot.
   Cell& c = cells_[at(cell)];
   c.hidden = true;
-  if (auto r = std::dynamic_pointer_cast<eng::Rect>(c.node->children().front())) {
-    r->fill = kHiddenFill;
-    r->name = "hidden";
-  }
+  c.node->remove(c.node->children().front().get());
+  auto well = eng::Image::create(kHiddenPicture);
+  well->name = "hidden";
+  c.node->insertAt(0, well);
   if (auto t = std::dynamic_pointer_cast<eng::Text>(c.node->children().back())) t->setText("");
-  auto slot = eng::RoundedRect::create(0, 0, kSlotSize, kSlotSize, kSlotRadius);
+  auto slot = eng::RoundedRect::create(0, kCellFaceDy + 2, kSlotSize, kSlotSize, kSlotRadius);
   slot->name = "slot";
   slot->hasFill = false;
   slot->stroke = kSlotInk;
@@ -213,13 +224,14 @@ void SudokuScene::buildTile(eng::Group& field, size_t i, int cell) {
   auto group = eng::Group::create();
   group->name = "tile" + std::to_string(i + 1);
   group->setPos(tile.homeX, tile.homeY);
-  auto r = box(kTileFill);
+  auto r = eng::Image::create(kTilePicture);
   r->name = "box";
   group->insert(r);
-  auto t = label(tile.cifra, 0, 0,
+  auto t = label(tile.cifra, 0, kTileFaceDy,
                  {.size = kFontSize, .color = kTileInk, .highlight = eng::Color{1, 1, 1, 0.9f},
                   .shadow = eng::Color{0, 0.2f, 0, 0.45f}});
   t->name = "cifra";
+  fitNumber(*t);
   group->insert(t);
   tile.node = group;
   tile.label = t;
@@ -255,7 +267,14 @@ void SudokuScene::buildTile(eng::Group& field, size_t i, int cell) {
 void SudokuScene::appeared(size_t i) {
   if (i >= tiles_.size() || tiles_[i].appeared) return;
   tiles_[i].appeared = true;
-  eng::breatheApart(tiles_[i].label, kPulse);
+  // About the number's own size: a long number made smaller stays on its face.
+  fitNumber(*tiles_[i].label);
+  const float k = tiles_[i].label->xScale;
+  eng::BreatheApart pulse = kPulse;
+  pulse.wide *= k;
+  pulse.high *= k;
+  pulse.base *= k;
+  eng::breatheApart(tiles_[i].label, pulse);
 }
 
 // Raised above the other tiles and the cells; a tile caught while it grows in is
@@ -313,7 +332,7 @@ void SudokuScene::place(size_t i, int cell) {
                           .props = {{Prop::XScale, kPlaceFrom}, {Prop::YScale, kPlaceFrom}}});
   // The number has found its place: it stops pulsing.
   eng::cancelTweensOf(t.label.get());
-  t.label->setScale(1);
+  fitNumber(*t.label);
   playNow(kPlaced);
   playNow(kPlacedChime);
   // Won when the grid is full and every row and column holds.

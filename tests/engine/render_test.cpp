@@ -167,6 +167,34 @@ TEST_F(RenderFixture, RoundedRectOutlineRunsAllRoundAtOneWidthWithRoundCorners) 
   EXPECT_TRUE(near(at(650 + c - 8, 340 - c + 8), 0, 0, 0)) << "inside the corner";
 }
 
+// A pill (the radius half the height, as on/off switches are drawn): its
+// outline ends round, with nothing beyond the round ends. Two arcs that met at
+// one point used to give a zero-length edge there, and the band's corner was
+// pushed four times its width out, a thin spur at each end.
+TEST_F(RenderFixture, APillsOutlineStaysInsideItsBoxAtBothEnds) {
+  struct Case {
+    float w, h, stroke, scale;
+  };
+  for (Case c : {Case{64, 36, 2.57f, 1.5f}, Case{200, 60, 8, 1}, Case{60, 200, 8, 1}}) {
+    layer().clear();
+    auto r = RoundedRect::create(480, 360, c.w, c.h, std::min(c.w, c.h) / 2);
+    r->setFillColor(0, 0, 1);
+    r->strokeWidth = c.stroke;
+    r->setStrokeColor(1, 0, 0);
+    r->setScale(c.scale);
+    layer().insert(r);
+    // Half the box plus half the band, on screen, then a little further out.
+    const float halfW = (c.w + c.stroke) / 2 * c.scale, halfH = (c.h + c.stroke) / 2 * c.scale;
+    for (float d : {2.f, 5.f, 9.f}) {
+      EXPECT_TRUE(near(at(480 - halfW - d, 360), 0, 0, 0)) << c.w << "x" << c.h << " left end, " << d << " out";
+      EXPECT_TRUE(near(at(480 + halfW + d, 360), 0, 0, 0)) << c.w << "x" << c.h << " right end, " << d << " out";
+      EXPECT_TRUE(near(at(480, 360 - halfH - d), 0, 0, 0)) << c.w << "x" << c.h << " top, " << d << " out";
+      EXPECT_TRUE(near(at(480, 360 + halfH + d), 0, 0, 0)) << c.w << "x" << c.h << " bottom, " << d << " out";
+    }
+    EXPECT_TRUE(near(at(480, 360), 0, 0, 255)) << "filled";
+  }
+}
+
 TEST_F(RenderFixture, MaskLimitsAGroupToTheMaskImage) {
   if (!assetExists("particle3.png")) GTEST_SKIP() << "assets not built";
   auto g = Group::create();

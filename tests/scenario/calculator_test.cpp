@@ -365,6 +365,31 @@ TEST(CalculatorSigns, OperatorSignsAreAsLargeAsTheDigitsAndReadClearly) {
   }
 }
 
+// The decimal point is a bold round dot, wider and taller than a digit's
+// stroke, not the font's speck.
+TEST(CalculatorSigns, ThePointIsABoldDot) {
+  for (const char* size : {"960x720", "2340x1080"}) {
+    const Layout* l = layoutFor(size);
+    ASSERT_NE(l, nullptr);
+    AppRun r = runApp(l->open + Script{"shot keys.png", "quit"}, l->options());
+    ASSERT_EQ(r.exitCode, 0) << r.console;
+    Shot shot(r.dir / "keys.png");
+    ASSERT_TRUE(shot.ok());
+    const json& point = l->keys.at(".");
+    auto [cx, cy] = cmtest::centreOf(point);
+    // The box of the dark pixels on the key, around its middle.
+    double x0 = 1e9, x1 = -1e9, y0 = 1e9, y1 = -1e9;
+    for (double y = bnd(point, "yMin") + 4; y < bnd(point, "yMax") - 4; y += 0.5)
+      for (double x = cx - 40; x <= cx + 40; x += 0.5)
+        if (luminance(shot.at(x, y)) < 0.1) {
+          x0 = std::min(x0, x), x1 = std::max(x1, x), y0 = std::min(y0, y), y1 = std::max(y1, y);
+        }
+    ASSERT_LT(x0, x1) << size << ": no point on the key";
+    EXPECT_GE(x1 - x0, 12) << size;
+    EXPECT_GE(y1 - y0, 12) << size;
+  }
+}
+
 TEST(CalculatorColours, TheGapsBetweenKeysAreGreyToTheEdgesOfAWideScreen) {
   const Layout* l = layoutFor("2340x1080");
   ASSERT_NE(l, nullptr);

@@ -219,6 +219,39 @@ TEST(OptionsLayout, EveryLabelKeepsAClearGapInEveryLanguage) {
   }
 }
 
+// The three difficulty words read as one row of equals in every language: each
+// as tall as the others (a long word is not squeezed to half the height of its
+// neighbours), a wide clear gap between neighbours, all on the panel, and each
+// over its own mark.
+TEST(OptionsLayout, TheDifficultyWordsShareOneSizeWithWideGapsInEveryLanguage) {
+  for (const char* lang : {"es-ES", "en-US", "fr-FR", "it-IT", "pt-PT", "ru-RU", "de-DE"}) {
+    SCOPED_TRACE(lang);
+    AppOptions o;
+    o.lang = lang;
+    auto r = runApp(openOptions() + std::vector<std::string>{"dump", "quit"}, o);
+    ASSERT_EQ(r.exitCode, 0) << r.console;
+    const json easy = only(r.dumps.at(0), "easy")["bounds"], medium = only(r.dumps.at(0), "medium")["bounds"],
+               hard = only(r.dumps.at(0), "hard")["bounds"], panel = only(r.dumps.at(0), "panel")["bounds"];
+    const json* words[] = {&easy, &medium, &hard};
+    auto h = [](const json& b) { return b.value("yMax", 0.0) - b.value("yMin", 0.0); };
+    const double tallest = std::max({h(easy), h(medium), h(hard)});
+    for (const json* w : words) {
+      EXPECT_GE(h(*w), 0.9 * tallest) << w->dump();
+      // Inside the panel's white border (16 wide).
+      EXPECT_GE(w->value("xMin", 0.0), panel.value("xMin", 0.0) + 16) << w->dump();
+      EXPECT_LE(w->value("xMax", 0.0), panel.value("xMax", 0.0) - 16) << w->dump();
+    }
+    EXPECT_GE(medium.value("xMin", 0.0) - easy.value("xMax", 0.0), 44) << "easy and medium";
+    EXPECT_GE(hard.value("xMin", 0.0) - medium.value("xMax", 0.0), 44) << "medium and hard";
+    for (int n = 1; n <= 3; ++n) {
+      const json mark = only(r.dumps.at(0), "mark" + std::to_string(n))["bounds"];
+      const double mx = (mark.value("xMin", 0.0) + mark.value("xMax", 0.0)) / 2;
+      EXPECT_LT(words[n - 1]->value("xMin", 0.0), mx) << "word " << n << " over its mark";
+      EXPECT_GT(words[n - 1]->value("xMax", 0.0), mx) << "word " << n << " over its mark";
+    }
+  }
+}
+
 // ---- The screen as it opens ----
 
 TEST(OptionsScreen, OpensOverTheMenuInTheSavedStateWithItsSound) {

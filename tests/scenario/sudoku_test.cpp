@@ -17,6 +17,8 @@
 #include <string>
 #include <vector>
 
+#include <SDL2/SDL.h>
+
 #include "app/globals.h"
 #include "app/saved.h"
 #include "app/shell.h"
@@ -696,3 +698,91 @@ TEST_F(SudokuInProcess, ATileCaughtWhileItGrowsInIsWholeAndLeavingMidDragLeavesN
 }
 
 }  // namespace
+
+// ---------------------------------------------------------------- the pictures
+
+// The cells and tiles are opaque: what lies behind them never shows through.
+// The backdrop and the board are hidden and a plain colour is laid behind the
+// scene; each face, read beside its number, looks the same over red and over
+// green.
+class SudokuDrawn : public SudokuInProcess {
+ protected:
+  void SetUp() override {
+    startApp(5, "sudoku-drawn", kMenuReadyMs, {.noRenderer = false, .headless = true});
+  }
+  static SDL_Color pixelAt(eng::Vec2 p) {
+    eng::engine().render(false);
+    const int px = static_cast<int>(p.x * eng::engine().scale() + eng::engine().offsetX());
+    const int py = static_cast<int>(p.y * eng::engine().scale() + eng::engine().offsetY());
+    Uint32 v = 0;
+    SDL_Rect r{px, py, 1, 1};
+    SDL_RenderReadPixels(eng::engine().renderer(), &r, SDL_PIXELFORMAT_ARGB8888, &v, 4);
+    return {static_cast<Uint8>(v >> 16), static_cast<Uint8>(v >> 8), static_cast<Uint8>(v), 255};
+  }
+};
+
+TEST_F(SudokuDrawn, CellsAndTilesAreOpaqueOverWhateverLiesBehind) {
+  enterFromMenu();
+  eng::engine().advance(1500);  // every cell and tile at rest
+  eng::Group* view = eng::engine().scenes().current()->view();
+  ASSERT_NE(view, nullptr);
+  for (const char* hide : {"fondo", "board"})
+    if (eng::Node* n = find(view, hide)) n->isVisible = false;
+  auto behind = eng::Rect::create(480, 360, 2000, 1000);
+  view->insertAt(0, behind);
+  // Points on each face beside its number: left of the middle, and below it.
+  std::vector<std::pair<std::string, eng::Vec2>> probes;
+  for (int c = 1; c <= 25; ++c)
+    for (eng::Vec2 d : {eng::Vec2{-36, 0}, eng::Vec2{0, 34}}) probes.push_back({"cell" + std::to_string(c), d});
+  for (int i = 1; i <= 4; ++i)
+    for (eng::Vec2 d : {eng::Vec2{-36, 0}, eng::Vec2{0, 30}}) probes.push_back({"tile" + std::to_string(i), d});
+  auto read = [&](eng::Color c) {
+    behind->fill = c;
+    std::vector<SDL_Color> out;
+    for (auto& [name, d] : probes) {
+      eng::Node* n = find(view, name);
+      EXPECT_NE(n, nullptr) << name;
+      out.push_back(n ? pixelAt({n->x + d.x, n->y + d.y}) : SDL_Color{});
+    }
+    return out;
+  };
+  const auto overRed = read({1, 0, 0, 1}), overGreen = read({0, 1, 0, 1});
+  for (size_t k = 0; k < probes.size(); ++k) {
+    const SDL_Color a = overRed[k], b = overGreen[k];
+    EXPECT_LE(std::abs(a.r - b.r) + std::abs(a.g - b.g) + std::abs(a.b - b.b), 3)
+        << probes[k].first << " at " << probes[k].second.x << "," << probes[k].second.y << ": " << int(a.r) << ","
+        << int(a.g) << "," << int(a.b) << " over red, " << int(b.r) << "," << int(b.g) << "," << int(b.b)
+        << " over green";
+  }
+}
+
+// A long number (cell 25 of a product can hold four or five digits) is made smaller to
+// stay on its cell's face, and on its tile's while the tile breathes; it does
+// not run over the cells beside it.
+TEST_F(SudokuInProcess, ALongNumberStaysOnItsFace) {
+  cm::G().nivel = 3;
+  // A puzzle whose long number waits on a tile.
+  ASSERT_TRUE(enterUntil([] {
+    for (int i = 1; i <= 4; ++i)
+      if (tileNumber(i).size() >= 4) return true;
+    return false;
+  }));
+  auto widthOf = [](eng::Node* n) {
+    eng::Bounds b = n->contentBounds();
+    return b.xMax - b.xMin;
+  };
+  for (int c = 1; c <= 25; ++c) {
+    eng::Node* t = find(cell(c), "cifra");
+    ASSERT_NE(t, nullptr);
+    EXPECT_LE(widthOf(t), 88) << "cell " << c << " " << dynamic_cast<eng::Text*>(t)->text();
+  }
+  // Over a whole breath of every tile.
+  for (int step = 0; step < 20; ++step) {
+    eng::engine().advance(100);
+    for (int i = 1; i <= 4; ++i) {
+      eng::Node* t = find(tile(i), "cifra");
+      ASSERT_NE(t, nullptr);
+      EXPECT_LE(widthOf(t), 88) << "tile " << i << " " << tileNumber(i);
+    }
+  }
+}
