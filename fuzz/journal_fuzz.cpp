@@ -32,12 +32,23 @@ void checkEntry(const json& e, std::int64_t cap, double secondsCap, const std::s
     }
 }
 
-// Every count of the journal, over days and totals.
-std::int64_t wonOf(const json& t) {
+// The turns won that a journal holds, over days and totals. A table read
+// from disk may lack any part (a sound repair then adds it empty): what is
+// absent holds nothing.
+std::int64_t wonIn(const json& games) {
   std::int64_t won = 0;
-  for (auto& [day, games] : t["days"].items())
-    for (auto& [game, e] : games.items()) won += e["won"].get<std::int64_t>();
-  for (auto& [game, e] : t["totals"].items()) won += e["won"].get<std::int64_t>();
+  if (!games.is_object()) return 0;
+  for (auto& [game, e] : games.items())
+    if (e.is_object() && e.contains("won") && e["won"].is_number_integer()) won += e["won"].get<std::int64_t>();
+  return won;
+}
+
+std::int64_t wonOf(const json& t) {
+  if (!t.is_object()) return 0;
+  std::int64_t won = 0;
+  if (t.contains("days") && t["days"].is_object())
+    for (auto& [day, games] : t["days"].items()) won += wonIn(games);
+  if (t.contains("totals")) won += wonIn(t["totals"]);
   return won;
 }
 
