@@ -10,6 +10,7 @@
 #include "app/saved.h"
 #include "app/shell.h"
 #include "app/store_links.h"
+#include "engine/input/touch.h"
 #include "engine/anim/timer.h"
 #include "engine/anim/tween.h"
 #include "engine/audio/audio.h"
@@ -158,6 +159,8 @@ void OptionsScene::create(eng::Group& view) {
   knob_ = eng::Image::create("options/knob.png");
   knob_->setPos(static_cast<float>(markX(g.nivel)), sy);
   knob_->name = "knob";
+  // A finger's width, wider than the knob's picture; the marks are 270 apart.
+  knob_->touchMin = eng::kFingerTouch;
   knob_->onTouch = [this](const eng::TouchEvent& e) { return knobTouch(e); };
   view.insert(knob_);
 

@@ -267,6 +267,7 @@ void Scene2048::buildNoMovesPanel() {
   face->strokeWidth = 2;
   auto caption = dk::newTextBold(button.get(), words.newBoard, 0, 0, 20, dk::center, dk::white);
   fitWithin(caption, 140 - 16);
+  face->touchMin = eng::kFingerTouch;
   face->onTouch = [this, weak = std::weak_ptr<eng::Group>(button)](const eng::TouchEvent& e) {
     if (noMoves_->alpha <= 0) return false;
     if (e.phase == eng::TouchPhase::Began) {
@@ -274,7 +275,7 @@ void Scene2048::buildNoMovesPanel() {
       if (auto b = weak.lock()) b->setScale(0.94f);
     } else if (e.phase == eng::TouchPhase::Ended || e.phase == eng::TouchPhase::Cancelled) {
       if (auto b = weak.lock()) b->setScale(1);
-      const bool inside = e.target && e.target->contentBounds().contains(e.x, e.y);
+      const bool inside = e.target && e.target->touchBounds().contains(e.x, e.y);
       if (e.phase == eng::TouchPhase::Ended && inside) {
         playNow(kClick);
         newBoard();

@@ -162,6 +162,7 @@ void WhackScene::buildFixed(eng::Group& view) {
     s.board->setAnchor(0.5f, 1);
     s.board->xScale = kBoardScale;
     s.board->yScale = kBoardFolded;
+    s.board->touchMin = eng::kFingerTouch;  // the sign is short while it unfolds
     s.board->onTouch = [this, h](const eng::TouchEvent& e) {
       if (e.phase != eng::TouchPhase::Began) return false;
       return tapSign(h);
