@@ -11,6 +11,9 @@
 #include "games/registry.h"
 #include "tests/support/app_runner.h"
 #include "tests/support/game_session.h"
+#include "tests/support/in_process.h"
+#include "kit/game_frame.h"
+#include "scenes/celebration.h"
 
 using cmtest::AppOptions;
 using cmtest::AppRun;
@@ -72,7 +75,18 @@ TEST(TouchTargets, EveryControlOfTheMenuAndItsOverlaysIsAFingerWide) {
   expectFingerWide(r.dumps[0], "menu");
   EXPECT_EQ(r.dumps[1]["overlay"], "options");
   expectFingerWide(r.dumps[1], "options");
+  ASSERT_NE(cmtest::firstNamed(r.dumps[2]["tree"], "gateKey1"), nullptr) << "no gate";
   expectFingerWide(r.dumps[2], "parental gate");
+  // The gate answered: the grown-ups' page.
+  std::vector<std::string> page = {"wait " + std::to_string(cmtest::kMenuReadyMs), "tap buttonOptions", "wait 600",
+                                   "tap grownUpsButton", "wait 600"};
+  for (int k : cmtest::gateAnswerKeys(r.dumps[2])) page.insert(page.end(), {"tap gateKey" + std::to_string(k), "wait 100"});
+  page.insert(page.end(), {"wait 600", "dump"});
+  AppRun p = run(page, o);
+  ASSERT_EQ(p.dumps.size(), 1u);
+  EXPECT_EQ(cmtest::firstNamed(p.dumps[0]["tree"], "gateKey1"), nullptr) << "the gate is still up";
+  ASSERT_NE(cmtest::firstNamed(p.dumps[0]["tree"], "resetButton"), nullptr) << "no grown-ups' page";
+  expectFingerWide(p.dumps[0], "grown-ups' page");
   AppRun c = run({"wait " + std::to_string(cmtest::kMenuReadyMs), "tap buttonCALC", "wait 1000", "dump"}, o);
   ASSERT_EQ(c.dumps.size(), 1u);
   EXPECT_EQ(c.dumps[0]["scene"], "calculator");
@@ -159,5 +173,51 @@ INSTANTIATE_TEST_SUITE_P(Games, DraggedItemGrip,
                          ::testing::Values(GripCase{1, "item", "ring"}, GripCase{5, "item", "ring"},
                                            GripCase{9, "item", "disco"}, GripCase{8, "tile1", ""}),
                          [](const auto& info) { return cm::gameRow(info.param.game)->scene; });
+
+}  // namespace
+
+namespace {
+
+// The level-complete overlay's touchable pieces (bubbles, ducks, particles to
+// pop), with each of its six party effects, on the phone.
+class CelebrationTouchTargets : public cmtest::InProcessApp, public ::testing::WithParamInterface<int> {
+ protected:
+  void TearDown() override {
+    cm::CelebrationScene::forceNextEffect(0);
+    cmtest::InProcessApp::TearDown();
+  }
+  static void touchNodes(eng::Node& n, std::vector<eng::Node*>& out) {
+    if (!n.isVisible || n.alpha <= 0 || n.passesTouches) return;
+    if (n.onTouch) out.push_back(&n);
+    if (auto* g = dynamic_cast<eng::Group*>(&n))
+      for (auto& c : g->children()) touchNodes(*c, out);
+  }
+};
+
+TEST_P(CelebrationTouchTargets, EveryPieceToPopIsAFingerWide) {
+  startApp(3, "celebration-touch", cmtest::kMenuReadyMs, {.w = 2340, .h = 1080});
+  useRealCelebration();
+  cm::CelebrationScene::forceNextEffect(GetParam());
+  enterGame(1, "tren4", cmtest::kEnterMs);
+  auto* game = dynamic_cast<cm::GameScene*>(eng::engine().scenes().current());
+  ASSERT_NE(game, nullptr);
+  game->winNow();
+  int seen = 0;
+  // Through the overlay's time on screen, every half second.
+  for (int step = 0; step < 10; ++step) {
+    eng::engine().advance(500);
+    std::vector<eng::Node*> nodes;
+    touchNodes(*eng::engine().overlayLayer(), nodes);
+    for (eng::Node* n : nodes) {
+      const eng::Bounds b = n->touchBounds();
+      ++seen;
+      EXPECT_GE(std::min(b.xMax - b.xMin, b.yMax - b.yMin), kNineMm)
+          << n->typeName() << " \"" << n->name << "\" (" << n->assetName() << ") at " << step * 500 + 500 << " ms";
+    }
+  }
+  EXPECT_GT(seen, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Effects, CelebrationTouchTargets, ::testing::Range(1, 7));
 
 }  // namespace
