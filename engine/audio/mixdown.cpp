@@ -60,6 +60,8 @@ void closeMixer() {
   if (!g_open) return;
   Mix_SetPostMix(nullptr, nullptr);
   Mix_CloseAudio();
+  // The audio thread ends here, not at the process's exit.
+  SDL_QuitSubSystem(SDL_INIT_AUDIO);
   g_limiter.reset();
   g_open = false;
 }

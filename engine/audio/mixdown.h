@@ -23,7 +23,7 @@ bool mixerOpen();
 // device mixes it: each sound decoded by SDL_mixer into the mixer's format,
 // summed at its channel's volume by SDL's own mixing, then (with `limit`) the
 // master limiter. Interleaved stereo floats at the mixer's rate. Opens the
-// mixer if it is not open; empty when it cannot.
+// mixer if it is not open (closeMixer() when done); empty when it cannot.
 std::vector<float> renderMix(const std::vector<PlayedVoice>& voices, double fromMs, double toMs, bool limit);
 
 // Samples that would reach full scale on a 16-bit output.

@@ -30,6 +30,12 @@ namespace {
 // until the overlay has faded (6000 ms on screen, 1000 ms fade).
 constexpr double kWinMs = 7500;
 
+// The mixer a render opened is closed when the test ends, so its audio thread
+// is gone before the process exits.
+struct ClosesMixer {
+  ~ClosesMixer() { eng::closeMixer(); }
+};
+
 float peakOf(const std::vector<float>& mix) {
   float p = 0;
   for (float s : mix) p = std::max(p, std::fabs(s));
@@ -67,6 +73,7 @@ class WinMix : public cmtest::InProcessApp {
 };
 
 TEST_F(WinMix, NoWinOfAnyGameWithAnyPartyEffectReachesFullScale) {
+  ClosesMixer closes;
   int clippedWithout = 0;
   std::set<std::string> heard;
   std::set<int> effects;
@@ -99,6 +106,7 @@ TEST_F(WinMix, NoWinOfAnyGameWithAnyPartyEffectReachesFullScale) {
 // A sound on its own comes out as it was made: the limiter leaves every
 // effect and tune of the wins untouched when it plays alone.
 TEST(MasterLimiter, ASingleSoundPlaysAsLoudAsItWasMade) {
+  ClosesMixer closes;
   eng::setAssetRoot(CM_ASSET_DIR);
   for (const char* name : {"mp3/aplausos1.mp3", "mp3/pops.mp3", "mp3/fireworks.mp3", "mp3/firework.mp3",
                            "mp3/estrellas.mp3", "mp3/estrellas2.mp3", "mp3/mapache.mp3", "mp3/yeah.mp3",
@@ -117,6 +125,7 @@ TEST(MasterLimiter, ASingleSoundPlaysAsLoudAsItWasMade) {
 // The device is opened in float samples, so the channels' sum reaches the
 // limiter unclipped, and a sum over full scale stays whole in that format.
 TEST(MasterLimiter, TheDeviceMixesInFloatSamples) {
+  ClosesMixer closes;
   eng::audio().shutdown();
   ASSERT_TRUE(eng::audio().init(false)) << "no audio device (SDL_AUDIODRIVER=dummy)";
   int freq = 0, channels = 0;
