@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "engine/input/touch.h"
 #include "engine/platform/engine.h"
 
 namespace cm {
@@ -115,6 +116,9 @@ std::shared_ptr<CalcKey> CalcKey::create(const std::string& label, CalcAction ac
     k->top_->insert(sign);
   }
 
+  // On a short screen a row is less than a finger high; the touch box
+  // reaches into the gaps, and a key's own picture stays its own.
+  k->touchMin = eng::kFingerTouch;
   std::weak_ptr<CalcKey> weak = k;
   k->onTouch = [weak](const eng::TouchEvent& ev) {
     auto self = weak.lock();

@@ -1,18 +1,23 @@
 #include "classes/calculator_scene.h"
 
 #include <algorithm>
+#include <array>
 
 #include "app/globals.h"
+#include "app/language.h"
 #include "app/shell.h"
 #include "engine/anim/tween.h"
 #include "engine/audio/audio.h"
+#include "engine/core/device.h"
 #include "engine/platform/engine.h"
 #include "kit/pieces.h"
 
 namespace cm {
 namespace {
 
+// The engine's error is kept as this text; the screen shows it in the device's language.
 const std::string kError = "ERROR";
+const std::array<std::string, 7> kErrorShown = {"ERROR", "ERROR", "ERREUR", "ERRORE", "ERRO", "ОШИБКА", "FEHLER"};
 
 struct KeyDef {
   const char* label;
@@ -87,6 +92,7 @@ void CalculatorScene::create(eng::Group& view) {
   back->fill = kCalcBackground;
   view.insert(back);
 
+  lang_ = languageIndex(eng::device().language);
   const float h = visH / 8;
   // The number keeps clear of the home button, and a little above the keys.
   const float homeRight = left + kHomeX + kHomeScale * std::max(eng::imageSize(kHomeImage).x, 72.f) / 2;
@@ -162,8 +168,10 @@ void CalculatorScene::destroy() {
 
 std::string CalculatorScene::operandText() const { return current_ == kError ? "0" : current_; }
 
+std::string calcErrorText(int languageIndex) { return inLanguage(kErrorShown, languageIndex); }
+
 void CalculatorScene::showCurrent() {
-  if (screen_) screen_->setLabel(current_);
+  if (screen_) screen_->setLabel(current_ == kError ? calcErrorText(lang_) : current_);
 }
 
 void CalculatorScene::setClearKey(bool entryBegun) {

@@ -15,6 +15,10 @@
 
 namespace cm {
 
+// The word the screen shows for a calculation without a result (a division by
+// zero), in a language of the language index.
+std::string calcErrorText(int languageIndex);
+
 class CalculatorScene : public eng::Scene {
  public:
   // The longest text that typing can build.
@@ -36,7 +40,7 @@ class CalculatorScene : public eng::Scene {
   void changeSign();
   void operatorKey(CalcAction action);
   void showCurrent();
-  // The current text as the engine takes it: "ERROR" counts as 0.
+  // The current text as the engine takes it: the error counts as 0.
   std::string operandText() const;
   void setClearKey(bool entryBegun);
   void buildKeys(eng::Group& view);
@@ -50,6 +54,7 @@ class CalculatorScene : public eng::Scene {
   bool unsent_ = false;
 
   // Visit state: rebuilt at every entry.
+  int lang_ = 2;  // the language index of the error's word
   std::shared_ptr<CalcScreen> screen_;
   std::shared_ptr<CalcKey> clearKey_;
   std::vector<std::shared_ptr<CalcKey>> keys_;

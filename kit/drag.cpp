@@ -1,5 +1,6 @@
 #include "kit/drag.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "engine/anim/tween.h"
@@ -62,6 +63,7 @@ void makeDraggable(const eng::NodePtr& item, DragSpec rules) {
   if (!item) return;
   auto s = std::make_shared<DragState>();
   s->rules = std::move(rules);
+  item->touchMin = std::max({item->touchMin, s->rules.grip, eng::kFingerTouch});
   item->onTouch = [s](const eng::TouchEvent& ev) {
     eng::Node* n = ev.target;
     if (!n) return false;
@@ -127,6 +129,7 @@ void makePhysicsDraggable(eng::PhysicsWorld& world, const eng::NodePtr& item, Ph
     bool down = false;
   };
   auto s = std::make_shared<State>();
+  item->touchMin = std::max(item->touchMin, eng::kFingerTouch);
   s->rules = std::move(rules);
   eng::PhysicsWorld* w = &world;
   item->onTouch = [s, w](const eng::TouchEvent& ev) {

@@ -52,13 +52,17 @@ struct DragSpec {
   eng::Ease homeEase = eng::Ease::OutElastic;
   // The curve of the vertical return, when it differs from the horizontal one.
   std::optional<eng::Ease> homeEaseY;
+  // The side of the disc or picture that takes the item's touches, in content
+  // units (at least a finger's width, eng::kFingerTouch, whatever is given).
+  float grip = 0;
   std::function<void(eng::Node& item)> onBegin;
   std::function<void(eng::Node& item)> onMove;
   std::function<void(eng::Node& item, int target)> onPlace;
   std::function<void(eng::Node& item)> onMiss;
 };
 
-// Puts the behaviour on the item (replacing its touch handler).
+// Puts the behaviour on the item (replacing its touch handler); its touch box
+// becomes at least its grip.
 void makeDraggable(const eng::NodePtr& item, DragSpec rules);
 // Takes it off again.
 void stopDragging(eng::Node& item);

@@ -59,6 +59,7 @@ const char* nodeName(Kind kind) {
 // over it pops it. Invisible, it no longer passes the hit test.
 void attachPop(const std::shared_ptr<eng::Image>& img, Kind kind) {
   eng::NodeWeak weak = img;
+  img->touchMin = eng::kFingerTouch;  // a small particle still takes a finger
   img->onTouch = [weak, kind](const eng::TouchEvent& ev) {
     auto self = weak.lock();
     if (!self || !self->isVisible) return false;

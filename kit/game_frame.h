@@ -75,6 +75,8 @@ class GameScene : public eng::Scene {
   explicit GameScene(GameValues v);
   const GameValues& values() const { return values_; }
   WinsState& wins() { return wins_; }
+  // For tests: the win sequence now, as if the turn's goal had been reached.
+  RecordOutcome winNow() { return victoria(); }
 
   void create(eng::Group& view) final;
   void show(eng::Phase phase) final;

@@ -285,6 +285,7 @@ void CelebrationScene::pour(const Poured& p) {
     world_->applyForce(self, p.fx, p.fy);
     // Touchable from now on; a touch that ends on it pops it, once.
     auto live = std::make_shared<bool>(true);
+    self->touchMin = eng::kFingerTouch;
     self->onTouch = [this, weak, live, p](const eng::TouchEvent& e) {
       if (!*live) return false;
       if (e.phase != eng::TouchPhase::Ended) return true;

@@ -312,6 +312,7 @@ void IntroScene::buildScenery(eng::Group& scroll) {
     sp->name = "mariposa" + num(static_cast<int>(i) + 1);
     sp->play();
     size_t index = butterflies_.size();
+    sp->touchMin = eng::kFingerTouch;
     sp->onTouch = [this, index](const eng::TouchEvent& e) {
       if (e.phase == eng::TouchPhase::Began) touchButterfly(index);
       return false;  // the touch goes on to what lies below
@@ -357,6 +358,7 @@ void IntroScene::buildButtons(eng::Group& scroll) {
   for (int i = 1; i <= g.nTotJuegos; ++i) {
     auto b = eng::Group::create();
     b->name = "game" + num(i);
+    b->touchMin = eng::kFingerTouch;
     auto lock = eng::Image::create("levels/lock" + num(i) + ".png");
     lock->name = "lock";
     b->insert(lock);

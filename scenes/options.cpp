@@ -10,6 +10,7 @@
 #include "app/saved.h"
 #include "app/shell.h"
 #include "app/store_links.h"
+#include "engine/input/touch.h"
 #include "engine/anim/timer.h"
 #include "engine/anim/tween.h"
 #include "engine/audio/audio.h"
@@ -34,9 +35,9 @@ const std::array<std::array<const char*, LabelCount>, 7> kLabels = {{
     {"DIFFICULTY", "EASY", "MEDIUM", "HARD", "RATE", "MORE GAMES", "SOUNDS", "MUSIC"},
     {"DIFFICULTÉ", "FACILE", "MOYENNE", "DIFFICILE", "ÉVALUER", "PLUS DE JEUX", "SONS", "MUSIQUE"},
     {"DIFFICOLTÀ", "FACILE", "MEDIA", "DIFFICILE", "VALUTAZIONE", "PIÙ GIOCHI", "SUONI", "MUSICA"},
-    {"DIFICULDADE", "FÁCIL", "MÉDIO", "DIFICIL", "AVALIAR", "MAIS JOGOS", "SONS", "MUSICA"},
-    {"ТРУДНОСТИ", "ЛЕГКО", "НОРМАЛЬНЫЙ", "ТРУДНО", "ОЦЕНКЕ", "БОЛЬШЕ ИГР", "ЗВУКИ", "МУЗЫКА"},
-    {"SCHWIERIGKEIT", "EINFACH", "NORMAL", "SCHWER", "BEURTEILUNG", "MEHR SPIELE", "GERÄUSCHE", "MUSIK"},
+    {"DIFICULDADE", "FÁCIL", "MÉDIO", "DIFÍCIL", "AVALIAR", "MAIS JOGOS", "SONS", "MÚSICA"},
+    {"СЛОЖНОСТЬ", "ЛЕГКО", "НОРМАЛЬНЫЙ", "ТРУДНО", "ОЦЕНИТЬ", "БОЛЬШЕ ИГР", "ЗВУКИ", "МУЗЫКА"},
+    {"SCHWIERIGKEIT", "EINFACH", "NORMAL", "SCHWER", "BEWERTEN", "MEHR SPIELE", "GERÄUSCHE", "MUSIK"},
 }};
 
 constexpr double kFadeMs = 200;
@@ -127,26 +128,6 @@ float captionSize(const std::string& caption, const std::string& buttonImage) {
 
 }  // namespace
 
-int languageIndex(const std::string& pref) {
-  static const std::array<std::pair<const char*, const char*>, 7> tests = {{
-      {"es", "ES"}, {"en", "EN"}, {"fr", "FR"}, {"it", "IT"}, {"pt", "PT"}, {"ru", "RU"}, {"de", "DE"},
-  }};
-  int index = 2;
-  for (size_t i = 0; i < tests.size(); ++i) {
-    if (pref.find(tests[i].first) != std::string::npos || pref.find(tests[i].second) != std::string::npos)
-      index = static_cast<int>(i) + 1;
-  }
-  return index;
-}
-
-int deviceLanguageIndex() {
-  const std::string& pref = eng::device().language;
-  int index = languageIndex(pref);
-  eng::log(pref);
-  eng::log("IDIOMA=", index);
-  return index;
-}
-
 int difficultyAt(double knobX) {
   double n = std::floor(2.5 + (knobX - G().ANCHO / 2) / 260.0);
   return static_cast<int>(std::clamp(n, 1.0, 3.0));
@@ -197,6 +178,8 @@ void OptionsScene::create(eng::Group& view) {
   knob_ = eng::Image::create("options/knob.png");
   knob_->setPos(static_cast<float>(markX(g.nivel)), sy);
   knob_->name = "knob";
+  // A finger's width, wider than the knob's picture; the marks are 270 apart.
+  knob_->touchMin = eng::kFingerTouch;
   knob_->onTouch = [this](const eng::TouchEvent& e) { return knobTouch(e); };
   view.insert(knob_);
 

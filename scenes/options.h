@@ -4,18 +4,11 @@
 #include <memory>
 #include <string>
 
+#include "app/language.h"
 #include "engine/display/shapes.h"
 #include "engine/scene/scene.h"
 
 namespace cm {
-
-// The language index of a language preference: 1 Spanish, 2 English, 3 French,
-// 4 Italian, 5 Portuguese, 6 Russian, 7 German. Starts at 2 and tests, in that
-// order, whether the string contains "es"/"ES", "en"/"EN", "fr"/"FR", "it"/"IT",
-// "pt"/"PT", "ru"/"RU", "de"/"DE"; the last test that matches wins.
-int languageIndex(const std::string& preference);
-// The index of the device's preference; logs the preference and "IDIOMA=".
-int deviceLanguageIndex();
 
 // The difficulty a knob centre at x gives: floor(2.5 + (x - ANCHO/2) / 260), kept in 1..3.
 int difficultyAt(double knobX);

@@ -4,9 +4,11 @@
 #include <SDL2/SDL_mixer.h>
 #include <vorbis/vorbisfile.h>
 
+#include <algorithm>
 #include <atomic>
 #include <map>
 
+#include "engine/audio/mixdown.h"
 #include "engine/core/assets.h"
 #include "engine/core/log.h"
 
@@ -48,12 +50,10 @@ Audio& audio() {
 bool Audio::init(bool headless) {
   headless_ = headless;
   if (headless) return true;
-  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0 || Mix_OpenAudio(44100, MIX_DEFAULT_FORMAT, 2, 1024) != 0) {
-    log("audio unavailable: ", SDL_GetError());
+  if (!openMixer()) {
     headless_ = true;  // keep going silently, with simulated playback
     return false;
   }
-  Mix_Init(MIX_INIT_OGG);
   Mix_AllocateChannels(kChannels);
   Mix_ChannelFinished(onChannelFinished);
   device_ = true;
@@ -64,9 +64,10 @@ void Audio::shutdown() {
   stopAll();
   keepAlive().clear();
   if (device_) {
-    Mix_CloseAudio();
+    closeMixer();
     device_ = false;
   }
+  voices_.clear();
 }
 
 void Audio::note(const std::string& line) {
@@ -130,6 +131,9 @@ int Audio::play(const SoundPtr& s, PlayOptions opt) {
   c.onComplete = std::move(opt.onComplete);
   c.startMs = now_;
   c.endMs = opt.loops < 0 ? -1 : now_ + s->durationMs * (opt.loops + 1);
+  if (voices_.size() > 20000) clearVoices();
+  c.voice = static_cast<int>(voices_.size());
+  voices_.push_back({s->name, ch, now_, -1, opt.loops, c.volume});
   if (device_ && s->chunk) {
     g_finished.fetch_and(~(1u << ch));
     Mix_PlayChannel(ch, s->chunk, opt.loops);
@@ -144,6 +148,8 @@ void Audio::finish(int ch, bool completed) {
   c.active = false;
   c.paused = false;
   c.sound.reset();
+  if (c.voice >= 0 && c.voice < static_cast<int>(voices_.size())) voices_[c.voice].endMs = now_;
+  c.voice = -1;
   auto cb = std::move(c.onComplete);
   c.onComplete = nullptr;
   if (cb) cb(completed);
@@ -203,6 +209,23 @@ bool Audio::isPlaying(int ch, const SoundPtr& s) const {
 
 void Audio::setVolume(float v, int ch) {
   if (device_) Mix_Volume(ch > 0 ? ch : -1, static_cast<int>(v * MIX_MAX_VOLUME));
+  for (int c = 1; c < kChannels; ++c) {
+    if (ch > 0 && c != ch) continue;
+    chans_[c].volume = v;
+    const int i = chans_[c].voice;
+    if (i >= 0 && i < static_cast<int>(voices_.size())) voices_[i].volume = std::max(voices_[i].volume, v);
+  }
+}
+
+void Audio::clearVoices() {
+  std::vector<PlayedVoice> kept;
+  for (int c = 1; c < kChannels; ++c) {
+    int& i = chans_[c].voice;
+    if (i < 0 || i >= static_cast<int>(voices_.size())) continue;
+    kept.push_back(voices_[i]);
+    i = static_cast<int>(kept.size()) - 1;
+  }
+  voices_ = std::move(kept);
 }
 
 void Audio::channelFinished(int ch) { onChannelFinished(ch); }

@@ -27,6 +27,17 @@ struct PlayOptions {
   std::function<void(bool completed)> onComplete;
 };
 
+// One play of a sound on a channel, on the engine's clock: what the mix held
+// and when. endMs is -1 while it plays; volume is the loudest its channel was
+// set to while it played.
+struct PlayedVoice {
+  std::string name;
+  int channel = 0;
+  double startMs = 0, endMs = -1;
+  int loops = 0;
+  float volume = 1;
+};
+
 class Audio {
  public:
   static constexpr int kChannels = 32;
@@ -55,6 +66,10 @@ class Audio {
   void channelFinished(int channel);
 
   const std::vector<std::string>& playLog() const { return log_; }
+  // Every play since the last clearVoices(), with its times (see renderMix).
+  const std::vector<PlayedVoice>& voices() const { return voices_; }
+  // Forgets the plays that have ended; those still playing stay.
+  void clearVoices();
   void clearLog() { log_.clear(); }
   bool headless() const { return headless_; }
 
@@ -65,6 +80,8 @@ class Audio {
     std::function<void(bool)> onComplete;
     bool active = false;
     bool paused = false;
+    float volume = 1;  // the channel's volume, kept from play to play as the mixer does
+    int voice = -1;    // its entry in voices_ while it plays
   };
   int pickChannel() const;
   void finish(int channel, bool completed);
@@ -75,6 +92,7 @@ class Audio {
   double now_ = 0, pausedAt_ = 0;
   Chan chans_[kChannels];
   std::vector<std::string> log_;
+  std::vector<PlayedVoice> voices_;
 };
 
 Audio& audio();

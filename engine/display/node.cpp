@@ -134,6 +134,15 @@ static Bounds transformBox(const Affine& m, const Bounds& b) {
 
 Bounds Node::contentBounds() const { return transformBox(contentTransform(), localBox()); }
 
+Bounds grownTo(const Bounds& b, float side) {
+  if (side <= 0) return b;
+  const float cx = (b.xMin + b.xMax) / 2, cy = (b.yMin + b.yMax) / 2;
+  const float hw = std::max(b.xMax - b.xMin, side) / 2, hh = std::max(b.yMax - b.yMin, side) / 2;
+  return {cx - hw, cy - hh, cx + hw, cy + hh};
+}
+
+Bounds Node::touchBounds() const { return grownTo(contentBounds(), touchMin); }
+
 bool Node::effectivelyVisible() const {
   float a = 1;
   for (const Node* n = this; n; n = n->parent_) {

@@ -26,6 +26,9 @@ struct Bounds {
   bool empty() const { return xMax < xMin || yMax < yMin; }
 };
 
+// A box grown around its centre so that each side is at least `side`.
+Bounds grownTo(const Bounds& b, float side);
+
 // 2D affine transform: x' = a*x + c*y + tx, y' = b*x + d*y + ty.
 struct Affine {
   float a = 1, b = 0, c = 0, d = 1, tx = 0, ty = 0;
@@ -91,6 +94,14 @@ class Node : public std::enable_shared_from_this<Node> {
 
   // Touch handler: return true to claim the touch (stops dispatch to nodes below).
   std::function<bool(const TouchEvent&)> onTouch;
+  // The smallest side of the box that takes this node's touches, in content
+  // units; 0 for its own box. A control or a dragged piece smaller than a
+  // finger sets it: its box then grows around its centre (touchBounds). A
+  // touch on the node's own picture is always its own; a touch in the grown
+  // margin only goes to it over a plain surface (a node without touchMin),
+  // and to the nearest of several such margins.
+  float touchMin = 0;
+  Bounds touchBounds() const;
 
   virtual const char* typeName() const = 0;
   virtual std::string assetName() const { return {}; }

@@ -1,5 +1,8 @@
 #include "engine/input/touch.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "engine/core/owner.h"
 
 namespace eng {
@@ -54,22 +57,47 @@ bool TouchDispatcher::deliver(Node& n, TouchEvent& ev) {
   return handler(ev);
 }
 
-bool TouchDispatcher::hit(Node& n, TouchEvent& ev) {
-  if (n.passesTouches) return false;
-  if (!n.isVisible && !n.isHitTestable) return false;
-  if (n.alpha <= 0 && !n.isHitTestable) return false;
+void TouchDispatcher::collect(Node& n, const TouchEvent& ev, std::vector<Found>& out) {
+  if (n.passesTouches) return;
+  if (!n.isVisible && !n.isHitTestable) return;
+  if (n.alpha <= 0 && !n.isHitTestable) return;
   if (auto* g = dynamic_cast<Group*>(&n)) {
-    // Copy: handlers may change the children.
-    std::vector<NodePtr> kids = g->children();
-    for (auto it = kids.rbegin(); it != kids.rend(); ++it) {
-      if ((*it)->parent() != g) continue;
-      if (hit(**it, ev)) return true;
-    }
-    if (n.onTouch && !n.removed() && n.contentBounds().contains(ev.x, ev.y)) return deliver(n, ev);
-    return false;
+    for (auto it = g->children().rbegin(); it != g->children().rend(); ++it) collect(**it, ev, out);
   }
-  if (!n.onTouch || !n.contentBounds().contains(ev.x, ev.y)) return false;
-  return deliver(n, ev);
+  if (!n.onTouch || n.removed()) return;
+  const Bounds own = n.contentBounds();
+  if (own.contains(ev.x, ev.y)) {
+    out.push_back({n.shared_from_this(), true, 0});
+  } else if (n.touchMin > 0 && n.touchBounds().contains(ev.x, ev.y)) {
+    const float dx = std::max({own.xMin - ev.x, 0.f, ev.x - own.xMax});
+    const float dy = std::max({own.yMin - ev.y, 0.f, ev.y - own.yMax});
+    out.push_back({n.shared_from_this(), false, std::hypot(dx, dy)});
+  }
+}
+
+bool TouchDispatcher::hit(Node& root, TouchEvent& ev) {
+  // Topmost first, as drawn. A touch on a picture is that node's; the grown
+  // margins of small controls come before a plain surface they lie over (a
+  // backdrop, a panel, a modal blocker), the nearest first, and never take a
+  // touch from another control's picture or from anything drawn above them.
+  std::vector<Found> found;
+  collect(root, ev, found);
+  std::vector<Node*> order;
+  auto firstPicture = std::find_if(found.begin(), found.end(), [](const Found& f) { return f.onPicture; });
+  if (firstPicture == found.end() || firstPicture->node->touchMin <= 0) {
+    std::vector<Found> margins;
+    for (auto it = found.begin(); it != firstPicture; ++it) margins.push_back(*it);
+    std::stable_sort(margins.begin(), margins.end(),
+                     [](const Found& a, const Found& b) { return a.distance < b.distance; });
+    for (auto& m : margins) order.push_back(m.node.get());
+  }
+  for (auto it = firstPicture; it != found.end(); ++it)
+    if (it->onPicture) order.push_back(it->node.get());
+  for (Node* n : order) {
+    if (n->removed()) continue;
+    if (deliver(*n, ev)) return true;
+  }
+  return false;
 }
 
 bool TouchDispatcher::dispatch(Node& root, TouchEvent ev) {

@@ -4,6 +4,8 @@
 // one touch: then every later phase of that touch goes to it alone.
 #include <functional>
 #include <map>
+#include <memory>
+#include <vector>
 
 #include "engine/display/node.h"
 
@@ -19,6 +21,10 @@ struct TouchEvent {
   int id = 0;
   Node* target = nullptr;  // the node receiving the event
 };
+
+// The side of a finger's touch, in content units: 9 mm on a 6.5-inch phone of
+// 2340 x 1080 pixels (396 pixels an inch, 1.5 pixels a unit) is 94 units.
+inline constexpr float kFingerTouch = 96;
 
 class TouchDispatcher {
  public:
@@ -41,6 +47,13 @@ class TouchDispatcher {
  private:
   bool deliver(Node& n, TouchEvent& ev);
   bool hit(Node& n, TouchEvent& ev);
+  // A node that answers touches under the point: on its own box, or only on its grown margin.
+  struct Found {
+    std::shared_ptr<Node> node;
+    bool onPicture = false;
+    float distance = 0;  // from the point to its own box (margins only)
+  };
+  void collect(Node& n, const TouchEvent& ev, std::vector<Found>& out);
   std::map<int, NodeWeak> focus_;
   std::map<int, std::pair<float, float>> starts_;
   std::map<int, Global> globals_;

@@ -36,7 +36,11 @@ nlohmann::json dumpNode(const Node& n, bool parentVisible, float parentAlpha) {
   float ea = parentAlpha * n.alpha;
   bool vis = parentVisible && n.isVisible && ea > 0;
   j["visible"] = vis;
-  if (n.onTouch) j["touch"] = true;
+  if (n.onTouch) {
+    j["touch"] = true;
+    const Bounds t = n.touchBounds();
+    j["touchBox"] = {{"xMin", t.xMin}, {"yMin", t.yMin}, {"xMax", t.xMax}, {"yMax", t.yMax}};
+  }
   if (auto* s = dynamic_cast<const Sprite*>(&n)) {
     j["sequence"] = s->sequence();
     j["frame"] = s->frame();

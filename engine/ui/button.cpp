@@ -22,6 +22,8 @@ std::shared_ptr<ImageButton> ImageButton::create(ButtonSpec desc) {
     b->insert(b->over_);
   }
   if (!s.label.empty()) b->setLabel(s.label);
+  // A finger's width at least, however small the picture.
+  b->touchMin = kFingerTouch;
   std::weak_ptr<ImageButton> weak = b;
   b->onTouch = [weak](const TouchEvent& ev) {
     auto self = weak.lock();
@@ -63,7 +65,7 @@ bool ImageButton::handle(const TouchEvent& ev) {
   auto keep = shared_from_this();
   // Only the touch that began here moves, presses or releases the button.
   if (ev.phase != TouchPhase::Began && touch_ != ev.id) return false;
-  Bounds b = up_ ? up_->contentBounds() : contentBounds();
+  Bounds b = grownTo(up_ ? up_->contentBounds() : contentBounds(), touchMin);
   bool inside = b.contains(ev.x, ev.y);
   switch (ev.phase) {
     case TouchPhase::Began:

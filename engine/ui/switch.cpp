@@ -62,6 +62,7 @@ std::shared_ptr<OnOffSwitch> OnOffSwitch::create(SwitchSpec desc) {
   s->place(false);
   s->name = s->spec_.id;
 
+  s->touchMin = kFingerTouch;
   std::weak_ptr<OnOffSwitch> weak = s;
   s->onTouch = [weak](const TouchEvent& ev) {
     auto self = weak.lock();
@@ -132,7 +133,7 @@ bool OnOffSwitch::handle(const TouchEvent& ev) {
       if (!pressed_) return true;
       bool newOn = on_;
       if (dragged_) newOn = thumb_->x > 0;
-      else if (hitBox_->contentBounds().contains(ev.x, ev.y)) newOn = !on_;
+      else if (grownTo(hitBox_->contentBounds(), touchMin).contains(ev.x, ev.y)) newOn = !on_;
       finishTouch(newOn);
       return true;
     }

@@ -4,6 +4,8 @@
 #include <string>
 
 #include "app/globals.h"
+#include "app/language.h"
+#include "engine/core/device.h"
 #include "engine/core/log.h"
 #include "engine/platform/engine.h"
 
@@ -64,6 +66,27 @@ constexpr float kNoMovesH = 2 * 74;  // two rows of cells, gap to gap
 const eng::Color kInfoBackground = dk::rgb255(253, 250, 243);
 const eng::Color kButtonFill = dk::rgb255(247, 165, 49);
 
+// The texts, in the order of the language index.
+const std::array<Texts2048, 7> kTexts = {{
+    {"PUNTOS", "RÉCORD", "¡Has ganado!", "Puntos", "Toca para seguir", "No quedan jugadas", "Otro tablero"},
+    {"SCORE", "RECORD", "You Win!", "Score", "Touch to continue", "No more moves", "New board"},
+    {"SCORE", "RECORD", "Tu as gagné !", "Score", "Touche pour continuer", "Plus de coups possibles",
+     "Nouvelle grille"},
+    {"PUNTI", "RECORD", "Hai vinto!", "Punti", "Tocca per continuare", "Nessuna mossa possibile", "Nuova griglia"},
+    {"PONTOS", "RECORDE", "Vitória!", "Pontos", "Toque para continuar", "Sem jogadas possíveis", "Novo tabuleiro"},
+    {"СЧЁТ", "РЕКОРД", "Победа!", "Счёт", "Коснись, чтобы продолжить", "Ходов больше нет", "Новое поле"},
+    {"PUNKTE", "REKORD", "Gewonnen!", "Punkte", "Tippe zum Weiterspielen", "Keine Züge mehr", "Neues Spielfeld"},
+}};
+
+// A text wider than its room shrinks until it fits.
+void fitWithin(const dk::TextPtr& t, float room) {
+  const float w = t->width();
+  if (w > room && w > 0) t->setFontSize(std::floor(t->fontSize() * room / w));
+}
+void fitWithin(const dk::BoldText& t, float room) {
+  for (auto& copy : t.copies()) fitWithin(copy, room);
+}
+
 GameValues makeValues() {
   GameValues v;
   v.scene = kScene;
@@ -89,6 +112,8 @@ eng::Vec2 cellCentre(Cell c) {
 eng::Color colour(g2048::Rgb c) { return dk::rgb255(c.r, c.g, c.b); }
 
 }  // namespace
+
+const Texts2048& texts2048(int languageIndex) { return inLanguage(kTexts, languageIndex); }
 
 Scene2048::Scene2048() : GameScene(makeValues()) { best_.load(); }
 
@@ -170,10 +195,13 @@ void Scene2048::buildScorePanel(eng::Group& view) {
   panel->x = static_cast<float>(G().LEFT) + kPanelX;
   dk::newRoundedRect(panel.get(), kBoxRight, kScoreBoxTop, kBoxW, kBoxH, kBoxCorner, kPanelFill, dk::topRight);
   dk::newRoundedRect(panel.get(), kBoxRight, kBestBoxTop, kBoxW, kBoxH, kBoxCorner, kPanelFill, dk::topRight);
-  dk::newText(panel.get(), "SCORE", kLabelX, kScoreLabelY, kLabelSize, dk::center, dk::white);
+  const Texts2048& words = texts2048(languageIndex(eng::device().language));
+  fitWithin(dk::newText(panel.get(), words.score, kLabelX, kScoreLabelY, kLabelSize, dk::center, dk::white),
+            kBoxW - 10);
   scoreText_ = dk::newTextBold(panel.get(), "0", kLabelX, kScoreY, kNumberSize, dk::center, dk::white);
   scoreText_.copies()[2]->name = "score";
-  dk::newText(panel.get(), "RECORD", kLabelX, kBestLabelY, kLabelSize, dk::center, dk::white);
+  fitWithin(dk::newText(panel.get(), words.record, kLabelX, kBestLabelY, kLabelSize, dk::center, dk::white),
+            kBoxW - 10);
   bestText_ = dk::newTextBold(panel.get(), std::to_string(best_.best()), kLabelX, kBestY, kNumberSize, dk::center,
                               dk::white);
   bestText_.copies()[2]->name = "record";
@@ -230,11 +258,13 @@ void Scene2048::buildWinPanel() {
   winPanel_->name = "winPanel";
   winPanel_->alpha = 0;
   dk::newRect(winPanel_.get(), 0, 0, kWinW, kWinH, dk::hblack, dk::topLeft);
-  dk::newText(winPanel_.get(), "You Win!", kWinMidX, 200, 40, dk::center, kYellow);
-  dk::newText(winPanel_.get(), "Score", kWinMidX, 270, 20, dk::center, dk::white);
+  const Texts2048& words = texts2048(languageIndex(eng::device().language));
+  const float room = kWinW - 24;
+  fitWithin(dk::newText(winPanel_.get(), words.win, kWinMidX, 200, 40, dk::center, kYellow), room);
+  fitWithin(dk::newText(winPanel_.get(), words.winScore, kWinMidX, 270, 20, dk::center, dk::white), room);
   winScore_ = dk::newText(winPanel_.get(), "0", kWinMidX, 300, 40, dk::center, dk::white);
   winScore_->name = "winScore";
-  dk::newText(winPanel_.get(), "Touch to continue", kWinMidX, 380, 20, dk::center, dk::white);
+  fitWithin(dk::newText(winPanel_.get(), words.touch, kWinMidX, 380, 20, dk::center, dk::white), room);
 }
 
 void Scene2048::buildNoMovesPanel() {
@@ -249,14 +279,17 @@ void Scene2048::buildNoMovesPanel() {
   auto back = dk::newRoundedRect(noMoves_.get(), cx, cy, kBoardSize, kNoMovesH, 8, kNoMovesFill);
   // The panel keeps its touches from reaching the board behind it.
   back->onTouch = [](const eng::TouchEvent&) { return true; };
-  dk::newText(noMoves_.get(), "No more moves", cx, cy - 34, 22, dk::center, dk::white);
+  const Texts2048& words = texts2048(languageIndex(eng::device().language));
+  fitWithin(dk::newText(noMoves_.get(), words.noMoves, cx, cy - 34, 22, dk::center, dk::white), 230 - 20);
   auto button = dk::newGroup(noMoves_.get());
   button->name = "newBoard";
   button->setPos(cx, cy + 26);
   auto face = dk::newRoundedRect(button.get(), 0, 0, 140, 44, 8, kButtonFill);
   face->setStrokeColor(0.72f, 0.43f, 0.06f);
   face->strokeWidth = 2;
-  dk::newTextBold(button.get(), "New board", 0, 0, 20, dk::center, dk::white);
+  auto caption = dk::newTextBold(button.get(), words.newBoard, 0, 0, 20, dk::center, dk::white);
+  fitWithin(caption, 140 - 16);
+  face->touchMin = eng::kFingerTouch;
   face->onTouch = [this, weak = std::weak_ptr<eng::Group>(button)](const eng::TouchEvent& e) {
     if (noMoves_->alpha <= 0) return false;
     if (e.phase == eng::TouchPhase::Began) {
@@ -264,7 +297,7 @@ void Scene2048::buildNoMovesPanel() {
       if (auto b = weak.lock()) b->setScale(0.94f);
     } else if (e.phase == eng::TouchPhase::Ended || e.phase == eng::TouchPhase::Cancelled) {
       if (auto b = weak.lock()) b->setScale(1);
-      const bool inside = e.target && e.target->contentBounds().contains(e.x, e.y);
+      const bool inside = e.target && e.target->touchBounds().contains(e.x, e.y);
       if (e.phase == eng::TouchPhase::Ended && inside) {
         playNow(kClick);
         newBoard();

@@ -17,6 +17,19 @@
 
 namespace cm {
 
+// The game's words in one language.
+struct Texts2048 {
+  const char* score;     // the score panel's labels, in capitals
+  const char* record;
+  const char* win;       // the win panel
+  const char* winScore;
+  const char* touch;
+  const char* noMoves;   // the panel of a board without a move
+  const char* newBoard;  // its button
+};
+// The words for a language index (English out of 1..7).
+const Texts2048& texts2048(int languageIndex);
+
 class Scene2048 : public GameScene {
  public:
   Scene2048();

@@ -36,6 +36,7 @@ constexpr float kWideSkyExtra = 1.06f;  // the sky's stretch beyond 16:9: ANCHOt
 
 // The disc where the calculations appear, in the visible bottom-right corner.
 constexpr float kDiscInset = 140, kDiscRadius = 110, kDiscStroke = 6;
+constexpr float kGripSlack = 16;  // room around the disc's edge that still takes the sum
 const eng::Color kDiscFill{1, 1, 1, 1}, kDiscOutline{0.5f, 0.7f, 1, 0.4f};
 
 // River strips 1..5: left-anchored at y = 520 + 35 i, two copies 1280 apart
@@ -340,6 +341,8 @@ void BarcasScene::nuevacosa() {
                        .home = home,
                        .homeMs = kBackToDiscMs,
                        .homeEase = Ease::OutElastic,
+                       // The whole disc takes the touch, not only the sum's glyphs.
+                       .grip = 2 * kDiscRadius + kGripSlack,
                        .onMove =
                            [sx](eng::Node& it) {
                              // Its breathing has stopped for good: it keeps its own size.

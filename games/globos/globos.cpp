@@ -25,6 +25,7 @@ namespace {
 // Sky, answer ring and cloud scenery.
 const char* const kSky = "barcas/cielo2.png";
 constexpr float kRingRadius = 100, kRingUp = 100;  // the ring's centre: ALTO - kRingUp
+constexpr float kGripSlack = 16;  // room around the ring's edge that still takes the sum
 const eng::Color kRingFill{1, 1, 1, 0.85f};
 const eng::Color kRingStroke = eng::Color::rgb(0x9fd8f5);
 constexpr float kRingStrokeWidth = 6;
@@ -305,6 +306,8 @@ void GlobosScene::offerSum(int balloon) {
   };
   d.onPlace = [this, balloon](eng::Node& it, int) { rightDrop(it, balloon); };
   d.onMiss = [this, balloon](eng::Node& it) { wrongDrop(it, balloon); };
+  // The whole ring takes the touch, not only the sum's glyphs.
+  d.grip = 2 * kRingRadius + kGripSlack;
   makeDraggable(item, std::move(d));
 }
 

@@ -44,6 +44,8 @@ constexpr std::array<SkyPiece, 5> kSky = {SkyPiece{"tren/sol.png", 1060, 235}, S
 constexpr float kRingUp = 90, kRingRadius = 80, kRingAlpha = 0.5f, kRingStroke = 6;
 const eng::Color kRingStrokeColor = eng::Color::rgb(0x8fd3ff);
 constexpr float kItemUp = 85, kItemSize = 110;
+// Room around the ring's edge that still takes the number.
+constexpr float kGripSlack = 16;
 constexpr float kItemFrom = 2;           // grows in from this scale
 constexpr double kItemInMs = 1800;
 constexpr float kItemPulse = 0.03f;      // breathing: up by this over 400 ms, back over 600
@@ -373,6 +375,9 @@ void Tren4Scene::nuevacosa() {
   drag.home = itemStart_;
   drag.homeMs = kReturnMs;
   drag.homeEase = Ease::OutElastic;
+  // The whole ring takes the touch, not only the digits (the number stands a
+  // little below the ring's centre).
+  drag.grip = 2 * (kRingRadius + (kRingUp - kItemUp)) + kGripSlack;
   drag.onBegin = [](eng::Node& item) { item.setScale(1); };
   // Its tweens end with the first move; whatever size they had reached, it is
   // carried at its own size.

@@ -172,6 +172,7 @@ void WhackScene::buildFixed(eng::Group& view) {
     s.board->yScale = kBoardFolded;
     s.board->alpha = 0;
     s.board->isHitTestable = true;  // a sign takes its tap from the moment it starts to rise
+    s.board->touchMin = eng::kFingerTouch;  // the sign is short while it unfolds
     s.board->onTouch = [this, h](const eng::TouchEvent& e) {
       if (e.phase != eng::TouchPhase::Began) return false;
       return tapSign(h);

@@ -11,6 +11,7 @@
 #include "engine/anim/timer.h"
 #include "engine/core/owner.h"
 #include "engine/display/shapes.h"
+#include "engine/input/touch.h"
 #include "engine/platform/engine.h"
 #include "engine/ui/button.h"
 #include "tests/support/param_names.h"
@@ -53,6 +54,41 @@ TEST_F(EngineFixture, TopmostNodeGetsTheTouchFirstAndClaimsIt) {
   engine().touch(TouchPhase::Began, 110, 100);
   EXPECT_EQ(log, (std::vector<std::string>{"above:began"}));
 }
+
+// Two small controls 60 wide, 10 apart, over a backdrop: each takes a finger's
+// width of touches, a touch on either's picture is its own even inside the
+// other's grown box, a touch in the gap goes to the nearer one, and the
+// backdrop keeps what lies beyond both boxes.
+struct MarginCase {
+  float x, y;
+  const char* taker;
+};
+void PrintTo(const MarginCase& c, std::ostream* os) { *os << c.x << "," << c.y; }
+
+class TouchMargins : public EngineFixture, public ::testing::WithParamInterface<MarginCase> {};
+
+TEST_P(TouchMargins, GoToTheNearestControlAndNeverOverAnotherControlsPicture) {
+  std::vector<std::string> log;
+  auto g = layer()->add(Group::create());
+  touchRect(*g, 480, 360, 960, 720, &log, "backdrop");
+  auto left = touchRect(*g, 300, 300, 60, 40, &log, "left");    // x 270..330
+  auto right = touchRect(*g, 370, 300, 60, 40, &log, "right");  // x 340..400, drawn above
+  left->touchMin = right->touchMin = kFingerTouch;
+  engine().touch(TouchPhase::Began, GetParam().x, GetParam().y);
+  EXPECT_EQ(log, (std::vector<std::string>{std::string(GetParam().taker) + ":began"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Points, TouchMargins,
+    ::testing::Values(MarginCase{300, 300, "left"},    // on its picture
+                      MarginCase{328, 300, "left"},    // on its picture, inside the box of the one above
+                      MarginCase{342, 300, "right"},   // on its picture, inside the left one's box
+                      MarginCase{333, 300, "left"},    // in the gap, nearer the left one
+                      MarginCase{338, 300, "right"},   // in the gap, nearer the right one
+                      MarginCase{300, 345, "left"},    // below the picture, in its grown box
+                      MarginCase{255, 300, "left"},    // left of it, in its grown box
+                      MarginCase{300, 352, "backdrop"},  // past the box
+                      MarginCase{600, 300, "backdrop"}));
 
 TEST_F(EngineFixture, UnclaimedTouchFallsThroughToTheNodeBelow) {
   std::vector<std::string> log;

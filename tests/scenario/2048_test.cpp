@@ -474,6 +474,83 @@ TEST_F(Game2048InProcess, TwoFingersMakeOneMoveEachAndATapDuringASlideIsHarmless
   EXPECT_EQ(e.scenes().currentName(), "2048") << "the back key does nothing in a game";
 }
 
+// ---------------------------------------------------------------------------
+// Words: every text of the game in the device's language, each inside its panel.
+
+struct WordsCase {
+  const char* lang;
+  std::vector<std::string> words;  // score, record, win, win's score, touch, no moves, new board
+};
+void PrintTo(const WordsCase& c, std::ostream* os) { *os << c.lang; }
+
+class Game2048Words : public ::testing::TestWithParam<WordsCase> {};
+
+TEST_P(Game2048Words, EveryTextFollowsTheDeviceLanguageAndFitsItsPanel) {
+  AppOptions o;
+  o.lang = GetParam().lang;
+  std::vector<std::string> lines = cmtest::enterGame(12, o);
+  lines.push_back("dump");
+  AppRun r = runScript(lines, o);
+  ASSERT_EQ(r.dumps.size(), 1u);
+  const json& d = r.dumps[0];
+  const json& view = cmtest::gameView(d, "2048");
+  for (const std::string& w : GetParam().words)
+    EXPECT_FALSE(cmtest::findNodes(view, [&](const json& n) { return n.value("text", "") == w; }).empty())
+        << "no text " << w;
+  // The English words are gone in another language.
+  if (std::string(GetParam().words[0]) != "SCORE")
+    for (const char* english : {"SCORE", "You Win!", "No more moves", "New board"})
+      EXPECT_TRUE(cmtest::findNodes(view, [&](const json& n) { return n.value("text", "") == english; }).empty())
+          << english;
+  // Each text lies inside what it is written on.
+  auto within = [&](const std::string& text, const json& box) {
+    for (const json& t : cmtest::findNodes(view, [&](const json& n) { return n.value("text", "") == text; })) {
+      EXPECT_GE(t["bounds"]["xMin"].get<double>(), box["xMin"].get<double>()) << text;
+      EXPECT_LE(t["bounds"]["xMax"].get<double>(), box["xMax"].get<double>()) << text;
+    }
+  };
+  const json* win = firstNamed(view, "winPanel");
+  const json* stuck = firstNamed(view, "noMovesPanel");
+  const json* button = firstNamed(view, "newBoard");
+  const json* panel = firstNamed(view, "scorePanel");
+  ASSERT_TRUE(win && stuck && button && panel);
+  const auto& w = GetParam().words;
+  within(w[0], (*panel)["children"][0]["bounds"]);
+  within(w[1], (*panel)["children"][1]["bounds"]);
+  for (int i : {2, 3, 4}) within(w[i], (*win)["bounds"]);
+  within(w[5], (*stuck)["children"][0]["bounds"]);
+  within(w[6], (*button)["children"][0]["bounds"]);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Languages, Game2048Words,
+    ::testing::Values(
+        WordsCase{"es-ES",
+                  {"PUNTOS", "RÉCORD", "¡Has ganado!", "Puntos", "Toca para seguir", "No quedan jugadas",
+                   "Otro tablero"}},
+        WordsCase{"en-US",
+                  {"SCORE", "RECORD", "You Win!", "Score", "Touch to continue", "No more moves", "New board"}},
+        WordsCase{"fr-FR",
+                  {"SCORE", "RECORD", "Tu as gagné !", "Score", "Touche pour continuer", "Plus de coups possibles",
+                   "Nouvelle grille"}},
+        WordsCase{"it-IT",
+                  {"PUNTI", "RECORD", "Hai vinto!", "Punti", "Tocca per continuare", "Nessuna mossa possibile",
+                   "Nuova griglia"}},
+        WordsCase{"pt-BR",
+                  {"PONTOS", "RECORDE", "Vitória!", "Pontos", "Toque para continuar", "Sem jogadas possíveis",
+                   "Novo tabuleiro"}},
+        WordsCase{"ru-RU",
+                  {"СЧЁТ", "РЕКОРД", "Победа!", "Счёт", "Коснись, чтобы продолжить", "Ходов больше нет",
+                   "Новое поле"}},
+        WordsCase{"de-DE",
+                  {"PUNKTE", "REKORD", "Gewonnen!", "Punkte", "Tippe zum Weiterspielen", "Keine Züge mehr",
+                   "Neues Spielfeld"}}),
+    [](const auto& info) {
+      std::string n = info.param.lang;
+      std::replace(n.begin(), n.end(), '-', '_');
+      return n;
+    });
+
 struct ScreenCase {
   int w, h;
 };

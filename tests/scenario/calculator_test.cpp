@@ -491,6 +491,40 @@ INSTANTIATE_TEST_SUITE_P(
         SequenceCase{"MemoryKeptByAC", "7 M+ C AC MR", "7"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// A division by zero reads in the device's language; the word still counts as
+// 0 for the memory and stays until all clear.
+struct ErrorWordCase {
+  const char* lang;
+  const char* word;
+};
+void PrintTo(const ErrorWordCase& c, std::ostream* os) { *os << c.lang; }
+
+class CalculatorErrorWord : public ::testing::TestWithParam<ErrorWordCase> {};
+
+TEST_P(CalculatorErrorWord, ShowsTheErrorInTheDeviceLanguage) {
+  const Layout* l = layoutFor("1280x720");
+  ASSERT_NE(l, nullptr);
+  AppOptions o = l->options();
+  o.lang = GetParam().lang;
+  AppRun r = runApp(l->open + l->press("2 M+ 7 / 0 =") + Script{"wait 100", "dump"} + l->press("M+ MR") +
+                        Script{"wait 100", "dump", "quit"},
+                    o);
+  ASSERT_EQ(r.exitCode, 0) << r.console;
+  EXPECT_EQ(display(r.dumps.at(0)), GetParam().word);
+  EXPECT_EQ(display(r.dumps.at(1)), "2") << "the error's word counts as 0";
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, CalculatorErrorWord,
+                         ::testing::Values(ErrorWordCase{"es-ES", "ERROR"}, ErrorWordCase{"en-GB", "ERROR"},
+                                           ErrorWordCase{"fr-FR", "ERREUR"}, ErrorWordCase{"it-IT", "ERRORE"},
+                                           ErrorWordCase{"pt-PT", "ERRO"}, ErrorWordCase{"ru-RU", "ОШИБКА"},
+                                           ErrorWordCase{"de-DE", "FEHLER"}, ErrorWordCase{"ja-JP", "ERROR"}),
+                         [](const auto& info) {
+                           std::string n = info.param.lang;
+                           std::replace(n.begin(), n.end(), '-', '_');
+                           return n;
+                         });
+
 TEST(CalculatorKeys, TheClearKeyReadsCWhileANumberIsBegunAndACAfterClearing) {
   const Layout* l = layoutFor("1280x720");
   ASSERT_NE(l, nullptr);

@@ -166,12 +166,18 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         LabelCase{"en-ES", 2, {"DIFFICULTY", "EASY", "MEDIUM", "HARD", "RATE", "MORE GAMES", "SOUNDS", "MUSIC"}},
         LabelCase{"ru-RU", 6,
-                  {"ТРУДНОСТИ", "ЛЕГКО", "НОРМАЛЬНЫЙ", "ТРУДНО", "ОЦЕНКЕ", "БОЛЬШЕ ИГР", "ЗВУКИ", "МУЗЫКА"}},
+                  {"СЛОЖНОСТЬ", "ЛЕГКО", "НОРМАЛЬНЫЙ", "ТРУДНО", "ОЦЕНИТЬ", "БОЛЬШЕ ИГР", "ЗВУКИ", "МУЗЫКА"}},
         LabelCase{"ja-JP", 2, {"DIFFICULTY", "EASY", "MEDIUM", "HARD", "RATE", "MORE GAMES", "SOUNDS", "MUSIC"}},
         LabelCase{"de-DE", 7,
-                  {"SCHWIERIGKEIT", "EINFACH", "NORMAL", "SCHWER", "BEURTEILUNG", "MEHR SPIELE", "GERÄUSCHE", "MUSIK"}},
+                  {"SCHWIERIGKEIT", "EINFACH", "NORMAL", "SCHWER", "BEWERTEN", "MEHR SPIELE", "GERÄUSCHE", "MUSIK"}},
         LabelCase{"es-ES", 1,
-                  {"DIFICULTAD", "FÁCIL", "MEDIA", "DIFÍCIL", "VALORAR", "MÁS JUEGOS", "SONIDO", "MÚSICA"}}),
+                  {"DIFICULTAD", "FÁCIL", "MEDIA", "DIFÍCIL", "VALORAR", "MÁS JUEGOS", "SONIDO", "MÚSICA"}},
+        LabelCase{"pt-BR", 5,
+                  {"DIFICULDADE", "FÁCIL", "MÉDIO", "DIFÍCIL", "AVALIAR", "MAIS JOGOS", "SONS", "MÚSICA"}},
+        LabelCase{"fr-FR", 3,
+                  {"DIFFICULTÉ", "FACILE", "MOYENNE", "DIFFICILE", "ÉVALUER", "PLUS DE JEUX", "SONS", "MUSIQUE"}},
+        LabelCase{"it-IT", 4,
+                  {"DIFFICOLTÀ", "FACILE", "MEDIA", "DIFFICILE", "VALUTAZIONE", "PIÙ GIOCHI", "SUONI", "MUSICA"}}),
     [](const auto& info) {
       std::string n = info.param.lang;
       std::replace(n.begin(), n.end(), '-', '_');
