@@ -15,6 +15,7 @@
 #endif
 #if defined(__EMSCRIPTEN__)
 #include <emscripten.h>
+#include <emscripten/html5.h>
 #endif
 
 #include "engine/anim/timer.h"
@@ -70,7 +71,14 @@ bool Engine::init(const EngineConfig& cfg) {
   // screen's until the renderer gives its own size.
   computeLetterbox();
   textures_ = std::make_unique<Textures>(nullptr);
+#if defined(__EMSCRIPTEN__)
+  // A live page is sized in CSS pixels and drawn at device pixels: its
+  // pictures' density follows the device pixels from the first page decoded,
+  // so a phone fetches no picture, nor map, of the density it does not draw.
+  textures_->setContentScale(cfg.headless ? scale_ : scale_ * static_cast<float>(emscripten_get_device_pixel_ratio()));
+#else
   textures_->setContentScale(scale_);
+#endif
   if (!cfg.noRenderer && !cfg.decodeAhead.empty()) textures_->decodeAhead(cfg.decodeAhead);
   if (!cfg.noRenderer) {
     // No timer subsystem: the engine keeps its own clock, and SDL's timer thread

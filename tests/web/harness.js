@@ -14,7 +14,7 @@ const TYPES = { '.html': 'text/html', '.js': 'text/javascript', '.wasm': 'applic
 
 // Serves `page` at /, and files of `scripts` beside it. Counts the bytes sent.
 function serve(page, scripts) {
-  const stats = { bytes: 0, requests: 0 };
+  const stats = { bytes: 0, requests: 0, paths: [] };
   const server = http.createServer((req, res) => {
     const url = new URL(req.url, 'http://x');
     let rel = decodeURIComponent(url.pathname).replace(/^\/+/, '') || 'index.html';
@@ -31,6 +31,7 @@ function serve(page, scripts) {
       }
       stats.bytes += data.length;
       stats.requests += 1;
+      stats.paths.push(rel);
       res.writeHead(200, headers);
       res.end(data);
     });

@@ -77,7 +77,7 @@ function gameRows() {
 test('menu reached, light first visit', async ({ browser, site }) => {
   const context = await browser.newContext(PHONE);
   const page = await context.newPage();
-  const start = site.stats.bytes;
+  const start = site.stats.bytes, firstPath = site.stats.paths.length;
   await page.goto(site.url);
   await page.waitForFunction(() => { const d = window.cm && window.cm.ready && window.cm.dump(); return d && d.scene === 'brivelm'; }, null, { timeout: 60000, polling: 50 });
   const splashBytes = site.stats.bytes - start;
@@ -91,6 +91,10 @@ test('menu reached, light first visit', async ({ browser, site }) => {
   console.log(`  bytes before the splash: ${(splashBytes / 1e6).toFixed(2)} MB; menu after ${Math.round(menuMs)} ms, ${(bytes / 1e6).toFixed(2)} MB; fetched ahead: ${JSON.stringify(fetches)}`);
   check(fetches.some((f) => f.scene === 'intro'), "the menu's files were not fetched ahead of it");
   check(splashBytes <= 5e6, `the splash came after ${splashBytes} bytes`);
+  // A phone at 2.625 device pixels a CSS pixel draws the 2x pictures: it
+  // fetches no picture, nor atlas map, of the 1x density.
+  const small = site.stats.paths.slice(firstPath).filter((p) => p.startsWith('assets/1x/'));
+  check(small.length === 0, `a 2x phone fetched ${small.length} files of the 1x density: ${small.slice(0, 3).join(', ')}`);
   await context.close();
 });
 
