@@ -10,6 +10,7 @@
 #include "kit/drag.h"
 #include "kit/emitters.h"
 #include "kit/pieces.h"
+#include "kit/scenery.h"
 
 namespace cm {
 
@@ -133,6 +134,8 @@ void SudokuScene::buildBackdrop(eng::Group& view) {
   // Centred, and stretched sideways on screens wider than the picture.
   if (bg->width() > 0 && bg->width() < g.ANCHOt) bg->xScale = g.ANCHOt / bg->width();
   view.insert(bg);
+  // Its sun and clouds follow the stretch but stay round.
+  placeSkyPieces(view, *bg, kHillsSky);
 }
 
 void SudokuScene::newTurn() {
