@@ -65,4 +65,15 @@ float wideStretch() {
 
 void stretchWide(eng::Node& node) { node.xScale *= wideStretch(); }
 
+void placeSkyPieces(eng::Group& parent, const eng::Node& backdrop, std::span<const SkyPiece> pieces,
+                    const std::string& name) {
+  const float halfW = backdrop.width() / 2, halfH = backdrop.height() / 2;
+  for (const SkyPiece& s : pieces) {
+    auto piece = eng::Image::create(s.picture);
+    piece->setPos(backdrop.x + (s.x - halfW) * backdrop.xScale, backdrop.y + (s.y - halfH) * backdrop.yScale);
+    piece->name = name;
+    parent.insert(piece);
+  }
+}
+
 }  // namespace cm

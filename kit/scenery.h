@@ -4,6 +4,7 @@
 // and the stretch rules of pictures drawn for at most 1280 visible units.
 #include <functional>
 #include <memory>
+#include <span>
 #include <string>
 
 #include "engine/anim/sequence.h"
@@ -60,5 +61,23 @@ void stretchToVisible(eng::Node& node);
 float wideStretch();
 // Multiplies the node's xScale by wideStretch().
 void stretchWide(eng::Node& node);
+
+// A round picture of a backdrop (a sun, a cloud) drawn apart from it, so that a
+// backdrop stretched sideways does not turn it into an oval: its centre (x, y)
+// in the backdrop's picture follows the stretch, its shape does not.
+struct SkyPiece {
+  const char* picture;
+  float x, y;
+};
+// The sun and the four clouds of the hills backdrop (tren/fondo.png, 1280 x 720).
+inline constexpr SkyPiece kHillsSky[] = {{"tren/sol.png", 1060, 235},
+                                         {"tren/nube1.png", 232, 248},
+                                         {"tren/nube2.png", 641.5f, 193.5f},
+                                         {"tren/nube3.png", 861, 319},
+                                         {"tren/nube4.png", 61, 369}};
+// Puts the pieces into `parent` over `backdrop` (a centred picture, stretched by
+// its xScale), each named `name`, at their own proportions.
+void placeSkyPieces(eng::Group& parent, const eng::Node& backdrop, std::span<const SkyPiece> pieces,
+                    const std::string& name = "cielo");
 
 }  // namespace cm

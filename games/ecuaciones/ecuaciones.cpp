@@ -83,7 +83,10 @@ constexpr float kDiverBob = 16, kDiverScale = 1;
 constexpr float kCharacterSpeed = 0.8f;
 const char* const kCrab = "cangrejo";
 const char* const kWalk = "caminando";
-constexpr float kCrabX = 0, kCrabY = 100;
+// The crabs at three quarters of their size, 270 apart: three whole crabs
+// (255 units each) fit side by side, apart, on a 960-wide screen, clear of
+// the home button.
+constexpr float kCrabX = 0, kCrabY = 90, kCrabScale = 0.76f;
 
 // The equation: cell i at ANCHO/2 + 150 (i - 3), y 250 on the pond, 350 on the sea floor.
 constexpr float kCellStep = 150, kPondCellsY = 250, kSeaCellsY = 350;
@@ -102,9 +105,9 @@ constexpr float kCellBreathe = 1.05f;
 constexpr double kCellBreatheMs = 800;
 
 // The discs: on the pond at ANCHO/2 + 10 + 310 (i - 2), y 630, on the frogs;
-// on the sea floor at ANCHO/2 + 200 (i - 2), y 600, on the crabs.
+// on the sea floor at ANCHO/2 + 270 (i - 2), y 600, on the crabs.
 constexpr float kPondDiscStep = 310, kPondDiscShift = 10, kPondDiscY = 630;
-constexpr float kSeaDiscStep = 200, kSeaDiscY = 600;
+constexpr float kSeaDiscStep = 270, kSeaDiscY = 600;
 constexpr float kDiscFrom = 0.1f;
 constexpr double kDiscDelayMs = 1900, kDiscStepMs = 500, kDiscInMs = 2800;
 constexpr float kWalkFrom = 1000;
@@ -470,7 +473,7 @@ void EcuacionesScene::buildDiscs() {
   layer->name = "discos";
   field.insert(layer);
 
-  if (stage_ == Stage::Sea) characters_.loadScale = 1;
+  if (stage_ == Stage::Sea) characters_.loadScale = kCrabScale;
   for (int i = 1; i <= 3; ++i) {
     Disc& d = discs_[static_cast<size_t>(i - 1)];
     d.value = shuffled[static_cast<size_t>(i - 1)];

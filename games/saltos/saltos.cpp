@@ -206,6 +206,9 @@ void SaltosScene::buildFixed(eng::Group& view) {
   }
 
   // The runners, in their own group so that depth order works among them.
+  // The sign lies under the runners: a runner on the top lane, passing its
+  // post on the way to the jump, runs in front of it and is never hidden.
+  view.insert(signLayer_);
   runnersGroup_ = eng::Group::create();
   runnersGroup_->name = "corredores";
   view.insert(runnersGroup_);
@@ -237,7 +240,6 @@ void SaltosScene::buildFixed(eng::Group& view) {
                             f.Oy = f.node->y;
                           }});
 
-  view.insert(signLayer_);
   meta01_ = eng::Image::create("saltos/meta01.png");
   meta01_->name = "meta01";
   meta01_->setPos(kMeta01X, kMeta01Y);

@@ -10,6 +10,7 @@
 #include "kit/drag.h"
 #include "kit/emitters.h"
 #include "kit/pieces.h"
+#include "kit/scenery.h"
 
 namespace cm {
 
@@ -139,6 +140,8 @@ void SudokuScene::buildBackdrop(eng::Group& view) {
   // Centred, and stretched sideways on screens wider than the picture.
   if (bg->width() > 0 && bg->width() < g.ANCHOt) bg->xScale = g.ANCHOt / bg->width();
   view.insert(bg);
+  // Its sun and clouds follow the stretch but stay round.
+  placeSkyPieces(view, *bg, kHillsSky);
   auto board = eng::Image::create(kBoard);
   board->name = "board";
   board->setPos(g.ANCHO / 2, g.ALTO / kGridCentreDiv + kBoardDy);

@@ -29,16 +29,6 @@ constexpr float kBackdropUp = 130;
 constexpr float kTrackUp = 192, kTrackScale = 0.6f;
 constexpr float kBallastY = 590, kBallastLowY = 688;  // the two gravel strips
 constexpr float kBallastLowSX = 1.3f, kBallastLowSY = 1.2f;
-// The sun and the clouds, drawn apart from the backdrop (their centres in the
-// backdrop's 1280 x 720 picture): a wide screen spreads them with the
-// stretched backdrop but keeps them round.
-struct SkyPiece {
-  const char* picture;
-  float x, y;
-};
-constexpr std::array<SkyPiece, 5> kSky = {SkyPiece{"tren/sol.png", 1060, 235}, SkyPiece{"tren/nube1.png", 232, 248},
-                                          SkyPiece{"tren/nube2.png", 641.5f, 193.5f},
-                                          SkyPiece{"tren/nube3.png", 861, 319}, SkyPiece{"tren/nube4.png", 61, 369}};
 
 // The answer ring at (ANCHO/2, ALTO - 90) and the number in it.
 constexpr float kRingUp = 90, kRingRadius = 80, kRingAlpha = 0.5f, kRingStroke = 6;
@@ -177,10 +167,8 @@ void Tren4Scene::buildBackdrop(eng::Group& view) {
   auto fondo = image(view, "tren/fondo.png", cx, static_cast<float>(g.ALTO / 2) - kBackdropUp);
   fondo->name = "fondo";
   fondo->xScale = wide;
-  for (const SkyPiece& s : kSky) {
-    auto piece = image(view, s.picture, cx + (s.x - 640) * wide, fondo->y + s.y - 360);
-    piece->name = "cielo";
-  }
+  // The sun and the clouds spread with the stretch but stay round.
+  placeSkyPieces(view, *fondo, kHillsSky);
   auto ballast = image(view, "tren/balasto.png", cx, kBallastY);
   ballast->name = "balasto";
   ballast->xScale = wide;

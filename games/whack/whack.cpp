@@ -13,6 +13,7 @@
 #include "kit/calc_text.h"
 #include "kit/emitters.h"
 #include "kit/pieces.h"
+#include "kit/scenery.h"
 
 namespace cm {
 
@@ -113,6 +114,14 @@ BadgeValues badgeValues() {
           .numberBounceFrom = 1.25f};
 }
 
+// The sun and the clouds of the sky (whack/fondo.png, 1280 x 720), drawn apart
+// from it.
+constexpr cm::SkyPiece kWhackSky[] = {{"whack/sol.png", 1050, 96},
+                                      {"whack/nube1.png", 420, 80},
+                                      {"whack/nube2.png", 760, 150},
+                                      {"whack/nube3.png", 250, 190},
+                                      {"whack/nube4.png", 1180, 230}};
+
 // The backdrop's stretch: to the visible width when the picture is narrower.
 void stretchToWidth(eng::Image& img, float visibleWidth) {
   if (img.width() < visibleWidth) img.xScale = visibleWidth / img.width();
@@ -146,8 +155,11 @@ void WhackScene::buildBackdrop(eng::Group& view) {
     auto bg = eng::Image::create(name);
     bg->setPos(g.ANCHO / 2, g.ALTO / 2);
     stretchToWidth(*bg, g.ANCHOt);
-    bg->name = name == std::string("whack/fondo.png") ? "fondo" : "escenario";
+    const bool sky = name == std::string("whack/fondo.png");
+    bg->name = sky ? "fondo" : "escenario";
     view.insert(bg);
+    // The sun and the clouds follow the sky's stretch but stay round.
+    if (sky) placeSkyPieces(view, *bg, kWhackSky);
   }
 }
 

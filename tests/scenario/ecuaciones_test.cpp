@@ -176,7 +176,7 @@ void expectTurn(const TurnView& t, int hidden, const std::string& stage, int fir
   EXPECT_EQ(values.size(), 3u);
   EXPECT_NE(discWith(t, x), 0) << "no disc shows " << x;
   for (int i = 1; i <= 3; ++i) {
-    EXPECT_NEAR(disc(t, i).x, stage == "estanque" ? 490 + 310 * (i - 2) : 480 + 200 * (i - 2), 0.5) << "disc " << i;
+    EXPECT_NEAR(disc(t, i).x, stage == "estanque" ? 490 + 310 * (i - 2) : 480 + 270 * (i - 2), 0.5) << "disc " << i;
     EXPECT_NEAR(disc(t, i).y, stage == "estanque" ? 630 : 600, 0.5) << "disc " << i;
   }
   EXPECT_EQ(t.frogs, stage == "estanque" ? 3 : 0);
@@ -616,7 +616,7 @@ TEST_F(EcuacionesInProcess, DiscsTakenEarlyTwoFingersAndTheBackKeyLeaveTheTurnSo
   eng::engine().advance(kReadyMs);
   // The new turn is whole and playable.
   ASSERT_EQ(game()->stage(), cm::EcuacionesScene::Stage::Sea);
-  for (int i = 1; i <= 3; ++i) EXPECT_NEAR(discNode(i)->x, 480 + 200 * (i - 2), 0.5) << i;
+  for (int i = 1; i <= 3; ++i) EXPECT_NEAR(discNode(i)->x, 480 + 270 * (i - 2), 0.5) << i;
   solve();
   eng::engine().advance(kWinMs + 100);
   EXPECT_EQ(cm::levelEntry(7), 1);

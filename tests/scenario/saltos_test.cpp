@@ -287,6 +287,26 @@ int laneOf(const eng::Node& runner, int id) {
   return static_cast<int>(std::lround((runner.y + 60 - 30.f * id - 300) / 120)) + 1;
 }
 
+// Whether a is drawn after b: the first children, from the root, on their
+// two paths that differ come in that order.
+bool drawnAbove(const eng::Node* a, const eng::Node* b) {
+  std::vector<const eng::Node*> pa, pb;
+  for (const eng::Node* n = a; n; n = n->parent()) pa.insert(pa.begin(), n);
+  for (const eng::Node* n = b; n; n = n->parent()) pb.insert(pb.begin(), n);
+  size_t k = 0;
+  while (k < pa.size() && k < pb.size() && pa[k] == pb[k]) ++k;
+  if (k == 0 || k == pa.size() || k == pb.size()) return false;
+  const auto* g = dynamic_cast<const eng::Group*>(pa[k - 1]);
+  if (!g) return false;
+  int ia = -1, ib = -1, i = 0;
+  for (const auto& c : g->children()) {
+    if (c.get() == pa[k]) ia = i;
+    if (c.get() == pb[k]) ib = i;
+    ++i;
+  }
+  return ia > ib;
+}
+
 bool overlap(const eng::Bounds& a, const eng::Bounds& b) {
   return a.xMin < b.xMax && b.xMin < a.xMax && a.yMin < b.yMax && b.yMin < a.yMax;
 }
@@ -304,7 +324,7 @@ TEST_F(SaltosInProcess, RunnersStayInViewClearOfTheSignAndRivalsDoNotShowTheAnsw
     ASSERT_NE(game(), nullptr);
     const eng::Bounds v = eng::engine().visibleContent();
     const float left = std::max(v.xMin, cm::G().LEFT), rightEdge = std::min(v.xMax, cm::G().LEFT + cm::G().ANCHOt);
-    int outside = 0;
+    int outside = 0, crossings = 0, hidden = 0;
     auto check = [&](const char* when) {
       for (const char* n : names) {
         eng::Node* r = scenelist::findOnScreen(n);
@@ -313,6 +333,11 @@ TEST_F(SaltosInProcess, RunnersStayInViewClearOfTheSignAndRivalsDoNotShowTheAnsw
         // A rival may fall behind or run ahead out of view; the child's fox is always wholly in view.
         const bool isFox = std::string(n) == "zorroat";
         if (!isFox && (b.xMax < left || b.xMin > rightEdge)) continue;
+        // A runner that crosses the sign's picture runs in front of it.
+        if (eng::Node* sign = scenelist::findOnScreen("cartel"); sign && overlap(b, sign->contentBounds())) {
+          ++crossings;
+          if (!drawnAbove(r, sign) && ++hidden <= 3) ADD_FAILURE() << n << " hidden behind the sign " << when;
+        }
         if (b.yMin < v.yMin - 0.5f || b.yMax > v.yMax + 0.5f || (isFox && (b.xMin < left - 0.5f || b.xMax > rightEdge)))
           if (++outside <= 3) ADD_FAILURE() << n << " cut by the screen's edge " << when << ": x " << b.xMin << ".."
                                             << b.xMax << " y " << b.yMin << ".." << b.yMax;
@@ -355,6 +380,7 @@ TEST_F(SaltosInProcess, RunnersStayInViewClearOfTheSignAndRivalsDoNotShowTheAnsw
     ASSERT_TRUE(fox && sign);
     EXPECT_FALSE(overlap(fox->contentBounds(), sign->contentBounds())) << "the waiting fox stands behind the sign";
     EXPECT_EQ(outside, 0);
+    EXPECT_EQ(hidden, 0) << "of " << crossings << " frames where a runner crossed the sign";
     ASSERT_TRUE(child.goHome());
   }
 }

@@ -49,12 +49,14 @@ def fondo():
             '<stop offset="1" stop-color="#d9704a"/></linearGradient>')
     b = ['<rect width="1280" height="720" fill="url(#sky)"/>']
 
+    # A hill's outline runs on past both edges (it repeats every W units), so
+    # that its stroke never turns down an edge where two copies meet.
     def wave(base, amps, fill, stroke):
         pts = []
-        for i in range(0, W + 1, 16):
+        for i in range(-16, W + 17, 16):
             y = base + sum(a * math.sin(2 * math.pi * (k * i / W) + ph) for k, a, ph in amps)
             pts.append("%d %.1f" % (i, y))
-        return ('<path d="M0 720 L%s L1280 720 Z" fill="%s" stroke="%s" stroke-width="4" stroke-linejoin="round"/>'
+        return ('<path d="M-16 724 L%s L1296 724 Z" fill="%s" stroke="%s" stroke-width="4" stroke-linejoin="round"/>'
                 % (" L".join(pts), fill, stroke))
     # Clouds.
     for cx, cy, s in ((180, 70, 1.0), (620, 50, 0.8), (1010, 95, 1.1)):

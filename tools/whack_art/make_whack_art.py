@@ -9,6 +9,8 @@
   cartel.svg                  the sign: a chalkboard on a post, foot at the
                               bottom centre
   fondo.svg, escenario.svg    the sky and the meadow (1280 x 720)
+  sol.svg, nube1..4.svg       the sun and the clouds of the sky, each its own
+                              picture so that a stretched sky keeps them round
 
 Run it from the repository root; it overwrites its own output only.
 """
@@ -195,24 +197,41 @@ def cartel():
     write("cartel.svg", "".join(p))
 
 
+# The clouds of the sky: centre and size.
+CLOUDS = ((420, 80, 1.0), (760, 150, 0.75), (250, 190, 0.6), (1180, 230, 0.65))
+CLOUD_BLOBS = [(-50, 8, 36, 24), (-10, -8, 42, 32), (38, 4, 34, 24), (0, 14, 70, 20)]
+SUN = (1050, 96)
+
+
 def fondo():
-    """The sky: gradient, sun, clouds and far hills."""
+    """The sky: gradient and far hills. The sun and the clouds are pictures of
+    their own (sol.svg, nube1..4.svg), so that a sky stretched across a wide
+    screen keeps them round; the game places them at their centres here."""
     p = ['<svg xmlns="http://www.w3.org/2000/svg" width="1280" height="720" viewBox="0 0 1280 720">',
          '<defs><linearGradient id="sky" x1="0" y1="0" x2="0" y2="1">'
-         '<stop offset="0" stop-color="#8fd3ff"/><stop offset="1" stop-color="#e8f7ff"/></linearGradient>'
-         '<radialGradient id="sun"><stop offset="0" stop-color="#fff3b0"/><stop offset="0.55" stop-color="#ffe066"/>'
-         '<stop offset="1" stop-color="#ffd93d" stop-opacity="0"/></radialGradient></defs>',
-         '<rect width="1280" height="720" fill="url(#sky)"/>',
-         '<circle cx="1050" cy="96" r="110" fill="url(#sun)" opacity="0.8"/>',
-         '<circle cx="1050" cy="96" r="46" fill="#ffe066" stroke="#f7a531" stroke-width="4"/>']
-    for cx, cy, s in ((420, 80, 1.0), (760, 150, 0.75), (250, 190, 0.6), (1180, 230, 0.65)):
-        blobs = [(-50, 8, 36, 24), (-10, -8, 42, 32), (38, 4, 34, 24), (0, 14, 70, 20)]
-        g = "".join(ellipse(cx + dx * s, cy + dy * s, rx * s, ry * s, "#ffffff") for dx, dy, rx, ry in blobs)
-        p.append(f'<g opacity="0.95">{g}</g>')
+         '<stop offset="0" stop-color="#8fd3ff"/><stop offset="1" stop-color="#e8f7ff"/></linearGradient></defs>',
+         '<rect width="1280" height="720" fill="url(#sky)"/>']
     p.append('<path d="M0,300 Q160,200 340,262 T700,244 T1040,232 T1280,250 V720 H0 Z" fill="#a9d99a"/>')
     p.append('<path d="M0,330 Q220,262 460,300 T900,286 T1280,300 V720 H0 Z" fill="#8ccd72"/>')
     p.append("</svg>")
     write("fondo.svg", "".join(p))
+
+
+def sky_pieces():
+    """The sun and the four clouds, each centred on its place in the sky."""
+    sx, sy = SUN
+    write("sol.svg", "".join([
+        f'<svg xmlns="http://www.w3.org/2000/svg" width="220" height="220" viewBox="{sx - 110} {sy - 110} 220 220">',
+        '<defs><radialGradient id="sun"><stop offset="0" stop-color="#fff3b0"/><stop offset="0.55" stop-color="#ffe066"/>'
+        '<stop offset="1" stop-color="#ffd93d" stop-opacity="0"/></radialGradient></defs>',
+        f'<circle cx="{sx}" cy="{sy}" r="110" fill="url(#sun)" opacity="0.8"/>',
+        f'<circle cx="{sx}" cy="{sy}" r="46" fill="#ffe066" stroke="#f7a531" stroke-width="4"/>',
+        "</svg>"]))
+    for k, (cx, cy, s) in enumerate(CLOUDS, start=1):
+        hw, hh = math.ceil(90 * s), math.ceil(42 * s)
+        g = "".join(ellipse(cx + dx * s, cy + dy * s, rx * s, ry * s, "#ffffff") for dx, dy, rx, ry in CLOUD_BLOBS)
+        write(f"nube{k}.svg", f'<svg xmlns="http://www.w3.org/2000/svg" width="{2 * hw}" height="{2 * hh}" '
+              f'viewBox="{cx - hw} {cy - hh} {2 * hw} {2 * hh}"><g opacity="0.95">{g}</g></svg>')
 
 
 def escenario():
@@ -274,4 +293,5 @@ if __name__ == "__main__":
     mask()
     cartel()
     fondo()
+    sky_pieces()
     escenario()
