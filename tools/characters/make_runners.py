@@ -346,9 +346,9 @@ def gait(period, thigh, shin, arm, lean, lift, ear, tail):
 
 # Run poses, a quarter period apart: near foot reaching forward, passing under
 # the hip, pushing off behind, knee high as it swings forward again.
-RUN_THIGH = [42, 5, -42, 8]
+RUN_THIGH = [52, 6, -50, 10]
 RUN_SHIN = [-12, -28, -32, -100]
-RUN_ARM = [48, 0, -48, 0]
+RUN_ARM = [58, 0, -58, 0]
 RUN_LEAN = -12
 RUN_T = 0.4
 
