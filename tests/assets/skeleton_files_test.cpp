@@ -267,4 +267,61 @@ TEST_F(SkeletonFiles, PartsStayJoinedInEveryPose) {
   }
 }
 
+// ---------------------------------------------------------------- the hurdle race's runners
+
+TEST_F(SkeletonFiles, RunnersRunSideOnWithARealStride) {
+  // Over one loop of the run each leg swings through a real stride, the two
+  // legs half a loop apart, the arms swing and the body bobs; and the face
+  // (the eye that shows and the mouth) lies ahead of the body, towards the
+  // running direction, while the far eye is drawn behind the head.
+  for (const char* c : {"koalaat", "conejoat", "zorroat"}) {
+    SCOPED_TRACE(c);
+    const float d = Posed(c, "correr", 0).data->findAnimation("correr")->duration;
+    ASSERT_GT(d, 0.1f);
+    std::vector<float> near, far;
+    float armLo = 1e9f, armHi = -1e9f, hipLo = 1e9f, hipHi = -1e9f;
+    int behind = 0;
+    for (int i = 0; i < 40; ++i) {
+      Posed p(c, "correr", d * static_cast<float>(i) / 40, true);
+      near.push_back(p.skeleton->findBone("thigh_n")->worldRotation());
+      far.push_back(p.skeleton->findBone("thigh_f")->worldRotation());
+      const float arm = p.skeleton->findBone("arm_n")->worldRotation();
+      armLo = std::min(armLo, arm);
+      armHi = std::max(armHi, arm);
+      hipLo = std::min(hipLo, p.skeleton->findBone("hip")->worldY);
+      hipHi = std::max(hipHi, p.skeleton->findBone("hip")->worldY);
+      const float body = p.skeleton->slotNode(p.data->findSlot("torso"))->x;
+      for (const char* face : {"eye_l", "mouth"})
+        if (p.skeleton->slotNode(p.data->findSlot(face))->x < body + 15 && ++behind <= 3)
+          ADD_FAILURE() << face << " not ahead of the body at " << i << "/40";
+    }
+    auto span = [](const std::vector<float>& v) {
+      return *std::max_element(v.begin(), v.end()) - *std::min_element(v.begin(), v.end());
+    };
+    EXPECT_GT(span(near), 60);
+    EXPECT_GT(span(far), 60);
+    // Out of phase: the two thighs' swings are strongly anti-correlated.
+    float mn = 0, mf = 0;
+    for (size_t i = 0; i < near.size(); ++i) mn += near[i] / near.size(), mf += far[i] / far.size();
+    float cov = 0, vn = 0, vf = 0;
+    for (size_t i = 0; i < near.size(); ++i) {
+      cov += (near[i] - mn) * (far[i] - mf);
+      vn += (near[i] - mn) * (near[i] - mn);
+      vf += (far[i] - mf) * (far[i] - mf);
+    }
+    EXPECT_LT(cov / std::sqrt(vn * vf), -0.6f);
+    EXPECT_GT(armHi - armLo, 50);
+    EXPECT_GT(hipHi - hipLo, 4);
+    // Draw order: far eye, head, near eye.
+    const auto& slots = Posed(c, "", 0).data->slots;
+    auto order = [&](const char* n) {
+      for (size_t i = 0; i < slots.size(); ++i)
+        if (slots[i].name == n) return static_cast<int>(i);
+      return -1;
+    };
+    EXPECT_LT(order("eye_r"), order("head"));
+    EXPECT_GT(order("eye_l"), order("head"));
+  }
+}
+
 }  // namespace

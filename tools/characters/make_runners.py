@@ -5,12 +5,13 @@
     tools/characters/make_runners.py [SOURCE_DIR]
 
 The runners are the koala, the rabbit and the fox of the standard set in a
-running rig of their own: the same head, face, ears, torso, scarf, arms and
-palette (drawn by make_characters.py), seen from the side as they run to the
-right. Each leg has a thigh and a shin with a foot that points forward, so the
+running rig of their own, seen from the side as they run to the right: a
+head in profile with the snout and nose in front and one eye showing, the
+body leaning into the run with its belly in front, both ears at the back of
+the skull, the scarf's end flying behind; the palette, eyes, mouths, arms and
+tails are the standard set's (make_characters.py). Each leg has a thigh and a shin with a foot that points forward, so the
 knees bend; the near arm swings in front of the body and the far one behind
-it, tinted a little darker, as is the far leg. The face looks ahead (eyes and
-mouth shifted towards the running direction) and the tail sits behind.
+it, tinted a little darker, as are the far leg and ear. The tail sits behind.
 
 Animations: "standby" (breathing, blinking), "caminando" (walk cycle),
 "correr" (run cycle with a flight phase) and "saltar" (a hurdler's leap of one
@@ -59,8 +60,9 @@ BONES = [
     dict(name="arm_f", parent="body", x=70, y=8, rotation=180, length=44),
     dict(name="arm_n", parent="body", x=70, y=-8, rotation=180, length=44),
     dict(name="head", parent="body", x=72, length=130),
-    dict(name="ear_l", parent="head", x=118, y=50, rotation=10, length=40),
-    dict(name="ear_r", parent="head", x=118, y=-50, rotation=-10, length=40),
+    # Both ears rise from the back of the skull, the far one a little forward.
+    dict(name="ear_l", parent="head", x=100, y=16, rotation=10, length=40),
+    dict(name="ear_r", parent="head", x=100, y=46, rotation=10, length=40),
 ]
 
 FAR = "C9C9D2FF"  # far limbs: a little darker, so the near ones read in front
@@ -71,20 +73,20 @@ SLOTS = [
     ("arm_f", "arm_f", "arm", ["arm"], FAR),
     ("thigh_f", "thigh_f", "thigh", ["thigh"], FAR),
     ("shin_f", "shin_f", "shin", ["shin"], FAR),
-    ("ear_l", "ear_l", "ear_l", ["ear_l"], None),
+    ("ear_l", "ear_l", "ear_l", ["ear_l"], FAR),
     ("ear_r", "ear_r", "ear_r", ["ear_r"], None),
     ("thigh_n", "thigh_n", "thigh", ["thigh"], None),
     ("shin_n", "shin_n", "shin", ["shin"], None),
     ("torso", "torso", "torso", ["torso"], None),
     ("scarf", "body", "scarf", ["scarf"], None),
     ("arm_n", "arm_n", "arm", ["arm"], None),
+    # The far eye sits behind the head: in profile only the near one shows.
+    ("eye_r", "head", "eye", ["eye", "eye_closed", "eye_happy"], None),
     ("head", "head", "head", ["head"], None),
     ("eye_l", "head", "eye", ["eye", "eye_closed", "eye_happy"], None),
-    ("eye_r", "head", "eye", ["eye", "eye_closed", "eye_happy"], None),
     ("mouth", "head", "mouth", ["mouth", "mouth_open"], None),
 ]
 
-LOOK = 12  # how far the face turns towards the running direction
 # The arm picture's shoulder (art space) and where the shoulder sits in the rig.
 ARM_SHOULDER = (-40, -104)
 
@@ -135,15 +137,124 @@ def leg_parts(animal, long_foot):
     return thigh, shin
 
 
+def union(p, pieces, fill, line, sw, hl=None):
+    """Shapes drawn as one outlined outline: every piece stroked twice as wide,
+    then every fill on top, so only the outer edge of the union shows."""
+    for kind, args in pieces:
+        getattr(p, kind)(*args, fill, line, sw * 2)
+    for kind, args in pieces:
+        getattr(p, kind)(*args, fill)
+    if hl:
+        p.ellipse(*hl[:4], "#ffffff", opacity=hl[4])
+
+
+def side_torso(animal):
+    """The body seen from the side: an egg leaning into the run, the light
+    belly (or bib) on the front."""
+    p = Part("torso")
+    p.shape([(2, -113), (24, -106), (38, -82), (40, -52), (30, -28), (2, -20), (-26, -26), (-38, -50),
+             (-36, -84), (-22, -106)], animal.fur, animal.line, 4.5, hl=(-14, -94, 12, 12, 0.3),
+            sh=(-20, -40, 26, 22, 0.12))
+    if animal.name == "zorro":
+        p.shape([(18, -108), (34, -86), (33, -66), (24, -52), (16, -70)], animal.light)
+    else:
+        p.shape([(16, -96), (31, -80), (34, -54), (26, -34), (12, -32), (8, -62)], animal.light)
+    return p
+
+
+def side_scarf(animal):
+    """The scarf round the neck, its end flying out behind."""
+    p = Part("scarf")
+    p.shape([(-24, -100), (-50, -106, "c"), (-64, -92, "c"), (-46, -88), (-24, -92)], shade(animal.scarf, 0.85),
+            animal.scarf_line, 3.5)
+    p.shape([(-30, -108), (0, -101), (32, -108), (30, -95), (0, -88), (-30, -96)], animal.scarf, animal.scarf_line,
+            3.5, hl=(0, -100, 14, 3, 0.3))
+    p.ellipse(-26, -100, 7, 6, shade(animal.scarf, 0.85), animal.scarf_line, 3)
+    return p
+
+
+# Where each animal's face pieces sit on its side-view head (art space, before
+# the runner's lift): the near eye, the far eye (hidden behind the head) and
+# the mouth, all towards the front.
+FACE = {
+    "koala": dict(eye=(22, -182), mouth=(52, -118)),
+    "conejo": dict(eye=(26, -180), mouth=(62, -126)),
+    "zorro": dict(eye=(26, -182), mouth=(74, -122)),
+}
+
+
+def side_head(animal):
+    """The head in profile, looking towards +x: the skull at the back, the
+    snout and nose in front, a cheek below the eye."""
+    p = Part("head")
+    fur, line, light = animal.fur, animal.line, animal.light
+    n = animal.name
+    if n == "koala":
+        union(p, [("ellipse", (-8, -166, 78, 68)), ("ellipse", (40, -136, 40, 36))], fur, line, 5,
+              hl=(-40, -206, 24, 12, 0.3))
+        p.ellipse(44, -118, 26, 14, light)
+        p.ellipse(4, -142, 11, 7, mc.CHEEK, opacity=0.7)
+        # The big dark nose at the front.
+        p.shape([(62, -178), (80, -172), (88, -150), (84, -130), (66, -126), (58, -146)], "#3b3540", "#201c24",
+                3.5, hl=(72, -162, 5, 7, 0.45))
+    elif n == "conejo":
+        union(p, [("ellipse", (-10, -168, 68, 66)), ("ellipse", (42, -140, 34, 30))], fur, line, 5,
+              hl=(-40, -206, 22, 12, 0.35))
+        p.ellipse(52, -132, 18, 13, light)
+        for dx, dy in ((50, -134), (56, -128), (46, -128)):
+            p.ellipse(dx, dy, 1.4, 1.4, shade(line, 0.9))
+        p.ellipse(8, -146, 11, 7, mc.CHEEK, opacity=0.7)
+        p.shape([(68, -152), (78, -150), (80, -142), (72, -138), (66, -144)], "#f27b9b", shade("#f27b9b", 0.6),
+                2.5)
+    else:
+        union(p, [("ellipse", (-14, -170, 64, 62)),
+                  ("shape", ([(10, -200), (54, -168), (96, -148, "c"), (92, -132), (50, -118), (0, -110)],))],
+              fur, line, 5, hl=(-44, -206, 20, 12, 0.3))
+        # White cheek and lower jaw, pointing back to a tuft.
+        p.shape([(-60, -134, "c"), (-20, -146), (30, -146), (90, -138), (86, -132), (48, -120), (0, -112),
+                 (-36, -116)], light)
+        p.ellipse(6, -150, 10, 6, mc.CHEEK, opacity=0.7)
+        p.ellipse(94, -142, 8, 7, "#2a1a14", shade("#2a1a14", 0.6), 2.5, hl=(92, -145, 3, 2, 0.6))
+    return p
+
+
+def side_ears(animal):
+    """The near ear (ear_r) and the far one (ear_l, drawn a little forward and
+    tinted by its slot), both rising from the back of the skull."""
+    fur, line = animal.fur, animal.line
+    n = animal.name
+    out = {}
+    for name, dx in (("ear_r", 0), ("ear_l", 30)):
+        p = Part(name)
+        if n == "koala":
+            p.shape(mc.fluffy(-46 + dx, -222, 38, 36, 9, 0.08, start=0.2), fur, line, 4.5,
+                    hl=(-56 + dx, -236, 12, 8, 0.3))
+            p.shape(mc.fluffy(-44 + dx, -220, 23, 21, 8, 0.12, start=0.5), animal.light)
+        elif n == "conejo":
+            p.shape([(-30 + dx, -212), (-52 + dx, -262), (-72 + dx, -314), (-70 + dx, -338), (-56 + dx, -336),
+                     (-34 + dx, -300), (-12 + dx, -256), (-4 + dx, -216)], fur, line, 4.5,
+                    hl=(-50 + dx, -296, 5, 16, 0.35))
+            p.shape([(-22 + dx, -226), (-40 + dx, -266), (-58 + dx, -316), (-44 + dx, -300), (-24 + dx, -262),
+                     (-14 + dx, -228)], "#ffb8c6")
+        else:
+            p.shape([(-44 + dx, -206), (-50 + dx, -244), (-44 + dx, -286, "c"), (-20 + dx, -250), (-6 + dx, -214)],
+                    fur, line, 4.5, hl=(-40 + dx, -240, 5, 14, 0.3))
+            p.shape([(-36 + dx, -214), (-40 + dx, -246), (-40 + dx, -268), (-24 + dx, -244), (-14 + dx, -220)],
+                    "#fff0dd")
+            p.shape([(-49 + dx, -262), (-44 + dx, -286, "c"), (-34 + dx, -270), (-46 + dx, -258)], "#5a3526")
+        out[name] = p
+    return out
+
+
 def runner_parts(animal):
     std = animal.parts()
     thigh, shin = leg_parts(animal, animal.name == "conejo")
     out = {
         "tail": std["tail"].mirrored("tail"),
-        "ear_l": std["ear_l"], "ear_r": std["ear_r"],
-        "torso": std["torso"], "scarf": std["scarf"], "head": std["head"],
+        "torso": side_torso(animal), "scarf": side_scarf(animal), "head": side_head(animal),
         "arm": std["arm_l"], "thigh": thigh, "shin": shin,
     }
+    out.update(side_ears(animal))
     out["arm"].name = "arm"
     for k in ("eye", "eye_closed", "eye_happy", "mouth", "mouth_open"):
         out[k] = std[k]
@@ -153,8 +264,9 @@ def runner_parts(animal):
 def placements(animal):
     """Art-space offset of each picture drawn around (0, 0) or moved from its place."""
     up = {s[0]: (0, -LIFT) for s in SLOTS if s[1] not in ("thigh_n", "shin_n", "thigh_f", "shin_f")}
-    up.update({"eye_l": (mc.EYE_L[0] + LOOK, mc.EYE_L[1] - LIFT), "eye_r": (mc.EYE_R[0] + LOOK, mc.EYE_R[1] - LIFT),
-               "mouth": (animal.mouth_at[0] + LOOK, animal.mouth_at[1] - LIFT),
+    face = FACE[animal.name]
+    up.update({"eye_l": (face["eye"][0], face["eye"][1] - LIFT), "eye_r": (face["eye"][0] - 6, face["eye"][1] - LIFT),
+               "mouth": (face["mouth"][0], face["mouth"][1] - LIFT),
                "arm_n": (-ARM_SHOULDER[0] + 8, 4 - LIFT),
                "arm_f": (-ARM_SHOULDER[0] - 8, 4 - LIFT)})
     return up
@@ -234,9 +346,9 @@ def gait(period, thigh, shin, arm, lean, lift, ear, tail):
 
 # Run poses, a quarter period apart: near foot reaching forward, passing under
 # the hip, pushing off behind, knee high as it swings forward again.
-RUN_THIGH = [42, 5, -42, 8]
+RUN_THIGH = [52, 6, -50, 10]
 RUN_SHIN = [-12, -28, -32, -100]
-RUN_ARM = [48, 0, -48, 0]
+RUN_ARM = [58, 0, -58, 0]
 RUN_LEAN = -12
 RUN_T = 0.4
 
