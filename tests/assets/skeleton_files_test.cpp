@@ -313,7 +313,8 @@ TEST_F(SkeletonFiles, RunnersRunSideOnWithARealStride) {
     EXPECT_GT(armHi - armLo, 50);
     EXPECT_GT(hipHi - hipLo, 4);
     // Draw order: far eye, head, near eye.
-    const auto& slots = Posed(c, "", 0).data->slots;
+    const Posed setup(c, "", 0);  // kept alive: it holds the data the slots live in
+    const auto& slots = setup.data->slots;
     auto order = [&](const char* n) {
       for (size_t i = 0; i < slots.size(); ++i)
         if (slots[i].name == n) return static_cast<int>(i);
