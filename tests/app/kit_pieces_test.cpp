@@ -9,7 +9,7 @@
 #include <set>
 
 #include "app/game_table.h"
-#include "games/registry.h"
+#include "boot/registry.h"
 #include "app/globals.h"
 #include "engine/audio/audio.h"
 #include "engine/core/assets.h"

@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "app/game_table.h"
-#include "games/registry.h"
+#include "boot/registry.h"
 #include "tests/support/app_runner.h"
 
 using nlohmann::json;

@@ -11,6 +11,7 @@
 #include "app/journal.h"
 #include "app/saved.h"
 #include "app/shell.h"
+#include "boot/scenes.h"
 #include "bench/scene_list.h"
 #include "engine/audio/audio.h"
 #include "engine/core/assets.h"

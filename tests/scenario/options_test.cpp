@@ -14,6 +14,7 @@
 #include "app/globals.h"
 #include "app/saved.h"
 #include "app/shell.h"
+#include "boot/scenes.h"
 #include "app/store_links.h"
 #include "engine/audio/audio.h"
 #include "engine/core/device.h"

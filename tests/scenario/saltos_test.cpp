@@ -14,6 +14,7 @@
 #include "app/globals.h"
 #include "app/saved.h"
 #include "app/shell.h"
+#include "boot/scenes.h"
 #include "bench/scene_list.h"
 #include "engine/anim/timer.h"
 #include "engine/audio/audio.h"

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "app/game_table.h"
-#include "games/registry.h"
+#include "boot/registry.h"
 #include "tests/support/app_runner.h"
 #include "tests/support/game_session.h"
 #include "tests/support/in_process.h"

@@ -12,6 +12,7 @@
 #include "app/journal.h"
 #include "app/saved.h"
 #include "app/shell.h"
+#include "boot/scenes.h"
 #include "bench/scene_list.h"
 #include "engine/anim/timer.h"
 #include "engine/audio/audio.h"

@@ -13,6 +13,7 @@
 #include "app/globals.h"
 #include "app/saved.h"
 #include "app/shell.h"
+#include "boot/scenes.h"
 #include "engine/anim/timer.h"
 #include "engine/audio/audio.h"
 #include "engine/core/assets.h"
