@@ -1,5 +1,7 @@
 # Fails when an include points the wrong way between the layers:
-#   engine/   only engine/
+#   engine/   only engine/, and inside it only its own layer or a lower one:
+#             core < display < render < anim, input, physics, audio
+#                  < scene, skeleton, ui < platform
 #   app/      engine/, app/
 #   kit/      engine/, app/, kit/
 #   scenes/   engine/, app/, kit/, scenes/
@@ -15,12 +17,38 @@ endif()
 
 set(layers engine app kit scenes classes games boot)
 
+# The engine's own layers, lowest first; folders of one rank may use each other.
+set(engine_rank_core 0)
+set(engine_rank_display 1)
+set(engine_rank_render 2)
+set(engine_rank_anim 3)
+set(engine_rank_input 3)
+set(engine_rank_physics 3)
+set(engine_rank_audio 3)
+set(engine_rank_scene 4)
+set(engine_rank_skeleton 4)
+set(engine_rank_ui 4)
+set(engine_rank_platform 5)
+set(engine_folders core display render anim input physics audio scene skeleton ui platform)
+
 set(bad "")
 foreach(layer ${layers})
   file(GLOB_RECURSE files ${ROOT}/${layer}/*.h ${ROOT}/${layer}/*.cpp)
   foreach(f ${files})
     file(RELATIVE_PATH rel ${ROOT} ${f})
-    if(layer STREQUAL "engine")
+    if(rel MATCHES "^engine/([^/]+)/")
+      set(sub ${CMAKE_MATCH_1})
+      if(NOT DEFINED engine_rank_${sub})
+        string(APPEND bad "  ${rel} is in no layer of the engine (give engine/${sub}/ its rank in tools/check_layers.cmake)\n")
+        continue()
+      endif()
+      set(allowed "")
+      foreach(other ${engine_folders})
+        if(NOT engine_rank_${other} GREATER engine_rank_${sub})
+          list(APPEND allowed "engine/${other}")
+        endif()
+      endforeach()
+    elseif(layer STREQUAL "engine")
       set(allowed engine)
     elseif(layer STREQUAL "app")
       set(allowed engine app)
