@@ -29,24 +29,8 @@
 #include "engine/display/shapes.h"
 #include "engine/platform/engine.h"
 #include "games/barcas/barcas.h"
-#include "tests/support/app_runner.h"
-#include "tests/support/game_session.h"
 #include "tests/support/in_process.h"
-
-using cmtest::AppOptions;
-using cmtest::AppRun;
-using nlohmann::json;
-using cmtest::at;
-using cmtest::countIn;
-using cmtest::countStartingWith;
-using cmtest::dragLines;
-using cmtest::firstNamed;
-using cmtest::gameView;
-using cmtest::kEnterMs;
-using cmtest::kMenuReadyMs;
-using cmtest::tapAt;
-using cmtest::wait;
-using cmtest::widthOf;
+#include "tests/support/scenario.h"
 
 namespace {
 

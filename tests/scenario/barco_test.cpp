@@ -28,19 +28,8 @@
 #include "engine/display/shapes.h"
 #include "engine/platform/engine.h"
 #include "games/barco/barco.h"
-#include "tests/support/app_runner.h"
-#include "tests/support/game_session.h"
 #include "tests/support/in_process.h"
-
-using cmtest::AppOptions;
-using cmtest::AppRun;
-using nlohmann::json;
-using cmtest::at;
-using cmtest::countStartingWith;
-using cmtest::firstNamed;
-using cmtest::kEnterMs;
-using cmtest::kMenuReadyMs;
-using cmtest::wait;
+#include "tests/support/scenario.h"
 
 namespace {
 

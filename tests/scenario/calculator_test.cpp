@@ -14,12 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/app_runner.h"
-
-using cmtest::AppOptions;
-using cmtest::AppRun;
-using cmtest::runApp;
-using nlohmann::json;
+#include "tests/support/scenario.h"
 
 namespace {
 

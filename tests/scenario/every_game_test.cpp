@@ -17,9 +17,7 @@
 
 #include "app/game_table.h"
 #include "boot/registry.h"
-#include "tests/support/app_runner.h"
-
-using nlohmann::json;
+#include "tests/support/scenario.h"
 
 namespace {
 

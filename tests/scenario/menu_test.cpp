@@ -26,11 +26,7 @@
 #include "engine/core/owner.h"
 #include "engine/core/random.h"
 #include "engine/platform/engine.h"
-#include "tests/support/app_runner.h"
-
-using cmtest::AppOptions;
-using cmtest::runApp;
-using nlohmann::json;
+#include "tests/support/scenario.h"
 
 namespace {
 

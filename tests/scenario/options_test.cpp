@@ -22,12 +22,8 @@
 #include "engine/platform/engine.h"
 #include "scenes/options.h"
 #include "scenes/parental_gate.h"
-#include "tests/support/app_runner.h"
 #include "tests/support/param_names.h"
-
-using cmtest::AppOptions;
-using cmtest::runApp;
-using nlohmann::json;
+#include "tests/support/scenario.h"
 
 namespace {
 

@@ -23,20 +23,8 @@
 #include "engine/core/random.h"
 #include "engine/platform/engine.h"
 #include "games/parimpar/parimpar.h"
-#include "tests/support/app_runner.h"
-#include "tests/support/game_session.h"
 #include "tests/support/in_process.h"
-
-using cmtest::AppOptions;
-using cmtest::AppRun;
-using nlohmann::json;
-using cmtest::countIn;
-using cmtest::countStartingWith;
-using cmtest::firstNamed;
-using cmtest::gameView;
-using cmtest::kEnterMs;
-using cmtest::kMenuReadyMs;
-using cmtest::tapAt;
+#include "tests/support/scenario.h"
 
 namespace {
 

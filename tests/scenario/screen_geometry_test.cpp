@@ -24,13 +24,9 @@
 #include "engine/core/random.h"
 #include "engine/platform/engine.h"
 #include "scenes/celebration.h"
-#include "tests/support/app_runner.h"
+#include "tests/support/scenario.h"
 
 namespace {
-
-using json = nlohmann::json;
-using cmtest::AppOptions;
-using cmtest::AppRun;
 
 // The visible area of a screen of w x h pixels, in content units, worked out
 // here from the letterbox (the content fits whole, centred).
