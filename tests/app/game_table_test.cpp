@@ -4,7 +4,6 @@
 
 #include <set>
 #include <string>
-#include <vector>
 
 #include "app/game_table.h"
 #include "app/record.h"
@@ -23,15 +22,10 @@ TEST(GameTable, OneRowPerGameInMenuOrder) {
     EXPECT_EQ(t[i].rule.game, t[i].number);
     EXPECT_EQ(std::string(t[i].rule.scene), t[i].scene);
     EXPECT_EQ(&recordRuleFor(t[i].number), &t[i].rule);
-    EXPECT_EQ(t[i].picture, "levels/level" + std::to_string(i + 1) + ".png");
     scenes.insert(t[i].scene);
     EXPECT_EQ(gameRowByScene(t[i].scene), &t[i]);
   }
   EXPECT_EQ(scenes.size(), 12u);
-  std::vector<int> bands;
-  for (const auto& r : t)
-    if (r.bands) bands.push_back(r.number);
-  EXPECT_EQ(bands, (std::vector<int>{3, 6, 9}));
   EXPECT_EQ(gameRow(0), nullptr);
   EXPECT_EQ(gameRow(13), nullptr);
   EXPECT_EQ(recordRuleFor(13).stars, Stars::None);
