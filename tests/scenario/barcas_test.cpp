@@ -510,9 +510,7 @@ TEST_F(BarcasInProcess, LeavingMidDragOrBeforeTheWinStopsEverythingAndTheCountGo
   serveAll();
   eng::engine().advance(kNextItemMs);
   EXPECT_FALSE(game()->passengers().running()) << "the passengers hold their pose";
-  tap(inView("home"));
-  eng::engine().advance(600);
-  ASSERT_EQ(eng::engine().scenes().currentName(), "intro");
+  goHome();
   eng::engine().advance(12000);
   EXPECT_EQ(eng::engine().scenes().overlayName(), "");
   EXPECT_EQ(cm::levelEntry(9), 0) << "no win came";
@@ -530,9 +528,7 @@ TEST_F(BarcasInProcess, LeavingMidDragOrBeforeTheWinStopsEverythingAndTheCountGo
   EXPECT_EQ(cm::levelEntry(9), 1);
   eng::engine().scenes().hideOverlay();
   eng::engine().advance(1000);
-  tap(inView("home"));
-  eng::engine().advance(600);
-  ASSERT_EQ(eng::engine().scenes().currentName(), "intro");
+  goHome();
   eng::engine().advance(10000);
   EXPECT_EQ(turnsLogged(), 3) << "the pending turn was cancelled";
   EXPECT_EQ(eng::lateCallbacks(), 0);

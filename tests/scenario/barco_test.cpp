@@ -433,9 +433,7 @@ TEST_F(BarcoInProcess, LeavingMidCastOrWhileTheNextTurnWaitsStopsEverythingAndTh
   touchAt({500, 600});
   eng::engine().advance(300);
   ASSERT_TRUE(game()->hookBusy());
-  tap(inView("home"));
-  eng::engine().advance(600);
-  ASSERT_EQ(eng::engine().scenes().currentName(), "intro");
+  goHome();
   EXPECT_FALSE(cm::Jugando());
   eng::engine().advance(10000);
   EXPECT_EQ(eng::lateCallbacks(), 0);
@@ -457,9 +455,7 @@ TEST_F(BarcoInProcess, LeavingMidCastOrWhileTheNextTurnWaitsStopsEverythingAndTh
   EXPECT_EQ(cm::levelEntry(3), 1);
   eng::engine().scenes().hideOverlay();
   eng::engine().advance(1000);
-  tap(inView("home"));
-  eng::engine().advance(600);
-  ASSERT_EQ(eng::engine().scenes().currentName(), "intro");
+  goHome();
   eng::engine().advance(12000);
   EXPECT_EQ(eng::lateCallbacks(), 0);
   EXPECT_EQ(game()->target(), 10) << "the pending turn was cancelled";

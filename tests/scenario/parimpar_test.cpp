@@ -447,9 +447,7 @@ TEST_F(ParImparInProcess, LeavingDuringTheWaitCancelsTheNextTurnAndComingBackSta
   EXPECT_EQ(inView("dead"), nullptr);
   EXPECT_EQ(queueNumbers().size(), 1u) << "the last critter stays on its target";
 
-  tap(inView("home"));
-  eng::engine().advance(600);
-  ASSERT_EQ(eng::engine().scenes().currentName(), "intro");
+  goHome();
   eng::engine().advance(10000);
   EXPECT_EQ(turnsLogged(), 1) << "the pending turn was cancelled";
   EXPECT_EQ(eng::lateCallbacks(), 0);

@@ -25,6 +25,7 @@
 #include "engine/platform/engine.h"
 #include "scenes/celebration.h"
 #include "tests/support/scenario.h"
+#include "tests/support/launch.h"
 
 namespace {
 
@@ -302,28 +303,10 @@ class OverlayOverBandGame : public ::testing::TestWithParam<OverlayCase> {
  protected:
   void SetUp() override {
     dir_ = cmtest::scratchDir("overlay-bands");
-    eng::setLogQuiet(true);
-    eng::clearLog();
-    eng::seedRandom(5);
-    eng::setAssetRoot(CM_ASSET_DIR);
-    eng::device() = eng::Device{};
-    eng::device().language = "en-US";
-    eng::EngineConfig cfg;
-    cfg.noRenderer = true;
-    cfg.screenW = GetParam().w;
-    cfg.screenH = GetParam().h;
-    ASSERT_TRUE(eng::engine().init(cfg));
-    cm::resetGlobals();
-    cm::setStore(std::make_unique<eng::TableStore>(dir_));
-    cm::registerScenes();
-    cm::startUp({});
-    eng::resetLateCallbacks();
+    cmtest::prepareRun(5, "en-US");
+    ASSERT_TRUE(cmtest::launchApp(cmtest::logicOnly(GetParam().w, GetParam().h), dir_));
   }
-  void TearDown() override {
-    eng::engine().shutdown();
-    cm::setStore(nullptr);
-    eng::setLogQuiet(false);
-  }
+  void TearDown() override { cmtest::endRun(); }
   // The nodes whose name starts with prefix (shown ones only, unless hidden too).
   static std::vector<const eng::Node*> named(const eng::Node& n, const std::string& prefix, bool hiddenToo = false) {
     std::vector<const eng::Node*> out;

@@ -24,6 +24,7 @@
 #include "engine/core/random.h"
 #include "engine/platform/engine.h"
 #include "tests/support/app_runner.h"
+#include "tests/support/launch.h"
 #include "tests/support/game_session.h"
 
 namespace {
@@ -93,30 +94,18 @@ void PrintTo(const Screen& s, std::ostream* os) { *os << s.w << "x" << s.h; }
 
 class Seam : public ::testing::TestWithParam<Screen> {
  protected:
-  void TearDown() override {
-    eng::engine().shutdown();
-    cm::setStore(nullptr);
-    eng::setLogQuiet(false);
-  }
+  void TearDown() override { cmtest::endRun(); }
   // Launches the app on a headless screen with a renderer; false when there
   // is no renderer.
   bool launch() {
     const Screen s = GetParam();
-    eng::setLogQuiet(true);
-    eng::seedRandom(3);
-    eng::setAssetRoot(CM_ASSET_DIR);
-    eng::device() = eng::Device{};
+    cmtest::prepareRun(3);
     eng::EngineConfig cfg;
     cfg.headless = true;
     cfg.screenW = s.w;
     cfg.screenH = s.h;
-    EXPECT_TRUE(eng::engine().init(cfg));
-    if (!eng::engine().renderer()) return false;
-    cm::resetGlobals();
-    cm::setStore(std::make_unique<eng::TableStore>(cmtest::scratchDir("seam")));
-    cm::registerScenes();
-    cm::startUp({});
-    return true;
+    EXPECT_TRUE(cmtest::launchApp(cfg, cmtest::scratchDir("seam")));
+    return eng::engine().renderer() != nullptr;
   }
 };
 
