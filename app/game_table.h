@@ -2,7 +2,7 @@
 // The games of the main menu, one row each: the one place a game's identity is
 // written. The menu, record a finished game, the scene registry, the benchmark
 // and the monkey test read it. A game that is not built yet has its row but no
-// scene factory (games/registry.h): asking for its scene logs "scene missing"
+// scene factory (boot/registry.h): asking for its scene logs "scene missing"
 // and changes nothing.
 #include <string>
 #include <vector>

@@ -39,9 +39,4 @@ void showBands(bool shown);
 // The global state for the automation driver's dump.
 nlohmann::json dumpGlobals();
 
-// Registers every scene of the app with the scene manager.
-void registerScenes();
-// The pictures the app's first scene draws first, for EngineConfig::decodeAhead.
-std::vector<std::string> firstScenePictures();
-
 }  // namespace cm

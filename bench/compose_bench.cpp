@@ -17,6 +17,7 @@
 #include "app/globals.h"
 #include "app/saved.h"
 #include "app/shell.h"
+#include "boot/scenes.h"
 #include "engine/core/assets.h"
 #include "engine/core/device.h"
 #include "engine/core/log.h"

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "app/game_table.h"
-#include "games/registry.h"
+#include "boot/registry.h"
 #include "engine/anim/timer.h"
 #include "engine/display/node.h"
 #include "engine/platform/engine.h"

@@ -28,7 +28,7 @@ add_custom_target(skeletons ALL DEPENDS ${CM_SKELETON_OUTPUTS})
 # pictures. They are defined later (tests/), so this runs at the end of the
 # top-level configure.
 function(cm_skeleton_dependents)
-  foreach(t test_app test_assets test_scenario characters_bench character_sheet)
+  foreach(t test_app test_kit test_games test_assets test_scenario characters_bench character_sheet)
     if(TARGET ${t})
       add_dependencies(${t} skeletons)
       foreach(a art fonts)

@@ -3,10 +3,12 @@
 #include <SDL.h>
 
 #include <cstdlib>
+#include <fstream>
 #include <mutex>
 #include <optional>
 #include <string>
 #include <system_error>
+#include <unordered_map>
 
 namespace eng {
 namespace fs = std::filesystem;
@@ -85,6 +87,25 @@ bool assetExists(std::string_view logical) {
   if (p.empty()) return false;
   std::error_code ec;
   return fs::is_regular_file(p, ec);
+}
+
+PictureSize pictureSize(std::string_view logical) {
+  static std::unordered_map<std::string, PictureSize> cache;
+  const std::string key(logical);
+  auto it = cache.find(key);
+  if (it != cache.end()) return it->second;
+  PictureSize r;
+  auto path = resolveAsset(logical);
+  if (!path.empty()) {
+    std::ifstream f(path, std::ios::binary);
+    unsigned char hdr[24];
+    if (f.read(reinterpret_cast<char*>(hdr), 24) && hdr[1] == 'P' && hdr[2] == 'N' && hdr[3] == 'G') {
+      auto be = [&](int o) { return (hdr[o] << 24) | (hdr[o + 1] << 16) | (hdr[o + 2] << 8) | hdr[o + 3]; };
+      r = {be(16) / kDensity, be(20) / kDensity};
+    }
+  }
+  if (r.w > 0) cache[key] = r;  // a missing image may be built later
+  return r;
 }
 
 }  // namespace eng

@@ -32,4 +32,15 @@ std::filesystem::path resolveAsset(std::string_view logical);
 // True if the name resolves to an existing regular file.
 bool assetExists(std::string_view logical);
 
+// Pixels per content unit of the 2x pictures (their logical size is half their
+// pixel size) and of text textures.
+constexpr float kDensity = 2.f;
+
+// A picture's logical size: its built PNG's pixel size (read from the file's
+// header, no renderer needed) over kDensity; {0,0} when it is missing.
+struct PictureSize {
+  float w = 0, h = 0;
+};
+PictureSize pictureSize(std::string_view logical);
+
 }  // namespace eng

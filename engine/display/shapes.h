@@ -204,13 +204,9 @@ class Text : public Node {
 // Returns {0,0} when the image is missing.
 Vec2 imageSize(const std::string& logicalName);
 
-// The last node drawn under `root` that is opaque and covers the whole screen
-// (a picture without transparent pixels, or a plain opaque rectangle), or null.
-// Sets up the context to skip everything drawn before it. With a veil, says
-// in aboveVeil whether that node is drawn after the veil.
-const Node* findOccluder(DrawContext& ctx, const Group& root, const Node* veil = nullptr, bool* aboveVeil = nullptr);
-// Sets up the context to skip everything drawn before `veil` (a picture
-// through it is drawn instead; DrawContext::layThrough).
-void hideBelow(DrawContext& ctx, const Node& veil);
+// Sprites that are playing are advanced by the engine every tick.
+void registerPlayingSprite(const std::shared_ptr<Sprite>& s);
+void advanceSprites(double dtMs);
+size_t playingSpriteCount();
 
 }  // namespace eng

@@ -143,4 +143,10 @@ bool TouchDispatcher::dispatch(Node& root, TouchEvent ev) {
   return claimed;
 }
 
+namespace {
+TouchDispatcher* g_dispatcher = nullptr;
+}
+void setControlDispatcher(TouchDispatcher* d) { g_dispatcher = d; }
+TouchDispatcher* controlDispatcher() { return g_dispatcher; }
+
 }  // namespace eng

@@ -60,4 +60,10 @@ class TouchDispatcher {
   int nextGlobal_ = 1;
 };
 
+// The touch dispatcher of the running engine (set by the engine; null while
+// none runs): the controls take focus through it, and a scene that leaves
+// releases the focus its nodes held.
+void setControlDispatcher(TouchDispatcher* d);
+TouchDispatcher* controlDispatcher();
+
 }  // namespace eng

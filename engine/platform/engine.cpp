@@ -24,7 +24,9 @@
 #include "engine/core/log.h"
 #include "engine/core/owner.h"
 #include "engine/display/shapes.h"
+#include "engine/render/draw_nodes.h"
 #include "engine/render/textures.h"
+#include "engine/skeleton/skeleton.h"
 #include "engine/ui/button.h"
 
 namespace eng {
@@ -116,6 +118,10 @@ bool Engine::init(const EngineConfig& cfg) {
     };
   else
     manager_.onViewBuilt = nullptr;
+  // A figure's pictures start decoding when the figure is made.
+  Skeleton::decodeAhead = [this](const std::vector<std::string>& pictures) {
+    if (sdl_ && textures_) textures_->decodeAhead(pictures);
+  };
   targets_ = std::make_unique<TargetPool>();
   audio().init(cfg.headless || cfg.noRenderer);
   // A new start runs unpaused, and the simulated sound ends count from the new
@@ -238,6 +244,7 @@ void Engine::shutdown() {
   sdl_ = nullptr;
   window_ = nullptr;
   setControlDispatcher(nullptr);
+  Skeleton::decodeAhead = nullptr;
   initialized_ = false;
 }
 

@@ -144,9 +144,4 @@ class Engine {
 
 Engine& engine();
 
-// Sprites that are playing are advanced by the engine every tick.
-void registerPlayingSprite(const std::shared_ptr<class Sprite>& s);
-void advanceSprites(double dtMs);
-size_t playingSpriteCount();
-
 }  // namespace eng

@@ -24,6 +24,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "engine/core/assets.h"
 #include "engine/render/draw.h"
 
 namespace eng {
@@ -203,9 +204,6 @@ TTF_Font* font(const std::string& logical, int pixelSize);
 // Pixel size of text rendered with font(logical, pixelSize).
 void measureText(const std::string& logical, int pixelSize, const std::string& utf8, float wrapWidthPx,
                  int* w, int* h);
-// Pixels per content unit of the 2x pictures (their logical size is half their
-// pixel size) and of text textures.
-constexpr float kDensity = 2.f;
 // Pictures wider or taller than this (in pixels) are refused like a missing one.
 constexpr uint32_t kMaxImageSide = 4096;
 

@@ -7,7 +7,7 @@
 #include "engine/core/log.h"
 #include "engine/core/owner.h"
 #include "engine/display/shapes.h"
-#include "engine/platform/engine.h"
+#include "engine/input/touch.h"
 
 namespace eng {
 
@@ -31,7 +31,7 @@ void resetPose(Group& v) {
 
 void Scene::cancelOwned() const {
   cancelAllOwnedBy(name_);
-  if (engine().initialized()) engine().touches().releaseOwnedBy(name_);
+  if (TouchDispatcher* d = controlDispatcher()) d->releaseOwnedBy(name_);
 }
 
 void SceneManager::attach(GroupPtr scenesLayer, GroupPtr overlayLayer, float cw, float ch) {
@@ -336,7 +336,7 @@ void SceneManager::hideOverlay(Effect effect, double ms) {
     if (o->view_->parent() && o->view_->parent() != overlayLayer_.get()) top = o->view_->parent();
     top->passesTouches = true;
   }
-  if (engine().initialized()) engine().touches().releaseOwnedBy(o->name());
+  if (TouchDispatcher* d = controlDispatcher()) d->releaseOwnedBy(o->name());
   {
     OwnerScope scope(o->name());
     o->hide(Phase::Will);

@@ -4,10 +4,10 @@
 #include <cmath>
 
 #include "engine/display/shapes.h"
-#include "engine/platform/engine.h"
-#include "engine/render/textures.h"
 
 namespace eng {
+
+std::function<void(const std::vector<std::string>&)> Skeleton::decodeAhead;
 
 namespace {
 constexpr float kDegToRad = 3.14159265358979323846f / 180.f;
@@ -85,11 +85,11 @@ Skeleton::Skeleton(std::shared_ptr<const SkeletonData> data) : data_(std::move(d
   setToSetupPose();
   // The pictures of its setup pose start decoding now; their nodes are made
   // only when the figure is first drawn.
-  if (engine().renderer() && engine().textures()) {
+  if (decodeAhead) {
     std::vector<std::string> pictures;
     for (const Slot& s : slots_)
       if (const RegionAttachment* ra = s.currentAttachment()) pictures.push_back(data_->imagePath(*ra));
-    engine().textures()->decodeAhead(pictures);
+    decodeAhead(pictures);
   }
 }
 

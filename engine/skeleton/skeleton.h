@@ -48,6 +48,10 @@ class Skeleton {
   Skeleton(const Skeleton&) = delete;
   Skeleton& operator=(const Skeleton&) = delete;
 
+  // Starts decoding the pictures of a new figure's setup pose ahead of their
+  // first draw (set by the engine while it has a renderer; empty otherwise).
+  static std::function<void(const std::vector<std::string>&)> decodeAhead;
+
   const SkeletonData& data() const { return *data_; }
   const std::shared_ptr<const SkeletonData>& dataPtr() const { return data_; }
 

@@ -4,12 +4,6 @@
 
 namespace eng {
 
-namespace {
-TouchDispatcher* g_dispatcher = nullptr;
-}
-void setControlDispatcher(TouchDispatcher* d) { g_dispatcher = d; }
-TouchDispatcher* controlDispatcher() { return g_dispatcher; }
-
 std::shared_ptr<ImageButton> ImageButton::create(ButtonSpec desc) {
   auto b = std::shared_ptr<ImageButton>(new ImageButton());
   b->spec_ = std::move(desc);
@@ -70,7 +64,7 @@ bool ImageButton::handle(const TouchEvent& ev) {
   switch (ev.phase) {
     case TouchPhase::Began:
       touch_ = ev.id;
-      if (g_dispatcher) g_dispatcher->setFocus(this, ev.id);
+      if (TouchDispatcher* d = controlDispatcher()) d->setFocus(this, ev.id);
       showPressed(true);
       if (spec_.onPress) spec_.onPress(spec_.id);
       return true;
@@ -81,14 +75,14 @@ bool ImageButton::handle(const TouchEvent& ev) {
       bool was = pressed_;
       touch_.reset();
       showPressed(false);
-      if (g_dispatcher) g_dispatcher->setFocus(nullptr, ev.id);
+      if (TouchDispatcher* d = controlDispatcher()) d->setFocus(nullptr, ev.id);
       if (was && inside && spec_.onRelease) spec_.onRelease(spec_.id);
       return true;
     }
     case TouchPhase::Cancelled:
       touch_.reset();
       showPressed(false);
-      if (g_dispatcher) g_dispatcher->setFocus(nullptr, ev.id);
+      if (TouchDispatcher* d = controlDispatcher()) d->setFocus(nullptr, ev.id);
       return true;
   }
   return true;

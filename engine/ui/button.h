@@ -52,9 +52,4 @@ class ImageButton : public Group {
   std::optional<int> touch_;  // the touch that began on the button, while it lasts
 };
 
-// The touch dispatcher the controls use to take focus (set by the engine).
-class TouchDispatcher;
-void setControlDispatcher(TouchDispatcher* d);
-TouchDispatcher* controlDispatcher();
-
 }  // namespace eng

@@ -7,7 +7,7 @@
 #include "app/journal.h"
 #include "app/saved.h"
 #include "engine/core/log.h"
-#include "test_util.h"
+#include "tests/support/test_util.h"
 #include "tests/support/param_names.h"
 
 namespace {

@@ -21,7 +21,7 @@
 #include "app/saved.h"
 #include "engine/core/log.h"
 #include "engine/core/store.h"
-#include "test_util.h"
+#include "tests/support/test_util.h"
 
 namespace {
 namespace fs = std::filesystem;

@@ -6,7 +6,7 @@
 #include "app/record.h"
 #include "app/saved.h"
 #include "engine/core/log.h"
-#include "test_util.h"
+#include "tests/support/test_util.h"
 #include "tests/support/param_names.h"
 
 namespace {

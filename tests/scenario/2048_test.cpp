@@ -29,16 +29,9 @@
 #include "engine/core/random.h"
 #include "engine/platform/engine.h"
 #include "games/2048/scene2048.h"
-#include "tests/support/app_runner.h"
-#include "tests/support/game_session.h"
 #include "tests/support/in_process.h"
+#include "tests/support/scenario.h"
 
-using cmtest::AppOptions;
-using cmtest::AppRun;
-using nlohmann::json;
-using cmtest::firstNamed;
-using cmtest::kEnterMs;
-using cmtest::kMenuReadyMs;
 namespace g = cm::g2048;
 
 namespace {

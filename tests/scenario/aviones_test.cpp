@@ -26,15 +26,8 @@
 #include "engine/platform/engine.h"
 #include "games/aviones/aviones.h"
 #include "kit/game_frame.h"
-#include "tests/support/app_runner.h"
-#include "tests/support/game_session.h"
 #include "tests/support/in_process.h"
-
-using cmtest::AppOptions;
-using cmtest::AppRun;
-using nlohmann::json;
-using cmtest::kEnterMs;
-using cmtest::kMenuReadyMs;
+#include "tests/support/scenario.h"
 
 namespace {
 

@@ -29,24 +29,8 @@
 #include "engine/display/shapes.h"
 #include "engine/platform/engine.h"
 #include "games/barcas/barcas.h"
-#include "tests/support/app_runner.h"
-#include "tests/support/game_session.h"
 #include "tests/support/in_process.h"
-
-using cmtest::AppOptions;
-using cmtest::AppRun;
-using nlohmann::json;
-using cmtest::at;
-using cmtest::countIn;
-using cmtest::countStartingWith;
-using cmtest::dragLines;
-using cmtest::firstNamed;
-using cmtest::gameView;
-using cmtest::kEnterMs;
-using cmtest::kMenuReadyMs;
-using cmtest::tapAt;
-using cmtest::wait;
-using cmtest::widthOf;
+#include "tests/support/scenario.h"
 
 namespace {
 
@@ -526,9 +510,7 @@ TEST_F(BarcasInProcess, LeavingMidDragOrBeforeTheWinStopsEverythingAndTheCountGo
   serveAll();
   eng::engine().advance(kNextItemMs);
   EXPECT_FALSE(game()->passengers().running()) << "the passengers hold their pose";
-  tap(inView("home"));
-  eng::engine().advance(600);
-  ASSERT_EQ(eng::engine().scenes().currentName(), "intro");
+  goHome();
   eng::engine().advance(12000);
   EXPECT_EQ(eng::engine().scenes().overlayName(), "");
   EXPECT_EQ(cm::levelEntry(9), 0) << "no win came";
@@ -546,9 +528,7 @@ TEST_F(BarcasInProcess, LeavingMidDragOrBeforeTheWinStopsEverythingAndTheCountGo
   EXPECT_EQ(cm::levelEntry(9), 1);
   eng::engine().scenes().hideOverlay();
   eng::engine().advance(1000);
-  tap(inView("home"));
-  eng::engine().advance(600);
-  ASSERT_EQ(eng::engine().scenes().currentName(), "intro");
+  goHome();
   eng::engine().advance(10000);
   EXPECT_EQ(turnsLogged(), 3) << "the pending turn was cancelled";
   EXPECT_EQ(eng::lateCallbacks(), 0);

@@ -28,19 +28,8 @@
 #include "engine/display/shapes.h"
 #include "engine/platform/engine.h"
 #include "games/barco/barco.h"
-#include "tests/support/app_runner.h"
-#include "tests/support/game_session.h"
 #include "tests/support/in_process.h"
-
-using cmtest::AppOptions;
-using cmtest::AppRun;
-using nlohmann::json;
-using cmtest::at;
-using cmtest::countStartingWith;
-using cmtest::firstNamed;
-using cmtest::kEnterMs;
-using cmtest::kMenuReadyMs;
-using cmtest::wait;
+#include "tests/support/scenario.h"
 
 namespace {
 
@@ -444,9 +433,7 @@ TEST_F(BarcoInProcess, LeavingMidCastOrWhileTheNextTurnWaitsStopsEverythingAndTh
   touchAt({500, 600});
   eng::engine().advance(300);
   ASSERT_TRUE(game()->hookBusy());
-  tap(inView("home"));
-  eng::engine().advance(600);
-  ASSERT_EQ(eng::engine().scenes().currentName(), "intro");
+  goHome();
   EXPECT_FALSE(cm::Jugando());
   eng::engine().advance(10000);
   EXPECT_EQ(eng::lateCallbacks(), 0);
@@ -468,9 +455,7 @@ TEST_F(BarcoInProcess, LeavingMidCastOrWhileTheNextTurnWaitsStopsEverythingAndTh
   EXPECT_EQ(cm::levelEntry(3), 1);
   eng::engine().scenes().hideOverlay();
   eng::engine().advance(1000);
-  tap(inView("home"));
-  eng::engine().advance(600);
-  ASSERT_EQ(eng::engine().scenes().currentName(), "intro");
+  goHome();
   eng::engine().advance(12000);
   EXPECT_EQ(eng::lateCallbacks(), 0);
   EXPECT_EQ(game()->target(), 10) << "the pending turn was cancelled";

@@ -24,13 +24,8 @@
 #include "engine/platform/engine.h"
 #include "games/bubbles/bubbles.h"
 #include "games/bubbles/bubbles_logic.h"
-#include "tests/support/app_runner.h"
-#include "tests/support/game_session.h"
 #include "tests/support/in_process.h"
-
-using cmtest::countContaining;
-using cmtest::kEnterMs;
-using cmtest::kMenuReadyMs;
+#include "tests/support/scenario.h"
 
 namespace {
 

@@ -9,17 +9,13 @@
 #include <cmath>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
 
-#include "tests/support/app_runner.h"
-
-using cmtest::AppOptions;
-using cmtest::AppRun;
-using cmtest::runApp;
-using nlohmann::json;
+#include "tests/support/scenario.h"
 
 namespace {
 
@@ -251,6 +247,20 @@ class Shot {
   SDL_Surface* surface_ = nullptr;
 };
 
+// The calculator as first shown at the layout's size: one picture per size,
+// taken once for every test that reads its pixels.
+const Shot* keysShot(const Layout& l) {
+  static std::map<std::string, std::unique_ptr<Shot>> cache;
+  if (auto it = cache.find(l.size); it != cache.end()) return it->second.get();
+  AppRun r = runApp(l.open + Script{"shot keys.png", "quit"}, l.options());
+  auto shot = std::make_unique<Shot>(r.dir / "keys.png");
+  if (r.exitCode != 0 || !shot->ok()) {
+    ADD_FAILURE() << "no picture of the calculator at " << l.size << ": " << r.console;
+    return nullptr;
+  }
+  return cache.emplace(l.size, std::move(shot)).first->second.get();
+}
+
 void expectColour(Rgb got, double r, double g, double b, const std::string& what) {
   EXPECT_NEAR(got.r, r * 255, 3) << what;
   EXPECT_NEAR(got.g, g * 255, 3) << what;
@@ -330,10 +340,9 @@ TEST(CalculatorSigns, OperatorSignsAreAsLargeAsTheDigitsAndReadClearly) {
   for (const char* size : {"960x720", "2340x1080"}) {
     const Layout* l = layoutFor(size);
     ASSERT_NE(l, nullptr);
-    AppRun r = runApp(l->open + Script{"shot keys.png", "quit"}, l->options());
-    ASSERT_EQ(r.exitCode, 0) << r.console;
-    Shot shot(r.dir / "keys.png");
-    ASSERT_TRUE(shot.ok());
+    const Shot* keys = keysShot(*l);
+    ASSERT_NE(keys, nullptr);
+    const Shot& shot = *keys;
     // A digit's drawn height: its rows of dark pixels on the "7" key.
     const json& seven = l->keys.at("7");
     auto [sx, sy] = cmtest::centreOf(seven);
@@ -371,10 +380,9 @@ TEST(CalculatorSigns, ThePointIsABoldDot) {
   for (const char* size : {"960x720", "2340x1080"}) {
     const Layout* l = layoutFor(size);
     ASSERT_NE(l, nullptr);
-    AppRun r = runApp(l->open + Script{"shot keys.png", "quit"}, l->options());
-    ASSERT_EQ(r.exitCode, 0) << r.console;
-    Shot shot(r.dir / "keys.png");
-    ASSERT_TRUE(shot.ok());
+    const Shot* keys = keysShot(*l);
+    ASSERT_NE(keys, nullptr);
+    const Shot& shot = *keys;
     const json& point = l->keys.at(".");
     auto [cx, cy] = cmtest::centreOf(point);
     // The box of the dark pixels on the key, around its middle.
@@ -393,10 +401,9 @@ TEST(CalculatorSigns, ThePointIsABoldDot) {
 TEST(CalculatorColours, TheGapsBetweenKeysAreGreyToTheEdgesOfAWideScreen) {
   const Layout* l = layoutFor("2340x1080");
   ASSERT_NE(l, nullptr);
-  AppRun r = runApp(l->open + Script{"shot keys.png", "quit"}, l->options());
-  ASSERT_EQ(r.exitCode, 0) << r.console;
-  Shot shot(r.dir / "keys.png");
-  ASSERT_TRUE(shot.ok());
+  const Shot* keys = keysShot(*l);
+  ASSERT_NE(keys, nullptr);
+  const Shot& shot = *keys;
   // Between the two right-hand columns, and between the two bottom rows at
   // the far right.
   const json& div = l->keys.at("\u00F7");
@@ -663,36 +670,41 @@ Visit leaveAndReturn(const Layout& l, const Script& firstVisit) {
   return v;
 }
 
-TEST(CalculatorReturn, TheNumberBeingTypedIsShownAndContinuedAfterComingBack) {
+// What the calculator held when it was left, shown when it is entered again,
+// then keys pressed after the return and what the display reads after each.
+struct ReturnCase {
+  std::string name, firstVisit, shown;
+  std::vector<std::pair<std::string, std::string>> then;
+};
+
+class CalculatorReturn : public ::testing::TestWithParam<ReturnCase> {};
+
+TEST_P(CalculatorReturn, TheDisplayAndWhatIsPendingOutlastTheVisit) {
+  const ReturnCase& c = GetParam();
   const Layout* l = layoutFor("1280x720");
   ASSERT_NE(l, nullptr);
-  Visit v = leaveAndReturn(*l, l->press("1 2"));
+  Visit v = leaveAndReturn(*l, l->press(c.firstVisit));
   ASSERT_TRUE(v.ok);
-  AppRun r = runApp(v.script + Script{"dump"} + l->press("3") + Script{"dump"} + l->press("+ 4 =") + Script{"dump"},
-                    l->options());
+  Script s = v.script + Script{"dump"};
+  for (const auto& [keys, shown] : c.then) s = s + l->press(keys) + Script{"dump"};
+  AppRun r = runApp(s, l->options());
   ASSERT_EQ(r.exitCode, 0) << r.console;
-  ASSERT_EQ(r.dumps.size(), 3u);
+  ASSERT_EQ(r.dumps.size(), c.then.size() + 1);
   EXPECT_EQ(r.dumps[0]["scene"], "calculator");
-  EXPECT_EQ(display(r.dumps[0]), "12");
+  EXPECT_EQ(display(r.dumps[0]), c.shown);
   EXPECT_EQ(cmtest::nodesNamed(r.dumps[0], "key:AC").size(), 1u);  // built afresh
   EXPECT_EQ(cmtest::nodesNamed(r.dumps[0], "home").size(), 1u);
-  EXPECT_EQ(display(r.dumps[1]), "123");
-  EXPECT_EQ(display(r.dumps[2]), "127");
+  for (size_t i = 0; i < c.then.size(); ++i) EXPECT_EQ(display(r.dumps[i + 1]), c.then[i].second) << c.then[i].first;
 }
 
-TEST(CalculatorReturn, ThePendingOperationAndTheMemoryOutlastTheVisit) {
-  const Layout* l = layoutFor("1280x720");
-  ASSERT_NE(l, nullptr);
-  Visit v = leaveAndReturn(*l, l->press("4 M+ 2 + 3"));
-  ASSERT_TRUE(v.ok);
-  AppRun r = runApp(v.script + Script{"dump"} + l->press("=") + Script{"dump"} + l->press("MR") + Script{"dump"},
-                    l->options());
-  ASSERT_EQ(r.exitCode, 0) << r.console;
-  ASSERT_EQ(r.dumps.size(), 3u);
-  EXPECT_EQ(display(r.dumps[0]), "3");
-  EXPECT_EQ(display(r.dumps[1]), "5");
-  EXPECT_EQ(display(r.dumps[2]), "4");
-}
+INSTANTIATE_TEST_SUITE_P(
+    Visits, CalculatorReturn,
+    ::testing::Values(
+        // The number being typed is shown and continued.
+        ReturnCase{"NumberBeingTyped", "1 2", "12", {{"3", "123"}, {"+ 4 =", "127"}}},
+        // The pending operation and the memory are kept.
+        ReturnCase{"PendingOperationAndMemory", "4 M+ 2 + 3", "3", {{"=", "5"}, {"MR", "4"}}}),
+    [](const auto& info) { return info.param.name; });
 
 // ---------------------------------------------------------------------------
 // Home button
@@ -702,37 +714,44 @@ std::vector<std::string> newLines(const std::vector<std::string>& before, const 
   return {after.begin() + static_cast<long>(std::min(before.size(), after.size())), after.end()};
 }
 
-TEST(CalculatorHome, ClicksAndReturnsToTheMenu) {
-  const Layout* l = layoutFor("1280x720");
-  ASSERT_NE(l, nullptr);
-  const json home = only(cmtest::nodesNamed(l->dump, "home"), "home button");
-  AppRun r = runApp(l->open + Script{"sounds", tapOn(home), "wait 100", "dump", "sounds", "wait 600", "dump", "quit"},
-                    l->options());
-  ASSERT_EQ(r.exitCode, 0) << r.console;
-  auto played = newLines(r.sounds.at(0), r.sounds.at(1));
-  EXPECT_NE(std::find_if(played.begin(), played.end(),
-                         [](const std::string& s) { return s.rfind("played mp3/button.mp3", 0) == 0; }),
-            played.end())
-      << ::testing::PrintToString(played);
-  EXPECT_EQ(r.dumps.at(1)["scene"], "intro");
-}
+// The home button returns to the menu; its click sounds only while sound is on.
+struct HomeCase {
+  std::string name;
+  bool soundOn;
+};
 
-TEST(CalculatorHome, IsSilentWithSoundOff) {
+class CalculatorHome : public ::testing::TestWithParam<HomeCase> {};
+
+TEST_P(CalculatorHome, ReturnsToTheMenuWithAClickWhileSoundIsOn) {
+  const HomeCase& c = GetParam();
   const Layout* l = layoutFor("1280x720");
   ASSERT_NE(l, nullptr);
   AppOptions o = l->options();
-  o.docs = cmtest::scratchDir("calc-docs");
-  std::ofstream(o.docs / "TablaSettings.json") << R"({"SoundOn": false, "MusicOn": false, "nivel": 1})";
+  if (!c.soundOn) {
+    o.docs = cmtest::scratchDir("calc-docs");
+    std::ofstream(o.docs / "TablaSettings.json") << R"({"SoundOn": false, "MusicOn": false, "nivel": 1})";
+  }
   // Sound off must not move the menu's calculator button; check that the
   // calculator opened.
   const json home = only(cmtest::nodesNamed(l->dump, "home"), "home button");
   AppRun r = runApp(l->open + Script{"dump", "sounds", tapOn(home), "wait 100", "sounds", "wait 600", "dump", "quit"}, o);
   ASSERT_EQ(r.exitCode, 0) << r.console;
   ASSERT_EQ(r.dumps.at(0)["scene"], "calculator");
-  EXPECT_EQ(r.dumps.at(0)["globals"]["SoundOn"], false);
+  EXPECT_EQ(r.dumps.at(0)["globals"]["SoundOn"], c.soundOn);
   auto played = newLines(r.sounds.at(0), r.sounds.at(1));
-  for (const auto& line : played) EXPECT_EQ(line.rfind("played", 0), std::string::npos) << line;
+  if (c.soundOn) {
+    EXPECT_NE(std::find_if(played.begin(), played.end(),
+                           [](const std::string& s) { return s.rfind("played mp3/button.mp3", 0) == 0; }),
+              played.end())
+        << ::testing::PrintToString(played);
+  } else {
+    for (const auto& line : played) EXPECT_EQ(line.rfind("played", 0), std::string::npos) << line;
+  }
   EXPECT_EQ(r.dumps.at(1)["scene"], "intro");
 }
+
+INSTANTIATE_TEST_SUITE_P(Sound, CalculatorHome,
+                         ::testing::Values(HomeCase{"On", true}, HomeCase{"Off", false}),
+                         [](const auto& info) { return info.param.name; });
 
 }  // namespace

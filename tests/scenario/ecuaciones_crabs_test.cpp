@@ -7,12 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/app_runner.h"
-#include "tests/support/game_session.h"
+#include "tests/support/scenario.h"
 
 namespace {
-
-using nlohmann::json;
 
 class EcuacionesCrabs : public ::testing::TestWithParam<std::string> {};
 

@@ -28,22 +28,8 @@
 #include "engine/display/shapes.h"
 #include "engine/platform/engine.h"
 #include "games/ecuaciones/ecuaciones.h"
-#include "tests/support/app_runner.h"
-#include "tests/support/game_session.h"
 #include "tests/support/in_process.h"
-
-using cmtest::AppOptions;
-using cmtest::AppRun;
-using nlohmann::json;
-using cmtest::at;
-using cmtest::countIn;
-using cmtest::countStartingWith;
-using cmtest::dragLines;
-using cmtest::firstNamed;
-using cmtest::gameView;
-using cmtest::kEnterMs;
-using cmtest::kMenuReadyMs;
-using cmtest::wait;
+#include "tests/support/scenario.h"
 
 namespace {
 
@@ -522,9 +508,7 @@ TEST_F(EcuacionesInProcess, LeavingMidDragOrDuringTheWaitStartsNothingAndTheRunS
   solve();
   // Home before the win comes: nothing is recorded, no turn starts.
   eng::engine().advance(kWinMs - 300);
-  tap(inView("home"));
-  eng::engine().advance(600);
-  ASSERT_EQ(eng::engine().scenes().currentName(), "intro");
+  goHome();
   eng::engine().advance(10000);
   EXPECT_EQ(cm::levelEntry(7), 0);
   EXPECT_EQ(turnsLogged(), 2);
@@ -540,9 +524,7 @@ TEST_F(EcuacionesInProcess, LeavingMidDragOrDuringTheWaitStartsNothingAndTheRunS
   eng::engine().advance(kWinMs + 100);
   EXPECT_EQ(cm::levelEntry(7), 1) << "recorded at once";
   eng::engine().advance(1000);
-  tap(inView("home"));
-  eng::engine().advance(600);
-  ASSERT_EQ(eng::engine().scenes().currentName(), "intro");
+  goHome();
   eng::engine().advance(10000);
   EXPECT_EQ(turnsLogged(), 3) << "the pending turn was cancelled";
   EXPECT_EQ(eng::lateCallbacks(), 0);

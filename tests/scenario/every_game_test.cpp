@@ -16,10 +16,8 @@
 #include <vector>
 
 #include "app/game_table.h"
-#include "games/registry.h"
-#include "tests/support/app_runner.h"
-
-using nlohmann::json;
+#include "boot/registry.h"
+#include "tests/support/scenario.h"
 
 namespace {
 

@@ -11,6 +11,7 @@
 #include "app/journal.h"
 #include "app/saved.h"
 #include "app/shell.h"
+#include "boot/scenes.h"
 #include "bench/scene_list.h"
 #include "engine/audio/audio.h"
 #include "engine/core/assets.h"
@@ -22,6 +23,7 @@
 #include "engine/platform/engine.h"
 #include "games/globos/globos.h"
 #include "tests/support/app_runner.h"
+#include "tests/support/launch.h"
 
 namespace {
 
@@ -30,36 +32,16 @@ int logCount(const std::string& needle) { return cmtest::countContaining(eng::lo
 class GlobosInProcess : public ::testing::Test {
  protected:
   void SetUp() override {
-    eng::setLogQuiet(true);
-    eng::clearLog();
+    cmtest::prepareRun(5, "en-US");
     eng::audio().clearLog();  // the sound log outlives an engine run in this process
-    eng::seedRandom(5);
-    eng::setAssetRoot(CM_ASSET_DIR);
-    eng::device() = eng::Device{};
-    eng::device().language = "en-US";
     docs_ = cmtest::scratchDir("globos-inprocess");
   }
-  void TearDown() override {
-    eng::engine().shutdown();
-    cm::setStore(nullptr);
-    eng::setLogQuiet(false);
-  }
+  void TearDown() override { cmtest::endRun(); }
   // The app from its launch to the menu at rest; `nivel` as the saved setting.
   void launch(int nivel = 1) {
-    eng::Engine& e = eng::engine();
-    if (e.initialized()) e.shutdown();
-    eng::EngineConfig cfg;
-    cfg.noRenderer = true;
-    cfg.screenW = 1280;
-    cfg.screenH = 720;
-    ASSERT_TRUE(e.init(cfg));
-    cm::resetGlobals();
     std::ofstream(docs_ / "TablaSettings.json")
         << "{\"SoundOn\": true, \"MusicOn\": true, \"nivel\": " << nivel << "}";
-    cm::setStore(std::make_unique<eng::TableStore>(docs_));
-    cm::registerScenes();
-    cm::startUp({});
-    eng::resetLateCallbacks();
+    ASSERT_TRUE(cmtest::launchApp(cmtest::logicOnly(), docs_));
     ASSERT_TRUE(child.waitFor("intro", 10000));
     child.wait(10000);  // the menu slides to the game buttons
   }

@@ -12,21 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/app_runner.h"
-#include "tests/support/game_session.h"
-
-using cmtest::AppOptions;
-using cmtest::AppRun;
-using nlohmann::json;
-using cmtest::at;
-using cmtest::countIn;
-using cmtest::countStartingWith;
-using cmtest::firstNamed;
-using cmtest::heightOf;
-using cmtest::kMenuReadyMs;
-using cmtest::menuTap;
-using cmtest::tapOn;
-using cmtest::widthOf;
+#include "tests/support/scenario.h"
 
 namespace {
 

@@ -9,11 +9,8 @@
 #include <sstream>
 
 #include "app/game_table.h"
-#include "tests/support/app_runner.h"
+#include "tests/support/scenario.h"
 
-using cmtest::AppOptions;
-using cmtest::AppRun;
-using nlohmann::json;
 namespace fs = std::filesystem;
 
 namespace {

@@ -13,6 +13,7 @@
 #include "app/globals.h"
 #include "app/saved.h"
 #include "app/shell.h"
+#include "boot/scenes.h"
 #include "bench/scene_list.h"
 #include "engine/core/assets.h"
 #include "engine/core/device.h"
@@ -21,6 +22,7 @@
 #include "engine/core/random.h"
 #include "engine/platform/engine.h"
 #include "tests/support/app_runner.h"
+#include "tests/support/launch.h"
 
 namespace {
 
@@ -39,33 +41,11 @@ class MenuReturn : public ::testing::Test {
  protected:
   void SetUp() override {
     dir_ = cmtest::scratchDir("menu-return");
-    eng::setLogQuiet(true);
-    eng::clearLog();
-    eng::seedRandom(7);
-    eng::setAssetRoot(CM_ASSET_DIR);
-    eng::device() = eng::Device{};
-    eng::device().language = "en-US";
+    cmtest::prepareRun(7, "en-US");
     launch();
   }
-  void TearDown() override {
-    eng::engine().shutdown();
-    cm::setStore(nullptr);
-    eng::setLogQuiet(false);
-  }
-  void launch() {
-    eng::Engine& e = eng::engine();
-    if (e.initialized()) e.shutdown();
-    eng::EngineConfig cfg;
-    cfg.noRenderer = true;
-    cfg.screenW = 1280;
-    cfg.screenH = 720;
-    ASSERT_TRUE(e.init(cfg));
-    cm::resetGlobals();
-    cm::setStore(std::make_unique<eng::TableStore>(dir_));
-    cm::registerScenes();
-    cm::startUp({});
-    eng::resetLateCallbacks();
-  }
+  void TearDown() override { cmtest::endRun(); }
+  void launch() { ASSERT_TRUE(cmtest::launchApp(cmtest::logicOnly(), dir_)); }
   static void frame() { eng::engine().advance(eng::kTickMs); }
   static void wait(double ms) {
     for (long n = std::lround(ms / eng::kTickMs); n > 0; --n) frame();

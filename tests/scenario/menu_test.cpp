@@ -16,6 +16,7 @@
 #include "app/globals.h"
 #include "app/saved.h"
 #include "app/shell.h"
+#include "boot/scenes.h"
 #include "engine/anim/timer.h"
 #include "engine/anim/tween.h"
 #include "engine/audio/audio.h"
@@ -25,11 +26,8 @@
 #include "engine/core/owner.h"
 #include "engine/core/random.h"
 #include "engine/platform/engine.h"
-#include "tests/support/app_runner.h"
-
-using cmtest::AppOptions;
-using cmtest::runApp;
-using nlohmann::json;
+#include "tests/support/scenario.h"
+#include "tests/support/launch.h"
 
 namespace {
 
@@ -403,37 +401,21 @@ class MenuInProcess : public ::testing::Test {
  protected:
   void SetUp() override {
     dir_ = cmtest::scratchDir("menu-inproc");
-    eng::setLogQuiet(true);
-    eng::clearLog();
-    eng::seedRandom(3);
-    eng::setAssetRoot(CM_ASSET_DIR);
-    eng::device() = eng::Device{};
+    cmtest::prepareRun(3);
     eng::device().platform = platform();
-    eng::EngineConfig cfg;
-    cfg.noRenderer = true;
-    cfg.screenW = 2340;
-    cfg.screenH = 1080;
-    ASSERT_TRUE(eng::engine().init(cfg));
-    eng::resetLateCallbacks();
-    cm::resetGlobals();
-    cm::setStore(std::make_unique<eng::TableStore>(dir_));
     standIns().clear();
-    cm::registerScenes();
-    for (const char* n : {"tren4", "barco"})
-      eng::engine().scenes().registerScene(n, [n] {
-        auto s = std::make_unique<StandInGame>();
-        standIns()[n] = s.get();
-        return s;
-      });
-    cm::startUp({});
+    ASSERT_TRUE(cmtest::launchApp(cmtest::logicOnly(2340, 1080), dir_, [] {
+      for (const char* n : {"tren4", "barco"})
+        eng::engine().scenes().registerScene(n, [n] {
+          auto s = std::make_unique<StandInGame>();
+          standIns()[n] = s.get();
+          return s;
+        });
+    }));
     eng::engine().advance(kMenuShownMs + 200);
     ASSERT_EQ(eng::engine().scenes().currentName(), "intro");
   }
-  void TearDown() override {
-    eng::engine().shutdown();
-    cm::setStore(nullptr);
-    eng::setLogQuiet(false);
-  }
+  void TearDown() override { cmtest::endRun(); }
   virtual std::string platform() const { return "Linux"; }
   void tap(int game) {
     auto* scroll = findScroll();

@@ -18,7 +18,7 @@
 #include "engine/audio/limiter.h"
 #include "engine/audio/mixdown.h"
 #include "games/2048/scene2048.h"
-#include "games/registry.h"
+#include "boot/registry.h"
 #include "kit/game_frame.h"
 #include "scenes/celebration.h"
 #include "tests/support/game_session.h"

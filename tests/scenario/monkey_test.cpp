@@ -20,6 +20,7 @@
 #include "app/globals.h"
 #include "app/saved.h"
 #include "app/shell.h"
+#include "boot/scenes.h"
 #include "bench/scene_list.h"
 #include "engine/anim/timer.h"
 #include "engine/core/assets.h"
@@ -30,6 +31,7 @@
 #include "engine/platform/driver.h"
 #include "engine/platform/engine.h"
 #include "tests/support/app_runner.h"
+#include "tests/support/launch.h"
 
 namespace {
 
@@ -173,12 +175,7 @@ TEST(Monkey, RandomPlayOverEverySceneCrashesNothingAndLeavesNothingRunning) {
   const auto t0 = std::chrono::steady_clock::now();
 
   auto dir = cmtest::scratchDir("monkey");
-  eng::setLogQuiet(true);
-  eng::clearLog();
-  eng::seedRandom(seed);
-  eng::setAssetRoot(CM_ASSET_DIR);
-  eng::device() = eng::Device{};
-  eng::device().language = "en-US";
+  cmtest::prepareRun(seed, "en-US");
   Monkey monkey(seed, dir);
   monkey.launch();
   eng::resetLateCallbacks();
@@ -264,9 +261,7 @@ TEST(Monkey, RandomPlayOverEverySceneCrashesNothingAndLeavesNothingRunning) {
   EXPECT_GE(monkey.events, target);
   EXPECT_EQ(eng::lateCallbacks(), 0) << "callbacks ran for scenes that had left, seed " << seed;
 
-  eng::engine().shutdown();
-  cm::setStore(nullptr);
-  eng::setLogQuiet(false);
+  cmtest::endRun();
 }
 
 // Blind random play as script lines: touches anywhere in the visible area

@@ -18,13 +18,10 @@
 #include <vector>
 
 #include "games/2048/scene2048.h"
-#include "tests/support/game_session.h"
 #include "tests/support/in_process.h"
+#include "tests/support/scenario.h"
 
 namespace {
-
-using cmtest::kEnterMs;
-using cmtest::kMenuReadyMs;
 
 double channel(double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); }
 double luminance(double r, double g, double b) { return 0.2126 * channel(r) + 0.7152 * channel(g) + 0.0722 * channel(b); }

@@ -14,6 +14,7 @@
 #include "app/globals.h"
 #include "app/saved.h"
 #include "app/shell.h"
+#include "boot/scenes.h"
 #include "app/store_links.h"
 #include "engine/audio/audio.h"
 #include "engine/core/device.h"
@@ -21,12 +22,8 @@
 #include "engine/platform/engine.h"
 #include "scenes/options.h"
 #include "scenes/parental_gate.h"
-#include "tests/support/app_runner.h"
 #include "tests/support/param_names.h"
-
-using cmtest::AppOptions;
-using cmtest::runApp;
-using nlohmann::json;
+#include "tests/support/scenario.h"
 
 namespace {
 
@@ -260,20 +257,32 @@ TEST(OptionsLayout, TheDifficultyWordsShareOneSizeWithWideGapsInEveryLanguage) {
 
 // ---- The screen as it opens ----
 
-TEST(OptionsScreen, OpensOverTheMenuInTheSavedStateWithItsSound) {
+// The overlay opens over the menu in the saved state, with its sound only
+// while sound is on.
+struct OpeningCase {
+  std::string name;
+  bool soundOn, musicOn;
+  int nivel;
+  double knobX;  // the difficulty knob's mark
+};
+
+class OptionsScreen : public ::testing::TestWithParam<OpeningCase> {};
+
+TEST_P(OptionsScreen, OpensOverTheMenuInTheSavedState) {
+  const OpeningCase& c = GetParam();
   AppOptions o;
-  o.docs = docsWith({{"SoundOn", true}, {"MusicOn", false}, {"nivel", 3}});
+  o.docs = docsWith({{"SoundOn", c.soundOn}, {"MusicOn", c.musicOn}, {"nivel", c.nivel}});
   auto r = runApp(openOptions() + std::vector<std::string>{"dump", "sounds", "quit"}, o);
   ASSERT_EQ(r.exitCode, 0) << r.console;
   const json& d = r.dumps.at(0);
   EXPECT_EQ(d["scene"], "intro");
   EXPECT_EQ(d["overlay"], "options");
   EXPECT_EQ(d["globals"]["MainMenu"], true);
-  EXPECT_NEAR(only(d, "knob")["x"].get<double>(), 750, 0.01);
+  EXPECT_NEAR(only(d, "knob")["x"].get<double>(), c.knobX, 0.01);
   EXPECT_NEAR(only(d, "knob")["y"].get<double>(), 288, 0.01);
-  EXPECT_EQ(only(d, "soundOnOffSwitch")["text"], "on");
-  EXPECT_EQ(only(d, "musicOnOffSwitch")["text"], "off");
-  EXPECT_TRUE(anyStartsWith(r.sounds.at(0), "played mp3/ui_menu_popup_message_06.mp3"));
+  EXPECT_EQ(only(d, "soundOnOffSwitch")["text"], c.soundOn ? "on" : "off");
+  EXPECT_EQ(only(d, "musicOnOffSwitch")["text"], c.musicOn ? "on" : "off");
+  EXPECT_EQ(anyStartsWith(r.sounds.at(0), "played mp3/ui_menu_popup_message_06.mp3"), c.soundOn);
   // The panel: 860 wide, 0.8 of the visible height, centred.
   json panel = only(d, "panel");
   EXPECT_NEAR(panel["bounds"]["xMax"].get<double>() - panel["bounds"]["xMin"].get<double>(), 860, 1);
@@ -281,18 +290,12 @@ TEST(OptionsScreen, OpensOverTheMenuInTheSavedStateWithItsSound) {
   EXPECT_NEAR(panel["x"].get<double>(), 480, 0.01);
 }
 
-TEST(OptionsScreen, WithSoundOffItOpensSilently) {
-  AppOptions o;
-  o.docs = docsWith({{"SoundOn", false}, {"MusicOn", true}, {"nivel", 1}});
-  auto r = runApp(openOptions() + std::vector<std::string>{"dump", "sounds", "quit"}, o);
-  ASSERT_EQ(r.exitCode, 0) << r.console;
-  EXPECT_EQ(r.dumps.at(0)["overlay"], "options");
-  EXPECT_FALSE(anyStartsWith(r.sounds.at(0), "played mp3/ui_menu_popup_message_06.mp3"));
-  EXPECT_NEAR(only(r.dumps[0], "knob")["x"].get<double>(), 210, 0.01);
-  EXPECT_EQ(only(r.dumps[0], "soundOnOffSwitch")["text"], "off");
-}
+INSTANTIATE_TEST_SUITE_P(Saved, OptionsScreen,
+                         ::testing::Values(OpeningCase{"SoundOnHard", true, false, 3, 750},
+                                           OpeningCase{"SoundOffEasy", false, true, 1, 210}),
+                         [](const auto& info) { return info.param.name; });
 
-TEST(OptionsScreen, BackButtonClosesWithoutAClickAndTouchesBesideThePanelDoNot) {
+TEST(OptionsOverlay, BackButtonClosesWithoutAClickAndTouchesBesideThePanelDoNot) {
   auto r = runApp(openOptions() + std::vector<std::string>{"tap 20 700", "tap 940 20", "wait 300", "dump", "sounds",
                                                            "tap 900 92", "wait 300", "dump", "sounds", "quit"});
   ASSERT_EQ(r.exitCode, 0) << r.console;
@@ -521,6 +524,26 @@ std::vector<std::string> keyTaps(const json& gateDump, const std::vector<int>& d
   return out;
 }
 
+// A store button pressed in the options: the script up to the press (its
+// last line dumps what the press shows) and a run of it.
+struct StoreAsk {
+  std::vector<std::string> press;
+  AppRun asked;
+  bool ok = false;
+};
+
+StoreAsk askThroughTheGate(const AppOptions& o, const std::string& button) {
+  StoreAsk a;
+  auto menu = runApp(openOptions() + std::vector<std::string>{"dump", "quit"}, o);
+  EXPECT_EQ(menu.exitCode, 0) << menu.console;
+  if (menu.exitCode != 0 || menu.dumps.empty()) return a;
+  a.press = openOptions() + std::vector<std::string>{tapNode(menu.dumps.at(0), button), "wait 100", "dump"};
+  a.asked = runApp(a.press + std::vector<std::string>{"quit"}, o);
+  EXPECT_EQ(a.asked.exitCode, 0) << a.asked.console;
+  a.ok = a.asked.exitCode == 0 && !a.asked.dumps.empty();
+  return a;
+}
+
 struct StoreCase {
   std::string what;
   std::string button, platform;
@@ -536,12 +559,11 @@ TEST_P(StoreButton, ClosesTheOverlayAndOpensTheBuildsLinkThroughTheGate) {
   const auto& c = GetParam();
   AppOptions o;
   o.platform = c.platform;
-  auto menu = runApp(openOptions() + std::vector<std::string>{"dump", "quit"}, o);
-  ASSERT_EQ(menu.exitCode, 0) << menu.console;
-  auto press = openOptions() + std::vector<std::string>{tapNode(menu.dumps.at(0), c.button), "wait 100", "dump"};
-  auto asked = runApp(press + std::vector<std::string>{"quit"}, o);
-  ASSERT_EQ(asked.exitCode, 0) << asked.console;
-  const json& gate = asked.dumps.at(0);
+  const StoreAsk ask = askThroughTheGate(o, c.button);
+  ASSERT_TRUE(ask.ok);
+  const AppRun& asked = ask.asked;
+  const std::vector<std::string>& press = ask.press;
+  const json& gate = ask.asked.dumps.at(0);
   EXPECT_EQ(asked.console.find("openURL"), std::string::npos) << "nothing opens before the gate is passed";
   if (c.url.empty()) {
     // Nothing would leave the app: no gate, the overlay just closes.
@@ -592,12 +614,10 @@ TEST_P(GateRefusal, OpensNothingClosesThePanelAndStaysInTheOverlay) {
   const auto& c = GetParam();
   AppOptions o;
   o.platform = "Android";
-  auto menu = runApp(openOptions() + std::vector<std::string>{"dump", "quit"}, o);
-  ASSERT_EQ(menu.exitCode, 0) << menu.console;
-  auto press = openOptions() + std::vector<std::string>{tapNode(menu.dumps.at(0), "moreGamesButton"), "wait 100", "dump"};
-  auto asked = runApp(press + std::vector<std::string>{"quit"}, o);
-  ASSERT_EQ(asked.exitCode, 0) << asked.console;
-  const json& gate = asked.dumps.at(0);
+  const StoreAsk ask = askThroughTheGate(o, "moreGamesButton");
+  ASSERT_TRUE(ask.ok);
+  const std::vector<std::string>& press = ask.press;
+  const json& gate = ask.asked.dumps.at(0);
   std::vector<std::string> steps;
   if (c.other == "close") {
     steps.push_back(tapNode(gate, "gateClose"));

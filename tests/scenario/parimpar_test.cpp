@@ -23,20 +23,8 @@
 #include "engine/core/random.h"
 #include "engine/platform/engine.h"
 #include "games/parimpar/parimpar.h"
-#include "tests/support/app_runner.h"
-#include "tests/support/game_session.h"
 #include "tests/support/in_process.h"
-
-using cmtest::AppOptions;
-using cmtest::AppRun;
-using nlohmann::json;
-using cmtest::countIn;
-using cmtest::countStartingWith;
-using cmtest::firstNamed;
-using cmtest::gameView;
-using cmtest::kEnterMs;
-using cmtest::kMenuReadyMs;
-using cmtest::tapAt;
+#include "tests/support/scenario.h"
 
 namespace {
 
@@ -459,9 +447,7 @@ TEST_F(ParImparInProcess, LeavingDuringTheWaitCancelsTheNextTurnAndComingBackSta
   EXPECT_EQ(inView("dead"), nullptr);
   EXPECT_EQ(queueNumbers().size(), 1u) << "the last critter stays on its target";
 
-  tap(inView("home"));
-  eng::engine().advance(600);
-  ASSERT_EQ(eng::engine().scenes().currentName(), "intro");
+  goHome();
   eng::engine().advance(10000);
   EXPECT_EQ(turnsLogged(), 1) << "the pending turn was cancelled";
   EXPECT_EQ(eng::lateCallbacks(), 0);

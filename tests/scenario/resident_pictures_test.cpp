@@ -16,6 +16,7 @@
 #include "app/game_table.h"
 #include "app/saved.h"
 #include "app/shell.h"
+#include "boot/scenes.h"
 #include "bench/scene_list.h"
 #include "engine/core/assets.h"
 #include "engine/core/device.h"

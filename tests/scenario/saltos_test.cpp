@@ -14,6 +14,7 @@
 #include "app/globals.h"
 #include "app/saved.h"
 #include "app/shell.h"
+#include "boot/scenes.h"
 #include "bench/scene_list.h"
 #include "engine/anim/timer.h"
 #include "engine/audio/audio.h"
@@ -26,6 +27,7 @@
 #include "engine/platform/engine.h"
 #include "games/saltos/saltos.h"
 #include "tests/support/app_runner.h"
+#include "tests/support/launch.h"
 
 namespace {
 
@@ -43,34 +45,14 @@ int evaluate(const std::string& t) {
 class SaltosInProcess : public ::testing::Test {
  protected:
   void SetUp() override {
-    eng::setLogQuiet(true);
-    eng::clearLog();
-    eng::seedRandom(7);
-    eng::setAssetRoot(CM_ASSET_DIR);
-    eng::device() = eng::Device{};
-    eng::device().language = "en-US";
+    cmtest::prepareRun(7, "en-US");
     docs_ = cmtest::scratchDir("saltos-inprocess");
   }
-  void TearDown() override {
-    eng::engine().shutdown();
-    cm::setStore(nullptr);
-    eng::setLogQuiet(false);
-  }
+  void TearDown() override { cmtest::endRun(); }
   void launch(bool sound = true, int w = 1280, int h = 720) {
-    eng::Engine& e = eng::engine();
-    if (e.initialized()) e.shutdown();
-    eng::EngineConfig cfg;
-    cfg.noRenderer = true;
-    cfg.screenW = w;
-    cfg.screenH = h;
-    ASSERT_TRUE(e.init(cfg));
-    cm::resetGlobals();
     std::ofstream(docs_ / "TablaSettings.json")
         << "{\"SoundOn\": " << (sound ? "true" : "false") << ", \"MusicOn\": true, \"nivel\": 1}";
-    cm::setStore(std::make_unique<eng::TableStore>(docs_));
-    cm::registerScenes();
-    cm::startUp({});
-    eng::resetLateCallbacks();
+    ASSERT_TRUE(cmtest::launchApp(cmtest::logicOnly(w, h), docs_));
     eng::audio().clearLog();
     ASSERT_TRUE(child.waitFor("intro", 10000));
     child.wait(10000);  // the menu slides to the game buttons

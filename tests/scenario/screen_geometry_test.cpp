@@ -15,6 +15,7 @@
 #include "app/globals.h"
 #include "app/saved.h"
 #include "app/shell.h"
+#include "boot/scenes.h"
 #include "bench/scene_list.h"
 #include "engine/core/assets.h"
 #include "engine/core/device.h"
@@ -23,13 +24,10 @@
 #include "engine/core/random.h"
 #include "engine/platform/engine.h"
 #include "scenes/celebration.h"
-#include "tests/support/app_runner.h"
+#include "tests/support/scenario.h"
+#include "tests/support/launch.h"
 
 namespace {
-
-using json = nlohmann::json;
-using cmtest::AppOptions;
-using cmtest::AppRun;
 
 // The visible area of a screen of w x h pixels, in content units, worked out
 // here from the letterbox (the content fits whole, centred).
@@ -305,28 +303,10 @@ class OverlayOverBandGame : public ::testing::TestWithParam<OverlayCase> {
  protected:
   void SetUp() override {
     dir_ = cmtest::scratchDir("overlay-bands");
-    eng::setLogQuiet(true);
-    eng::clearLog();
-    eng::seedRandom(5);
-    eng::setAssetRoot(CM_ASSET_DIR);
-    eng::device() = eng::Device{};
-    eng::device().language = "en-US";
-    eng::EngineConfig cfg;
-    cfg.noRenderer = true;
-    cfg.screenW = GetParam().w;
-    cfg.screenH = GetParam().h;
-    ASSERT_TRUE(eng::engine().init(cfg));
-    cm::resetGlobals();
-    cm::setStore(std::make_unique<eng::TableStore>(dir_));
-    cm::registerScenes();
-    cm::startUp({});
-    eng::resetLateCallbacks();
+    cmtest::prepareRun(5, "en-US");
+    ASSERT_TRUE(cmtest::launchApp(cmtest::logicOnly(GetParam().w, GetParam().h), dir_));
   }
-  void TearDown() override {
-    eng::engine().shutdown();
-    cm::setStore(nullptr);
-    eng::setLogQuiet(false);
-  }
+  void TearDown() override { cmtest::endRun(); }
   // The nodes whose name starts with prefix (shown ones only, unless hidden too).
   static std::vector<const eng::Node*> named(const eng::Node& n, const std::string& prefix, bool hiddenToo = false) {
     std::vector<const eng::Node*> out;

@@ -9,12 +9,9 @@
 #include <utility>
 #include <vector>
 
-#include "tests/support/app_runner.h"
-#include "tests/support/game_session.h"
+#include "tests/support/scenario.h"
 
 namespace {
-
-using nlohmann::json;
 
 struct SkyCase {
   const char* label;

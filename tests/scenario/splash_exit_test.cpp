@@ -13,12 +13,7 @@
 #include <set>
 
 #include "app/store_links.h"
-#include "tests/support/app_runner.h"
-
-using cmtest::AppOptions;
-using cmtest::nodesNamed;
-using cmtest::runApp;
-using nlohmann::json;
+#include "tests/support/scenario.h"
 
 namespace {
 

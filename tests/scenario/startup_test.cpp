@@ -6,11 +6,7 @@
 #include <fstream>
 #include <functional>
 
-#include "tests/support/app_runner.h"
-
-using cmtest::AppOptions;
-using cmtest::runApp;
-using nlohmann::json;
+#include "tests/support/scenario.h"
 
 namespace {
 

@@ -31,18 +31,8 @@
 #include "engine/display/shapes.h"
 #include "engine/platform/engine.h"
 #include "games/sudoku/sudoku.h"
-#include "tests/support/app_runner.h"
-#include "tests/support/game_session.h"
 #include "tests/support/in_process.h"
-
-using cmtest::AppOptions;
-using cmtest::AppRun;
-using nlohmann::json;
-using cmtest::countIn;
-using cmtest::countStartingWith;
-using cmtest::firstNamed;
-using cmtest::kEnterMs;
-using cmtest::kMenuReadyMs;
+#include "tests/support/scenario.h"
 
 namespace {
 

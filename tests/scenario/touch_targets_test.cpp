@@ -8,16 +8,11 @@
 #include <vector>
 
 #include "app/game_table.h"
-#include "games/registry.h"
-#include "tests/support/app_runner.h"
-#include "tests/support/game_session.h"
+#include "boot/registry.h"
 #include "tests/support/in_process.h"
 #include "kit/game_frame.h"
 #include "scenes/celebration.h"
-
-using cmtest::AppOptions;
-using cmtest::AppRun;
-using nlohmann::json;
+#include "tests/support/scenario.h"
 
 namespace {
 

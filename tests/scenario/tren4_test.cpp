@@ -27,19 +27,8 @@
 #include "engine/display/shapes.h"
 #include "engine/platform/engine.h"
 #include "games/tren4/tren4.h"
-#include "tests/support/app_runner.h"
-#include "tests/support/game_session.h"
 #include "tests/support/in_process.h"
-
-using cmtest::AppOptions;
-using cmtest::AppRun;
-using nlohmann::json;
-using cmtest::at;
-using cmtest::countIn;
-using cmtest::countStartingWith;
-using cmtest::kEnterMs;
-using cmtest::kMenuReadyMs;
-using cmtest::widthOf;
+#include "tests/support/scenario.h"
 
 namespace {
 
@@ -496,9 +485,7 @@ TEST_F(TrenInProcess, LeavingWhileTheTrainLeavesRecordsNothingAndTheRangeGoesOnN
   ASSERT_EQ(item(), nullptr);
   eng::engine().advance(1000);  // the train is on its way out; the win is due in ~1200 ms
   ASSERT_GT(inView("train")->x, 0);
-  tap(inView("home"));
-  eng::engine().advance(600);
-  ASSERT_EQ(eng::engine().scenes().currentName(), "intro");
+  goHome();
   eng::engine().advance(10000);
   EXPECT_EQ(cm::levelEntry(1), 0) << "no win recorded";
   EXPECT_FALSE(g.CompletaNivel);
@@ -544,9 +531,7 @@ TEST_F(TrenInProcess, LeavingMidDragAndDuringTheWaitAfterAWinLeavesNothingRunnin
   eng::engine().scenes().hideOverlay();
   eng::engine().advance(1000);
   const int turns = turnsLogged();
-  tap(inView("home"));
-  eng::engine().advance(600);
-  ASSERT_EQ(eng::engine().scenes().currentName(), "intro");
+  goHome();
   eng::engine().advance(10000);
   EXPECT_EQ(turnsLogged(), turns) << "the pending train was cancelled";
   EXPECT_EQ(eng::lateCallbacks(), 0);

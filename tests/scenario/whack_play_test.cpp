@@ -12,6 +12,7 @@
 #include "app/journal.h"
 #include "app/saved.h"
 #include "app/shell.h"
+#include "boot/scenes.h"
 #include "bench/scene_list.h"
 #include "engine/anim/timer.h"
 #include "engine/audio/audio.h"
@@ -25,6 +26,7 @@
 #include "games/whack/whack.h"
 #include "games/whack/whack_rules.h"
 #include "tests/support/app_runner.h"
+#include "tests/support/launch.h"
 
 namespace {
 
@@ -37,30 +39,10 @@ class WhackPlay {
     dir_ = cmtest::scratchDir("whack_play");
     std::filesystem::create_directories(dir_);
     if (!settings.is_null()) std::ofstream(dir_ / "TablaSettings.json") << settings.dump();
-    eng::setLogQuiet(true);
-    eng::clearLog();
-    eng::seedRandom(7);
-    eng::setAssetRoot(CM_ASSET_DIR);
-    eng::device() = eng::Device{};
-    eng::device().language = "en-US";
-    eng::Engine& e = eng::engine();
-    if (e.initialized()) e.shutdown();
-    eng::EngineConfig cfg;
-    cfg.noRenderer = true;
-    cfg.screenW = 1280;
-    cfg.screenH = 720;
-    EXPECT_TRUE(e.init(cfg));
-    cm::resetGlobals();
-    cm::setStore(std::make_unique<eng::TableStore>(dir_));
-    cm::registerScenes();
-    cm::startUp({});
-    eng::resetLateCallbacks();
+    cmtest::prepareRun(7, "en-US");
+    EXPECT_TRUE(cmtest::launchApp(cmtest::logicOnly(), dir_));
   }
-  ~WhackPlay() {
-    eng::engine().shutdown();
-    cm::setStore(nullptr);
-    eng::setLogQuiet(false);
-  }
+  ~WhackPlay() { cmtest::endRun(); }
 
   // One tick; watches the number of signs up on the way.
   void frame() {

@@ -7,10 +7,7 @@
 #include <map>
 #include <string>
 
-#include "tests/support/app_runner.h"
-#include "tests/support/game_session.h"
-
-using nlohmann::json;
+#include "tests/support/scenario.h"
 
 namespace {
 

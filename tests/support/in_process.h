@@ -13,6 +13,7 @@
 #include "app/globals.h"
 #include "app/saved.h"
 #include "app/shell.h"
+#include "boot/scenes.h"
 #include "engine/anim/timer.h"
 #include "engine/audio/audio.h"
 #include "engine/core/assets.h"
@@ -23,6 +24,7 @@
 #include "engine/platform/engine.h"
 #include "scenes/celebration.h"
 #include "tests/support/app_runner.h"
+#include "tests/support/launch.h"
 
 namespace cmtest {
 
@@ -41,31 +43,17 @@ class InProcessApp : public ::testing::Test {
   // lets it run until the menu is at rest.
   void startApp(unsigned seed, const std::string& scratch, double menuReadyMs, InProcessScreen screen = {}) {
     dir_ = scratchDir(scratch);
-    eng::setLogQuiet(true);
-    eng::clearLog();
-    eng::seedRandom(seed);
-    eng::setAssetRoot(CM_ASSET_DIR);
-    eng::device() = eng::Device{};
+    prepareRun(seed);
     eng::device().headless = screen.headless;
-    eng::EngineConfig cfg;
+    eng::EngineConfig cfg = logicOnly(screen.w, screen.h);
     cfg.noRenderer = screen.noRenderer;
-    cfg.screenW = screen.w;
-    cfg.screenH = screen.h;
-    ASSERT_TRUE(eng::engine().init(cfg));
-    eng::resetLateCallbacks();
-    cm::resetGlobals();
-    cm::setStore(std::make_unique<eng::TableStore>(dir_));
-    cm::registerScenes();
-    eng::engine().scenes().registerScene("celebration", [] { return std::make_unique<StandInOverlay>(); });
-    cm::startUp({});
+    ASSERT_TRUE(launchApp(cfg, dir_, [] {
+      eng::engine().scenes().registerScene("celebration", [] { return std::make_unique<StandInOverlay>(); });
+    }));
     eng::engine().advance(menuReadyMs);
     ASSERT_EQ(eng::engine().scenes().currentName(), "intro");
   }
-  void TearDown() override {
-    eng::engine().shutdown();
-    cm::setStore(nullptr);
-    eng::setLogQuiet(false);
-  }
+  void TearDown() override { endRun(); }
   // The first node of that name under n, depth first.
   static eng::Node* find(eng::Node* n, const std::string& name) {
     if (!n) return nullptr;
@@ -114,6 +102,13 @@ class InProcessApp : public ::testing::Test {
   }
   // The sounds played so far whose name starts with `name` ("mp3/pop").
   static int played(const std::string& name) { return countStartingWith(eng::audio().playLog(), "played " + name); }
+  // Taps the game's home button and waits out the change to the main menu,
+  // which must then show.
+  static void goHome() {
+    tap(inView("home"));
+    eng::engine().advance(600);
+    ASSERT_EQ(eng::engine().scenes().currentName(), "intro");
+  }
   // Taps game button `game` of the menu and waits `enterMs` for its scene, which must then show.
   static void enterGame(int game, const std::string& scene, double enterMs) {
     tap(inView("game" + std::to_string(game)));

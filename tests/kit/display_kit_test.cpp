@@ -10,7 +10,7 @@
 #include "engine/core/device.h"
 #include "engine/platform/engine.h"
 #include "kit/display_kit.h"
-#include "test_util.h"
+#include "tests/support/test_util.h"
 
 namespace {
 namespace dk = cm::dk;

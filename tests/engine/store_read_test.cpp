@@ -4,7 +4,7 @@
 
 #include "engine/core/log.h"
 #include "engine/core/store.h"
-#include "test_util.h"
+#include "tests/support/test_util.h"
 
 namespace {
 using nlohmann::json;

@@ -1,11 +1,13 @@
 // The app's scenes by name; the games come from the game table and their
 // factories. A scene that is not registered does not exist yet: asking for it
 // logs "scene missing" and changes nothing.
+#include "boot/scenes.h"
+
 #include "app/game_table.h"
 #include "app/saved.h"
-#include "app/shell.h"
+#include "boot/registry.h"
 #include "classes/calculator_scene.h"
-#include "games/registry.h"
+#include "engine/platform/engine.h"
 #include "scenes/brivelm.h"
 #include "scenes/celebration.h"
 #include "scenes/exitmenu.h"

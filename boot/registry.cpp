@@ -1,6 +1,6 @@
 // The scene factory of every built game, by scene name. Adding a game: its row
-// in app/game_table.cpp and one line here.
-#include "games/registry.h"
+// in app/game_table.cpp, and here its header and one line of the map.
+#include "boot/registry.h"
 
 #include <map>
 

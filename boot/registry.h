@@ -1,5 +1,5 @@
 #pragma once
-// The scene factories of the built games, by scene name (games/registry.cpp).
+// The scene factories of the built games, by scene name (boot/registry.cpp).
 // A game of the table without a factory is not built yet.
 #include <functional>
 #include <memory>

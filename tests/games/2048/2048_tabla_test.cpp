@@ -5,7 +5,7 @@
 #include "app/saved.h"
 #include "engine/core/log.h"
 #include "games/2048/tabla2048.h"
-#include "test_util.h"
+#include "tests/support/test_util.h"
 
 namespace {
 using nlohmann::json;

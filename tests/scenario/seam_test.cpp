@@ -1,8 +1,9 @@
 // Pictures laid as two copies side by side meet without a seam, rendered
-// headless: the jumps' backdrop copies while the race scrolls them, and the
-// train's two track copies. The columns where one copy's edge meets the
-// other's look like their neighbours (no outline stroke at a picture's edge,
-// no missing sleeper, no gap).
+// headless: the splash's two sky copies through its fade-in and the first
+// second of its scroll, the jumps' backdrop copies while the race scrolls
+// them, and the train's two track copies. The columns where one copy's edge
+// meets the other's look like their neighbours (no outline stroke at a
+// picture's edge, no missing sleeper, no gap).
 #include <gtest/gtest.h>
 
 #include <SDL2/SDL.h>
@@ -16,12 +17,14 @@
 #include "app/globals.h"
 #include "app/saved.h"
 #include "app/shell.h"
+#include "boot/scenes.h"
 #include "engine/core/assets.h"
 #include "engine/core/device.h"
 #include "engine/core/log.h"
 #include "engine/core/random.h"
 #include "engine/platform/engine.h"
 #include "tests/support/app_runner.h"
+#include "tests/support/launch.h"
 #include "tests/support/game_session.h"
 
 namespace {
@@ -56,13 +59,11 @@ struct Band {
     return {c[0] / rows, c[1] / rows, c[2] / rows};
   }
 };
-// The rendered rows of content y0 to y1.
-Band readBand(int w, float y0, float y1) {
-  const float scale = eng::engine().scale(), offY = eng::engine().offsetY();
+// The frame rendered now, its pixel rows top to top + rows.
+Band readRows(int w, int top, int rows) {
   Band b;
   b.w = w;
-  const int top = static_cast<int>(std::ceil(y0 * scale + offY));
-  b.rows = static_cast<int>(std::floor(y1 * scale + offY)) - top;
+  b.rows = rows;
   if (b.rows <= 0) return b;
   b.px.resize(static_cast<size_t>(w * b.rows));
   eng::engine().render(false);
@@ -70,9 +71,16 @@ Band readBand(int w, float y0, float y1) {
   if (SDL_RenderReadPixels(eng::engine().renderer(), &r, SDL_PIXELFORMAT_ARGB8888, b.px.data(), w * 4) != 0) b.rows = 0;
   return b;
 }
-// A seam is a column (or two) near x that stands out from the ones beside it.
-void expectNoSeam(const Band& b, int j, double tolerance, const std::string& where) {
-  for (int x = j - 3; x <= j + 3; ++x) {
+// The rendered rows of content y0 to y1.
+Band readBand(int w, float y0, float y1) {
+  const float scale = eng::engine().scale(), offY = eng::engine().offsetY();
+  const int top = static_cast<int>(std::ceil(y0 * scale + offY));
+  return readRows(w, top, static_cast<int>(std::floor(y1 * scale + offY)) - top);
+}
+// A seam is a column (or two) within reach of x that stands out from the
+// ones beside it.
+void expectNoSeam(const Band& b, int j, double tolerance, const std::string& where, int reach = 3) {
+  for (int x = j - reach; x <= j + reach; ++x) {
     const auto l = b.column(x - 1), m = b.column(x), r = b.column(x + 1);
     for (int ch = 0; ch < 3; ++ch)
       EXPECT_LT(std::abs(2 * m[ch] - l[ch] - r[ch]), tolerance) << where << ", column " << x << ", channel " << ch;
@@ -84,31 +92,55 @@ struct Screen {
 };
 void PrintTo(const Screen& s, std::ostream* os) { *os << s.w << "x" << s.h; }
 
-class ScrollSeam : public ::testing::TestWithParam<Screen> {
+class Seam : public ::testing::TestWithParam<Screen> {
  protected:
-  void TearDown() override {
-    eng::engine().shutdown();
-    cm::setStore(nullptr);
-    eng::setLogQuiet(false);
-  }
-  // Launches the app on a headless screen with a renderer and taps the game's
-  // menu button; false (with a skip) when there is no renderer.
-  bool enter(int game, const std::string& scene) {
+  void TearDown() override { cmtest::endRun(); }
+  // Launches the app on a headless screen with a renderer; false when there
+  // is no renderer.
+  bool launch() {
     const Screen s = GetParam();
-    eng::setLogQuiet(true);
-    eng::seedRandom(3);
-    eng::setAssetRoot(CM_ASSET_DIR);
-    eng::device() = eng::Device{};
+    cmtest::prepareRun(3);
     eng::EngineConfig cfg;
     cfg.headless = true;
     cfg.screenW = s.w;
     cfg.screenH = s.h;
-    EXPECT_TRUE(eng::engine().init(cfg));
-    if (!eng::engine().renderer()) return false;
-    cm::resetGlobals();
-    cm::setStore(std::make_unique<eng::TableStore>(cmtest::scratchDir("scroll-seam")));
-    cm::registerScenes();
-    cm::startUp({});
+    EXPECT_TRUE(cmtest::launchApp(cfg, cmtest::scratchDir("seam")));
+    return eng::engine().renderer() != nullptr;
+  }
+};
+
+class SplashSeam : public Seam {};
+
+TEST_P(SplashSeam, TheSkyCopiesMeetWithoutASeamDuringTheFadeInAndTheScroll) {
+  const Screen s = GetParam();
+  if (!launch()) GTEST_SKIP() << "no renderer";
+  int checked = 0;
+  for (double t = 50; t <= 1200; t += 50) {
+    eng::engine().advance(50);
+    auto* scene = eng::engine().scenes().current();
+    ASSERT_NE(scene, nullptr);
+    eng::Node* skyB = scene->view() ? findNamed(scene->view(), "skyB") : nullptr;
+    ASSERT_NE(skyB, nullptr);
+    const float join = skyB->contentBounds().xMin * eng::engine().scale() + eng::engine().offsetX();
+    const int j = static_cast<int>(std::floor(join));
+    if (j < 4 || j > s.w - 5) continue;
+    // The sky above the logo and the glows: rows of the top fifth of the screen.
+    const Band b = readRows(s.w, 0, s.h / 5);
+    ASSERT_GT(b.rows, 0);
+    expectNoSeam(b, j, 4.0, "at " + std::to_string(t) + " ms (copy B starts at " + std::to_string(join) + ")", 2);
+    ++checked;
+  }
+  EXPECT_GT(checked, 10);
+}
+
+INSTANTIATE_TEST_SUITE_P(Screens, SplashSeam, ::testing::Values(Screen{1280, 720}, Screen{2340, 1080}));
+
+class ScrollSeam : public Seam {
+ protected:
+  // Launches the app and taps the game's menu button; false (with a skip)
+  // when there is no renderer.
+  bool enter(int game, const std::string& scene) {
+    if (!launch()) return false;
     for (double t = 0; t < cmtest::kMenuReadyMs; t += eng::kTickMs) eng::engine().advance(eng::kTickMs);
     eng::Node* button = findNamed(eng::engine().scenes().current()->view(), "game" + std::to_string(game));
     EXPECT_NE(button, nullptr);

@@ -13,6 +13,7 @@
 #include "app/globals.h"
 #include "app/saved.h"
 #include "app/shell.h"
+#include "boot/scenes.h"
 #include "engine/core/device.h"
 #include "engine/core/log.h"
 #include "engine/core/random.h"

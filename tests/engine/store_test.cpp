@@ -6,7 +6,7 @@
 
 #include "engine/core/log.h"
 #include "engine/core/store.h"
-#include "test_util.h"
+#include "tests/support/test_util.h"
 #include "tests/support/param_names.h"
 
 namespace {

@@ -25,7 +25,7 @@
 #include "kit/emitters.h"
 #include "scenes/celebration.h"
 #include "scenes/intro.h"
-#include "test_util.h"
+#include "tests/support/test_util.h"
 
 using namespace cm;
 

@@ -1,5 +1,5 @@
 // The kit's pieces: calculation texts and pools, drag and drop, scenery, the
-// small pieces, and the game table.
+// small pieces, and the game frame's row.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -9,7 +9,6 @@
 #include <set>
 
 #include "app/game_table.h"
-#include "games/registry.h"
 #include "app/globals.h"
 #include "engine/audio/audio.h"
 #include "engine/core/assets.h"
@@ -428,32 +427,7 @@ TEST_F(KitParts, ABandScrollsAndWrapsAndADrifterRestartsFromItsStart) {
   EXPECT_FLOAT_EQ(b->x, 0);
 }
 
-// ---------------------------------------------------------------- the game table
-
-TEST(GameTable, OneRowPerGameInMenuOrder) {
-  const auto& t = gameTable();
-  ASSERT_EQ(t.size(), 12u);
-  std::set<std::string> scenes;
-  for (size_t i = 0; i < t.size(); ++i) {
-    EXPECT_EQ(t[i].number, static_cast<int>(i + 1));
-    EXPECT_EQ(t[i].rule.game, t[i].number);
-    EXPECT_EQ(std::string(t[i].rule.scene), t[i].scene);
-    EXPECT_EQ(&recordRuleFor(t[i].number), &t[i].rule);
-    EXPECT_EQ(t[i].picture, "levels/level" + std::to_string(i + 1) + ".png");
-    scenes.insert(t[i].scene);
-    EXPECT_EQ(gameRowByScene(t[i].scene), &t[i]);
-  }
-  EXPECT_EQ(scenes.size(), 12u);
-  std::vector<int> bands;
-  for (const auto& r : t)
-    if (r.bands) bands.push_back(r.number);
-  EXPECT_EQ(bands, (std::vector<int>{3, 6, 9}));
-  EXPECT_EQ(gameRow(0), nullptr);
-  EXPECT_EQ(gameRow(13), nullptr);
-  EXPECT_EQ(recordRuleFor(13).stars, Stars::None);
-  EXPECT_TRUE(gameBuilt(10));
-  EXPECT_TRUE(gameSceneFactory("parimpar")() != nullptr);
-}
+// ---------------------------------------------------------------- a game's row
 
 // A game names its scene; its number and band rule come from its row.
 class RowGame : public GameScene {
