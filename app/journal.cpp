@@ -6,6 +6,7 @@
 #include <ctime>
 #include <optional>
 
+#include "app/profiles.h"
 #include "app/saved.h"
 #include "engine/core/log.h"
 
@@ -256,10 +257,12 @@ json repairJournal(const json& loaded, std::vector<std::string>* fixes) {
   return out;
 }
 
+// The current child's journal (profile 1: "TablaDiario" itself).
 void loadJournal() {
   held() = false;
-  const std::string file = std::string(kJournalTable) + ".json";
-  eng::LoadResult r = loadTable(kJournalTable);
+  const std::string name = profileTable(kJournalTable);
+  const std::string file = name + ".json";
+  eng::LoadResult r = loadTable(name);
   if (r.status == eng::LoadResult::Status::Unreadable) {
     held() = true;
     table() = repairJournal(json::object());
@@ -275,20 +278,20 @@ void loadJournal() {
     // file is not replaced in this run.
     const std::string what = r.ok() ? joinedFixes(fixes) : r.error + "; started afresh";
     std::string why;
-    if (!keepBackup(kJournalTable, &why)) {
+    if (!keepBackup(name, &why)) {
       held() = true;
       eng::log(file, " repaired in memory: ", what, "; not saved over it in this run: ", why);
       return;
     }
-    const bool saved = saveTable(kJournalTable, fixed);
+    const bool saved = saveTable(name, fixed);
     eng::log(file, " repaired: ", what, "; kept as ", file, ".bad", saved ? "" : "; the repair could not be saved");
     return;
   }
   if (r.ok() && fixed == r.value) return;
-  saveTable(kJournalTable, fixed);  // new, or older days folded into the totals
+  saveTable(name, fixed);  // new, or older days folded into the totals
 }
 
-bool saveJournal() { return !held() && saveTable(kJournalTable, table()); }
+bool saveJournal() { return !held() && saveTable(profileTable(kJournalTable), table()); }
 
 const json& journal() { return table(); }
 

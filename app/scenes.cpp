@@ -2,6 +2,7 @@
 // factories. A scene that is not registered does not exist yet: asking for it
 // logs "scene missing" and changes nothing.
 #include "app/game_table.h"
+#include "app/profiles.h"
 #include "app/saved.h"
 #include "app/shell.h"
 #include "classes/calculator_scene.h"
@@ -12,6 +13,7 @@
 #include "scenes/grownups.h"
 #include "scenes/intro.h"
 #include "scenes/options.h"
+#include "scenes/profile_chooser.h"
 
 namespace cm {
 
@@ -24,9 +26,11 @@ void registerScenes() {
   m.registerScene("calculator", [] { return std::make_unique<CalculatorScene>(); });
   m.registerScene("celebration", [] { return std::make_unique<CelebrationScene>(); });
   m.registerScene(GrownUpsScene::kName, [] { return std::make_unique<GrownUpsScene>(); });
+  m.registerScene(ProfileChooserScene::kName, [] { return std::make_unique<ProfileChooserScene>(); });
   for (const GameRow& r : gameTable())
     if (auto f = gameSceneFactory(r.scene)) m.registerScene(r.scene, std::move(f));
   setGameTablesReset(clearGameTables);
+  setGameTablesReload(reloadGameTables);
 }
 
 std::vector<std::string> firstScenePictures() { return BrivelmScene::firstPictures(); }
