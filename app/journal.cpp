@@ -27,6 +27,12 @@ bool& held() {
   return h;
 }
 
+// The journal as its file last held it (loaded or saved in this run).
+json& written() {
+  static json w;
+  return w;
+}
+
 std::function<std::string()>& clockFn() {
   static std::function<std::string()> f;
   return f;
@@ -272,6 +278,7 @@ void loadJournal() {
   std::vector<std::string> fixes;
   json fixed = repairJournal(r.ok() ? r.value : json::object(), &fixes);
   table() = fixed;
+  written() = r.ok() ? r.value : json();
   const bool damaged = r.status == eng::LoadResult::Status::Invalid || (r.ok() && !fixes.empty());
   if (damaged) {
     // What is dropped or changed is kept first, whole; without that copy the
@@ -284,14 +291,21 @@ void loadJournal() {
       return;
     }
     const bool saved = saveTable(name, fixed);
+    if (saved) written() = fixed;
     eng::log(file, " repaired: ", what, "; kept as ", file, ".bad", saved ? "" : "; the repair could not be saved");
     return;
   }
   if (r.ok() && fixed == r.value) return;
-  saveTable(name, fixed);  // new, or older days folded into the totals
+  if (saveTable(name, fixed)) written() = fixed;  // new, or older days folded into the totals
 }
 
-bool saveJournal() { return !held() && saveTable(profileTable(kJournalTable), table()); }
+bool saveJournal() {
+  if (held() || !saveTable(profileTable(kJournalTable), table())) return false;
+  written() = table();
+  return true;
+}
+
+bool saveJournalIfChanged() { return table() == written() || saveJournal(); }
 
 const json& journal() { return table(); }
 

@@ -247,7 +247,7 @@ std::string baseTable(const std::string& name) {
 
 bool switchProfile(int id) {
   if (!find(id)) return false;
-  saveJournal();  // the answers of the child leaving
+  saveJournalIfChanged();  // the answers of the child leaving
   state().current = id;
   loadProgress();
   loadJournal();
