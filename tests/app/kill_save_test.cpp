@@ -334,6 +334,8 @@ TEST_F(KillSaveTest, ASecondChildsFilesAreAlwaysWholeAfterSigkill) {
   ASSERT_TRUE(cm::saveProgress());  // the first child's
   const std::string first = cmtest::readFile(tmp.path() / "TablaLEADER.json");
   ASSERT_EQ(cm::addProfile(), 2);
+  cm::G().TablaLEADER = kTables[0];
+  ASSERT_TRUE(cm::saveProgress());  // save number 0: the second child's starting file
   const fs::path progress = tmp.path() / "TablaLEADER_2.json", list = tmp.path() / "TablaPerfiles.json";
 
   void* mem = mmap(nullptr, sizeof(Shared), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
