@@ -394,7 +394,7 @@ void GrownUpsScene::buildCards() {
       auto pill = eng::RoundedRect::create(px, 52, 80, 24, 12);
       pill->fill = lv == 1 ? eng::Color::rgb(0xdff2d6) : lv == 2 ? eng::Color::rgb(0xfff0c9) : eng::Color::rgb(0xfadcd2);
       card->insert(pill);
-      text(*card, grownUpsText(lang_, word), px, 52, 17, kInk, "level", 74);
+      text(*card, grownUpsText(lang_, word), px, 52, 17, kInk, "paceLevel", 74);
     }
     text(*card, hard, grows ? fx + 40 : 0, 52, 19, kHard, "hardest", grows ? 100 : kCardW - 16);
   }
