@@ -6,6 +6,7 @@
 #include <ctime>
 #include <optional>
 
+#include "app/profiles.h"
 #include "app/saved.h"
 #include "engine/core/log.h"
 
@@ -24,6 +25,12 @@ json& table() {
 bool& held() {
   static bool h = false;
   return h;
+}
+
+// The journal as its file last held it (loaded or saved in this run).
+json& written() {
+  static json w;
+  return w;
 }
 
 std::function<std::string()>& clockFn() {
@@ -256,10 +263,12 @@ json repairJournal(const json& loaded, std::vector<std::string>* fixes) {
   return out;
 }
 
+// The current child's journal (profile 1: "TablaDiario" itself).
 void loadJournal() {
   held() = false;
-  const std::string file = std::string(kJournalTable) + ".json";
-  eng::LoadResult r = loadTable(kJournalTable);
+  const std::string name = profileTable(kJournalTable);
+  const std::string file = name + ".json";
+  eng::LoadResult r = loadTable(name);
   if (r.status == eng::LoadResult::Status::Unreadable) {
     held() = true;
     table() = repairJournal(json::object());
@@ -269,26 +278,34 @@ void loadJournal() {
   std::vector<std::string> fixes;
   json fixed = repairJournal(r.ok() ? r.value : json::object(), &fixes);
   table() = fixed;
+  written() = r.ok() ? r.value : json();
   const bool damaged = r.status == eng::LoadResult::Status::Invalid || (r.ok() && !fixes.empty());
   if (damaged) {
     // What is dropped or changed is kept first, whole; without that copy the
     // file is not replaced in this run.
     const std::string what = r.ok() ? joinedFixes(fixes) : r.error + "; started afresh";
     std::string why;
-    if (!keepBackup(kJournalTable, &why)) {
+    if (!keepBackup(name, &why)) {
       held() = true;
       eng::log(file, " repaired in memory: ", what, "; not saved over it in this run: ", why);
       return;
     }
-    const bool saved = saveTable(kJournalTable, fixed);
+    const bool saved = saveTable(name, fixed);
+    if (saved) written() = fixed;
     eng::log(file, " repaired: ", what, "; kept as ", file, ".bad", saved ? "" : "; the repair could not be saved");
     return;
   }
   if (r.ok() && fixed == r.value) return;
-  saveTable(kJournalTable, fixed);  // new, or older days folded into the totals
+  if (saveTable(name, fixed)) written() = fixed;  // new, or older days folded into the totals
 }
 
-bool saveJournal() { return !held() && saveTable(kJournalTable, table()); }
+bool saveJournal() {
+  if (held() || !saveTable(profileTable(kJournalTable), table())) return false;
+  written() = table();
+  return true;
+}
+
+bool saveJournalIfChanged() { return table() == written() || saveJournal(); }
 
 const json& journal() { return table(); }
 

@@ -51,6 +51,9 @@ std::string journalToday();
 void loadJournal();
 // Saves it now (atomic). False when it could not be written.
 bool saveJournal();
+// Saves it only when it differs from what its file last held (a switch of
+// child leaves an unchanged file as it was, byte for byte).
+bool saveJournalIfChanged();
 // The journal in memory (for the page and for tests).
 const nlohmann::json& journal();
 // A table made valid: bad entries dropped, counts made whole, non-negative

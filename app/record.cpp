@@ -2,6 +2,7 @@
 
 #include "app/game_table.h"
 #include "app/globals.h"
+#include "app/profiles.h"
 #include "app/saved.h"
 #include "engine/core/log.h"
 
@@ -45,6 +46,9 @@ void writeStars(const RecordRule& r) {
 }
 
 bool raiseNivel() {
+  // A child whose games grow with them has each game's level follow their
+  // answers instead (paceTurnWon).
+  if (currentProfile().grows) return false;
   if (G().nivel >= 3) return false;
   G().nivel += 1;
   return true;

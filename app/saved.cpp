@@ -7,6 +7,7 @@
 #include <set>
 
 #include "app/globals.h"
+#include "app/profiles.h"
 #include "engine/core/log.h"
 
 namespace cm {
@@ -189,7 +190,7 @@ std::optional<json> salvageList(const std::string& text, const std::string& key)
 
 json salvage(const std::string& name, const std::string& text) {
   json t = json::object();
-  const bool progress = name == kProgressTable;
+  const bool progress = baseTable(name) == kProgressTable;
   for (const char* key : progress ? std::vector<const char*>{"ESCENAS", "LEVELS"}
                                   : std::vector<const char*>{"SoundOn", "MusicOn", "nivel"}) {
     std::optional<json> v = progress ? salvageList(text, key) : salvageScalar(text, key);
@@ -206,8 +207,8 @@ std::set<std::string>& unbackedTables() {
 }
 
 // Load, repair or create one table; returns the table to keep in memory.
-json loadOrCreate(const char* name, json (*defaults)(), Repair (*repair)(const json&)) {
-  const std::string file = std::string(name) + ".json";
+json loadOrCreate(const std::string& name, json (*defaults)(), Repair (*repair)(const json&)) {
+  const std::string file = name + ".json";
   eng::LoadResult r = loadTable(name);
   // A repair replaces the file only once a whole copy of it is kept beside it.
   auto replace = [&](const json& table, const std::string& what) {
@@ -356,7 +357,10 @@ void loadSettings() {
   G().nivel = t["nivel"].get<int>();
 }
 
-void loadProgress() { G().TablaLEADER = loadOrCreate(kProgressTable, defaultProgress, repairProgress); }
+// The current child's progress (profile 1: "TablaLEADER" itself).
+void loadProgress() {
+  G().TablaLEADER = loadOrCreate(profileTable(kProgressTable), defaultProgress, repairProgress);
+}
 
 void loadSavedTables() {
   if (eng::TableStore* st = tableStore()) st->sweepTemporaries();
@@ -390,7 +394,7 @@ json mergeProgress(const json& file, const json& memory) {
   return merged;
 }
 
-bool saveHeldAware(const char* name, json& table, json (*merge)(const json&, const json&)) {
+bool saveHeldAware(const std::string& name, json& table, json (*merge)(const json&, const json&)) {
   if (unbackedTables().count(name)) {
     eng::log(name, ".json was repaired without a backup; not saved over it in this run");
     return false;
@@ -417,7 +421,7 @@ bool saveHeldAware(const char* name, json& table, json (*merge)(const json&, con
 
 bool saveSettings() { return saveHeldAware(kSettingsTable, G().TablaSettings, mergeSettings); }
 
-bool saveProgress() { return saveHeldAware(kProgressTable, G().TablaLEADER, mergeProgress); }
+bool saveProgress() { return saveHeldAware(profileTable(kProgressTable), G().TablaLEADER, mergeProgress); }
 
 bool tableHeld(const std::string& name) { return heldTables().count(name) > 0 || unbackedTables().count(name) > 0; }
 

@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "app/globals.h"
+#include "app/profiles.h"
 #include "app/saved.h"
 #include "engine/core/device.h"
 #include "engine/core/log.h"
@@ -112,9 +113,11 @@ void startUp(const StartOptions& opt) {
   // 4, 5. Saved settings and progress (after removing what saves cut short
   // by a kill left behind), and the progress journal.
   if (eng::TableStore* st = tableStore()) st->sweepTemporaries();
+  loadProfiles();  // whose progress and journal: the child last chosen
   loadSettings();
   loadProgress();
   loadJournal();
+  G().nivel = chosenNivel();
   // 6. The button click.
   sh.soundButton = eng::audio().loadSound("mp3/button.mp3");
   // 7. The black backdrop under every scene.

@@ -58,4 +58,6 @@ bool gameBuilt(int number) {
 
 void clearGameTables() { Scene2048::clearBestScore(); }
 
+void reloadGameTables() { Scene2048::reloadBestScore(); }
+
 }  // namespace cm

@@ -17,5 +17,7 @@ bool gameBuilt(int number);
 // Clears what the games save of their own (the 2048 best score), for a reset
 // of the progress.
 void clearGameTables();
+// Another child was chosen: the games' saved tables follow (the 2048 best score).
+void reloadGameTables();
 
 }  // namespace cm

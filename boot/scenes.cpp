@@ -4,6 +4,7 @@
 #include "boot/scenes.h"
 
 #include "app/game_table.h"
+#include "app/profiles.h"
 #include "app/saved.h"
 #include "boot/registry.h"
 #include "classes/calculator_scene.h"
@@ -14,6 +15,7 @@
 #include "scenes/grownups.h"
 #include "scenes/intro.h"
 #include "scenes/options.h"
+#include "scenes/profile_chooser.h"
 
 namespace cm {
 
@@ -26,9 +28,11 @@ void registerScenes() {
   m.registerScene("calculator", [] { return std::make_unique<CalculatorScene>(); });
   m.registerScene("celebration", [] { return std::make_unique<CelebrationScene>(); });
   m.registerScene(GrownUpsScene::kName, [] { return std::make_unique<GrownUpsScene>(); });
+  m.registerScene(ProfileChooserScene::kName, [] { return std::make_unique<ProfileChooserScene>(); });
   for (const GameRow& r : gameTable())
     if (auto f = gameSceneFactory(r.scene)) m.registerScene(r.scene, std::move(f));
   setGameTablesReset(clearGameTables);
+  setGameTablesReload(reloadGameTables);
 }
 
 std::vector<std::string> firstScenePictures() { return BrivelmScene::firstPictures(); }

@@ -24,7 +24,9 @@ if(CM_FUZZ)
   add_library(cmfuzzcore STATIC
     ${CMAKE_SOURCE_DIR}/engine/core/store.cpp
     ${CMAKE_SOURCE_DIR}/engine/core/log.cpp
+    ${CMAKE_SOURCE_DIR}/engine/core/random.cpp
     ${CMAKE_SOURCE_DIR}/app/globals.cpp
+    ${CMAKE_SOURCE_DIR}/app/profiles.cpp
     ${CMAKE_SOURCE_DIR}/app/saved.cpp
     ${CMAKE_SOURCE_DIR}/app/journal.cpp
     ${CMAKE_SOURCE_DIR}/games/2048/tabla2048.cpp)
@@ -55,7 +57,8 @@ if(CM_FUZZ)
   set(CM_FUZZ_LIB_recipe_fuzz cmfuzzsynth)
   set(CM_FUZZ_LIB_tabla2048_fuzz cmfuzzcore)
   set(CM_FUZZ_LIB_journal_fuzz cmfuzzcore)
-  foreach(target settings_fuzz progress_fuzz skeleton_fuzz recipe_fuzz tabla2048_fuzz journal_fuzz)
+  set(CM_FUZZ_LIB_profiles_fuzz cmfuzzcore)
+  foreach(target settings_fuzz progress_fuzz skeleton_fuzz recipe_fuzz tabla2048_fuzz journal_fuzz profiles_fuzz)
     add_executable(${target} ${CMAKE_SOURCE_DIR}/fuzz/${target}.cpp)
     target_link_libraries(${target} PRIVATE ${CM_FUZZ_LIB_${target}})
     target_compile_options(${target} PRIVATE -fsanitize=fuzzer ${CM_FUZZ_FLAGS})

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <numeric>
 
+#include "app/profiles.h"
 #include "engine/core/random.h"
 #include "kit/game_frame.h"
 
@@ -19,11 +20,33 @@ Calc drawDifference(int n, double upper) {
 }
 
 Calc drawSumOrDifference(int n, double upper) {
-  return eng::random(2) == 1 ? drawSum(n) : drawDifference(n, upper);
+  // Only the kinds the child is given; with both, one draw of random(2).
+  return eitherKind(SumKind::Addition, SumKind::Subtraction) == SumKind::Addition ? drawSum(n)
+                                                                                  : drawDifference(n, upper);
 }
 
+namespace {
+
+// A product f x g = n with f drawn among the divisors of n up to n/2 (1 always
+// is one), for a child given products only.
+Calc drawExactProduct(int n) {
+  std::vector<int> factors;
+  for (int f = 1; f <= std::max(1, n / 2); ++f)
+    if (n % f == 0) factors.push_back(f);
+  const int f = factors[static_cast<size_t>(eng::random(static_cast<int>(factors.size())) - 1)];
+  return {f, 'x', n / f};
+}
+
+}  // namespace
+
 Calc drawAnyOperation(int n, double upper) {
-  switch (eng::random(3)) {
+  const bool add = kindAllowed(SumKind::Addition), sub = kindAllowed(SumKind::Subtraction),
+             mul = kindAllowed(SumKind::Product);
+  if (!mul) return drawSumOrDifference(n, upper);
+  if (!add && !sub) return n >= 1 ? drawExactProduct(n) : drawSum(n);
+  // With every kind on: random(3) as always; otherwise one of the two allowed.
+  const int r = add && sub ? eng::random(3) : eng::random(2) == 1 ? (add ? 1 : 2) : 3;
+  switch (r) {
     case 1: return drawSum(n);
     case 2: return drawDifference(n, upper);
     default: break;

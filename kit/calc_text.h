@@ -23,11 +23,17 @@ Calc drawSum(int n);
 // The difference x-y = n with x = random(n, upper * n) (a fractional bound is
 // cut), so y = x - n may be 0.
 Calc drawDifference(int n, double upper);
-// A sum or a difference, with probability 1/2 each (the difference as above).
+// The draws below give only the kinds of sum the current child is given
+// (cm::kindAllowed); with every kind on they are exactly as told here.
+// A sum or a difference, with probability 1/2 each (the difference as above);
+// with one of them off, always the other; with both off, a sum.
 Calc drawSumOrDifference(int n, double upper);
 // r = random(3): 1 a sum, 2 a difference, 3 the product f x g with f = random(1, n/2)
 // and g = n / f when f * g = n exactly (f may be 1: "1x6"), otherwise a sum or a
-// difference with probability 1/2 each.
+// difference with probability 1/2 each. With a kind off, one of the two others
+// with probability 1/2 each (a product that does not divide falls back to the
+// allowed sum or difference); with products only, f is drawn among the
+// divisors of n up to n/2.
 Calc drawAnyOperation(int n, double upper);
 
 // The texts under the names the games use.

@@ -4,6 +4,7 @@
 
 #include "app/game_table.h"
 #include "app/globals.h"
+#include "app/profiles.h"
 #include "app/shell.h"
 #include "engine/anim/sequence.h"
 #include "engine/core/log.h"
@@ -197,7 +198,10 @@ void GameScene::breathe(const eng::NodePtr& node, float to, float back, double m
 
 void breathe(const eng::NodePtr& node, float to, float back, double ms) { eng::pulse(node, to, back, ms, ms); }
 
-void GameScene::answered(bool right, SumKind kind, int largest) { journalAnswer(values_.game, right, kind, largest); }
+void GameScene::answered(bool right, SumKind kind, int largest) {
+  journalAnswer(values_.game, right, kind, largest);
+  paceAnswer(values_.game, right);
+}
 
 void GameScene::flushPlayTime() {
   journalPlayTime(values_.game, static_cast<double>(playTicks_) * eng::kTickMs / 1000.0);
@@ -213,6 +217,7 @@ RecordOutcome GameScene::victoria() {
   playNow("mp3/aplausos1.mp3");
   playNow(values_.winJingle);
   RecordOutcome out = recordFinishedGame(wins_);
+  paceTurnWon(values_.game);  // the next turn's level, when it grows with the child
   if (out.showOverlay) eng::engine().scenes().showOverlay(kOverlayScene, true, eng::Effect::Fade, kOverlayFadeMs);
   if (out.fireworks) quietWin();
   if (out.next == AfterWin::MainMenu) {

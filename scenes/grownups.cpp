@@ -1,6 +1,7 @@
 #include "scenes/grownups.h"
 
 #include <algorithm>
+#include <cctype>
 #include <array>
 #include <cmath>
 #include <cstdint>
@@ -11,14 +12,17 @@
 #include "app/game_table.h"
 #include "app/globals.h"
 #include "app/journal.h"
+#include "app/profiles.h"
 #include "app/saved.h"
 #include "app/shell.h"
 #include "engine/audio/audio.h"
 #include "engine/core/log.h"
 #include "engine/platform/engine.h"
 #include "engine/ui/button.h"
+#include "engine/ui/switch.h"
 #include "scenes/intro.h"
 #include "scenes/options.h"
+#include "scenes/profile_picture.h"
 
 namespace cm {
 
@@ -31,27 +35,30 @@ constexpr size_t kTexts = static_cast<size_t>(T::Count);
 const std::array<std::array<std::string, kTexts>, 7> kWords = {{
     {"PARA LOS PADRES", "Turnos ganados", "Respuestas correctas", "Minutos al día", "Lo más difícil", "7 días",
      "total", "Borrar progreso", "¿Borrar las estrellas y los candados, el diario\ny el récord de 2048?\nLos ajustes se mantienen.", "Sí, borrar",
-     "No", "PADRES"},
+     "No", "PADRES", "Crece con el niño", "Operaciones", "Quitar este niño", "¿Quitar a este niño con sus estrellas,\nsu diario y su récord de 2048?\nSe guarda una copia hasta la próxima vez.", "Sí, quitar", "fácil", "media", "difícil"},
     {"FOR GROWN-UPS", "Turns won", "Right answers", "Minutes a day", "Hardest sums", "7 days", "total",
-     "Reset progress", "Clear the stars and locks, the journal\nand the 2048 best score?\nThe settings stay.", "Yes, clear", "No", "PARENTS"},
+     "Reset progress", "Clear the stars and locks, the journal\nand the 2048 best score?\nThe settings stay.", "Yes, clear", "No", "PARENTS", "Grows with the child", "Sums", "Remove this child", "Remove this child with their stars,\njournal and 2048 best score?\nA copy is kept until the next removal.", "Yes, remove", "easy", "medium", "hard"},
     {"POUR LES PARENTS", "Manches gagnées", "Bonnes réponses", "Minutes par jour", "Le plus dur", "7 jours", "total",
      "Effacer la progression", "Effacer les étoiles et les cadenas, le journal\net le record du 2048 ?\nLes réglages restent.", "Oui, effacer",
-     "Non", "PARENTS"},
+     "Non", "PARENTS", "Grandit avec l'enfant", "Opérations", "Retirer cet enfant", "Retirer cet enfant avec ses étoiles,\nson journal et son record du 2048 ?\nUne copie est gardée jusqu'au prochain retrait.", "Oui, retirer", "facile", "moyen", "difficile"},
     {"PER I GENITORI", "Turni vinti", "Risposte giuste", "Minuti al giorno", "Più difficile", "7 giorni", "totale",
      "Azzera i progressi", "Cancellare stelle e lucchetti, il diario\ne il record del 2048?\nLe impostazioni restano.", "Sì, cancella", "No",
-     "GENITORI"},
+     "GENITORI", "Cresce con il bambino", "Operazioni", "Rimuovi questo bambino", "Rimuovere questo bambino con le stelle,\nil diario e il record del 2048?\nUna copia resta fino alla prossima rimozione.", "Sì, rimuovi", "facile", "medio", "difficile"},
     {"PARA OS PAIS", "Rodadas ganhas", "Respostas certas", "Minutos por dia", "Mais difícil", "7 dias", "total",
-     "Apagar progresso", "Apagar as estrelas e os cadeados, o diário\ne o recorde do 2048?\nAs definições ficam.", "Sim, apagar", "Não", "PAIS"},
+     "Apagar progresso", "Apagar as estrelas e os cadeados, o diário\ne o recorde do 2048?\nAs definições ficam.", "Sim, apagar", "Não", "PAIS", "Cresce com a criança", "Operações", "Remover esta criança", "Remover esta criança com as estrelas,\no diário e o recorde do 2048?\nUma cópia fica guardada até à próxima remoção.", "Sim, remover", "fácil", "médio", "difícil"},
     {"ДЛЯ РОДИТЕЛЕЙ", "Пройдено раундов", "Правильные ответы", "Минут в день", "Сложнее всего", "7 дней", "всего",
-     "Сбросить прогресс", "Стереть звёзды и замки, дневник\nи рекорд в 2048?\nНастройки сохранятся.", "Да, стереть", "Нет", "РОДИТЕЛЯМ"},
+     "Сбросить прогресс", "Стереть звёзды и замки, дневник\nи рекорд в 2048?\nНастройки сохранятся.", "Да, стереть", "Нет", "РОДИТЕЛЯМ", "Растёт вместе с ребёнком", "Действия", "Удалить ребёнка", "Удалить ребёнка вместе со звёздами,\nдневником и рекордом в 2048?\nКопия хранится до следующего удаления.", "Да, удалить", "легко", "средне", "трудно"},
     {"FÜR ELTERN", "Gewonnene Runden", "Richtige Antworten", "Minuten pro Tag", "Am schwersten", "7 Tage", "gesamt",
      "Fortschritt löschen", "Sterne und Schlösser, das Tagebuch\nund den 2048-Rekord löschen?\nDie Einstellungen bleiben.", "Ja, löschen", "Nein",
-     "ELTERN"},
+     "ELTERN", "Wächst mit dem Kind", "Rechenarten", "Kind entfernen", "Dieses Kind mit seinen Sternen, dem Tagebuch\nund dem 2048-Rekord entfernen?\nEine Kopie bleibt bis zum nächsten Entfernen.", "Ja, entfernen", "einfach", "mittel", "schwer"},
 }};
 
-// Layout: twelve cards, four across and three down, inside the panel.
-constexpr float kCardW = 204, kCardH = 146;
-constexpr float kCardDx = 214, kCardTop = 172, kCardDy = 156;
+// Layout: the children's row at the top, then twelve cards, four across and
+// three down, inside the panel (drawn at kCardScale).
+constexpr float kCardW = 204, kCardH = 146, kCardScale = 0.8f;
+constexpr float kCardDx = 184, kCardTop = 238, kCardDy = 122;
+constexpr float kChooserY = 130, kPicture = 72, kPictureStep = 86;
+constexpr float kLegendY = 576, kButtonsY = 646;
 constexpr float kPanelW = 900;
 constexpr double kFadeMs = 200;
 
@@ -159,8 +166,6 @@ void GrownUpsScene::create(eng::Group& view) {
   back->name = "buttonBack";
   view.insert(back);
 
-  buildCards();
-
   // The legend: what each figure of a card means, one item after another,
   // centred, squeezed as a whole if a language's words run long.
   auto legend = eng::Group::create();
@@ -188,7 +193,7 @@ void GrownUpsScene::create(eng::Group& view) {
   item(mark, 8, grownUpsText(lang_, T::Hardest), "legendHardest");
   const float total = at - 22, room = kPanelW - 60;
   legend->xScale = total > room ? room / total : 1.f;
-  legend->setPos(cx - total * legend->xScale / 2, 608);
+  legend->setPos(cx - total * legend->xScale / 2, kLegendY);
 
   auto reset = eng::ImageButton::create({.defaultFile = "button2.png",
                                          .overFile = "button2p.png",
@@ -197,10 +202,133 @@ void GrownUpsScene::create(eng::Group& view) {
                                          .fontSize = 26,
                                          .labelFit = 0.86f,
                                          .onRelease = [this](const std::string&) { askReset(); }});
-  reset->setPos(cx, 664);
+  reset->setPos(cx - 170, kButtonsY);
   reset->setScale(0.8f);
   reset->name = "resetButton";
   view.insert(reset);
+  removeButton_ = eng::ImageButton::create({.defaultFile = "button3.png",
+                                            .overFile = "button3p.png",
+                                            .label = grownUpsText(lang_, T::Remove),
+                                            .font = "bradbunr",
+                                            .fontSize = 26,
+                                            .labelFit = 0.86f,
+                                            .onRelease = [this](const std::string&) { askRemove(); }});
+  removeButton_->setPos(cx + 170, kButtonsY);
+  removeButton_->setScale(0.8f);
+  removeButton_->name = "removeProfile";
+  view.insert(removeButton_);
+  refresh();
+}
+
+void GrownUpsScene::refresh() {
+  buildChooser();
+  buildCards();
+  // The last child is never removed.
+  if (removeButton_) removeButton_->isVisible = profiles().size() > 1;
+}
+
+void GrownUpsScene::buildChooser() {
+  if (chooser_) chooser_->removeSelf();
+  chooser_ = eng::Group::create();
+  chooser_->name = "chooser";
+  view_->insertAt(std::min<size_t>(3, view_->numChildren()), chooser_);
+  const float cx = G().ANCHO / 2, left = cx - kPanelW / 2 + 64;
+  const auto& list = profiles();
+  const Profile& now = currentProfile();
+  auto click = [] {
+    if (G().SoundOn) eng::audio().play(shell().soundButton);
+  };
+  // The children: a tap on another child shows (and plays as) that child; a
+  // tap on the child shown gives it the next free animal.
+  for (size_t i = 0; i < list.size(); ++i) {
+    const int id = list[i].id;
+    auto pic = profilePicture(list[i], kPicture, id == now.id);
+    pic->name = "profile" + std::to_string(i + 1);
+    pic->setPos(left + kPictureStep * static_cast<float>(i), kChooserY);
+    if (id != now.id) pic->setScale(0.86f);
+    pic->touchMin = eng::kFingerTouch;
+    pic->onTouch = [this, id, click](const eng::TouchEvent& e) {
+      if (e.phase != eng::TouchPhase::Began || confirm_) return true;
+      click();
+      if (id == currentProfile().id) nextPicture(id);
+      else switchProfile(id);
+      if (auto* menu = dynamic_cast<IntroScene*>(eng::engine().scenes().current())) menu->showProfile();
+      refresh();
+      return true;
+    };
+    chooser_->insert(pic);
+  }
+  if (list.size() < static_cast<size_t>(kMaxProfiles)) {
+    auto add = eng::Group::create();
+    add->name = "addProfile";
+    add->setPos(left + kPictureStep * static_cast<float>(list.size()), kChooserY);
+    auto ring = eng::Circle::create(0, 0, kPicture * 0.43f);
+    ring->fill = eng::Color{1, 1, 1, 0.9f};
+    ring->stroke = kBar;
+    ring->strokeWidth = 4;
+    add->insert(ring);
+    auto plus = eng::Text::create("+", 0, -2, "fredoka", 46);
+    plus->color = kBar;
+    add->insert(plus);
+    add->touchMin = eng::kFingerTouch;
+    add->onTouch = [this, click](const eng::TouchEvent& e) {
+      if (e.phase != eng::TouchPhase::Began || confirm_) return true;
+      click();
+      if (addProfile())
+        if (auto* menu = dynamic_cast<IntroScene*>(eng::engine().scenes().current())) menu->showProfile();
+      refresh();
+      return true;
+    };
+    chooser_->insert(add);
+  }
+
+  // This child's settings: "grows with the child" and the kinds of sum.
+  const float right = cx + 362, labelX = cx + 14;
+  text(*chooser_, grownUpsText(lang_, T::Grows), labelX, kChooserY - 24, 24, kInk, "growsLabel", 236)->anchorX = 0;
+  auto grows = eng::OnOffSwitch::create({.id = "growsSwitch",
+                                         .initialOn = now.grows,
+                                         .onPress = [this](const eng::SwitchEvent& e) {
+                                           setGrows(e.isOn);
+                                           buildCards();
+                                         }});
+  grows->name = "growsSwitch";
+  grows->setPos(right - 32, kChooserY - 24);
+  grows->setScale(1.1f);
+  chooser_->insert(grows);
+  text(*chooser_, grownUpsText(lang_, T::Sums), labelX, kChooserY + 24, 24, kInk, "sumsLabel", 170)->anchorX = 0;
+  struct Kind {
+    SumKind kind;
+    const char* sign;
+    const char* name;
+  };
+  const Kind kinds[] = {{SumKind::Addition, "+", "kindAddition"},
+                        {SumKind::Subtraction, "−", "kindSubtraction"},
+                        {SumKind::Product, "×", "kindProduct"}};
+  for (size_t i = 0; i < 3; ++i) {
+    const Kind k = kinds[i];
+    const bool on = kindAllowed(k.kind);
+    auto toggle = eng::Group::create();
+    toggle->name = k.name;
+    toggle->setPos(right - 32 - 60 * static_cast<float>(2 - i), kChooserY + 24);
+    auto disc = eng::Circle::create(0, 0, 22);
+    disc->fill = on ? kBar : eng::Color::rgb(0xeef3f6);
+    disc->stroke = on ? eng::Color::rgb(0x2a8fc0) : eng::Color::rgb(0xb9c8d3);
+    disc->strokeWidth = 3;
+    disc->name = on ? "on" : "off";
+    toggle->insert(disc);
+    auto sign = eng::Text::create(k.sign, 0, -1, "fredoka", 34);
+    sign->color = on ? eng::Color{1, 1, 1, 1} : eng::Color::rgb(0x9aabb8);
+    toggle->insert(sign);
+    toggle->touchMin = eng::kFingerTouch;
+    toggle->onTouch = [this, k, on, click](const eng::TouchEvent& e) {
+      if (e.phase != eng::TouchPhase::Began || confirm_) return true;
+      click();
+      // The last kind on stays on.
+      if (setKindAllowed(k.kind, !on)) buildChooser();
+      return true;
+    };
+    chooser_->insert(toggle);
+  }
 }
 
 void GrownUpsScene::buildCards() {
@@ -217,6 +345,7 @@ void GrownUpsScene::buildCards() {
     auto card = eng::Group::create();
     card->name = "card" + std::to_string(row.number);
     card->setPos(x, y);
+    card->setScale(kCardScale);
     cards_->insert(card);
     auto bg = eng::RoundedRect::create(0, 0, kCardW, kCardH, 18);
     bg->fill = eng::Color{1, 1, 1, 0.95f};
@@ -257,17 +386,48 @@ void GrownUpsScene::buildCards() {
     std::snprintf(mins, sizeof mins, "%.0f'", week);
     text(*card, mins, kCardW / 2 - 8, 14, 16, kSoftInk, "minutes")->anchorX = 1;
     const std::string hard = f.hardest.empty() ? "" : "!  " + hardestLabel(f.hardest.front());
-    text(*card, hard, 0, 52, 19, kHard, "hardest", kCardW - 16);
+    // When the games grow with the child, each card says the level its game is at.
+    const bool grows = currentProfile().grows && row.number <= kPaceGames;
+    if (grows) {
+      const int lv = std::clamp(paceLevel(row.number), 1, 3);
+      const T word = lv == 1 ? T::Easy : lv == 2 ? T::Medium : T::Hard;
+      auto pill = eng::RoundedRect::create(px, 52, 80, 24, 12);
+      pill->fill = lv == 1 ? eng::Color::rgb(0xdff2d6) : lv == 2 ? eng::Color::rgb(0xfff0c9) : eng::Color::rgb(0xfadcd2);
+      card->insert(pill);
+      text(*card, grownUpsText(lang_, word), px, 52, 17, kInk, "paceLevel", 74);
+    }
+    text(*card, hard, grows ? fx + 40 : 0, 52, 19, kHard, "hardest", grows ? 100 : kCardW - 16);
   }
 }
 
-void GrownUpsScene::askReset() {
+void GrownUpsScene::askReset() { ask(T::Question, T::Yes, "reset", &GrownUpsScene::resetChild); }
+
+void GrownUpsScene::askRemove() {
+  if (profiles().size() > 1) ask(T::RemoveQuestion, T::RemoveYes, "remove", &GrownUpsScene::removeChild);
+}
+
+void GrownUpsScene::resetChild() {
+  resetProgress();
+  clearPace();
+  buildCards();
+}
+
+void GrownUpsScene::removeChild() {
+  removeProfile(currentProfile().id);
+  if (auto* menu = dynamic_cast<IntroScene*>(eng::engine().scenes().current())) menu->showProfile();
+  refresh();
+}
+
+void GrownUpsScene::ask(GrownUpsText question, GrownUpsText yesLabel, const char* prefix,
+                        void (GrownUpsScene::*yes)()) {
   if (confirm_) return;
   if (G().SoundOn) eng::audio().play(shell().soundButton);
   const Globals& g = G();
   const float cx = g.ANCHO / 2, cy = g.ALTO / 2;
   confirm_ = eng::Group::create();
-  confirm_->name = "confirmReset";
+  std::string title = prefix;
+  title[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(title[0])));
+  confirm_->name = "confirm" + title;
   view_->insert(confirm_);
   auto shade = eng::Rect::create(cx, cy, g.ANCHOt + 40, g.ALTOt + 40);
   shade->fill = eng::Color{0, 0, 0, 0.35f};
@@ -280,7 +440,7 @@ void GrownUpsScene::askReset() {
   confirm_->insert(box);
   // The question over its lines, then, softer, what stays.
   std::vector<std::string> lines;
-  const std::string& q = grownUpsText(lang_, T::Question);
+  const std::string& q = grownUpsText(lang_, question);
   for (size_t from = 0;;) {
     const size_t nl = q.find('\n', from);
     lines.push_back(q.substr(from, nl == std::string::npos ? std::string::npos : nl - from));
@@ -295,34 +455,33 @@ void GrownUpsScene::askReset() {
          i == 0 ? std::string("question") : "question" + std::to_string(i + 1), 560);
     y += 36;
   }
-  auto button = [&](const std::string& file, const std::string& pressed, T label, float x, const char* name,
-                    bool yes) {
+  auto button = [&](const std::string& file, const std::string& pressed, T label, float x, const std::string& name,
+                    bool answer) {
     auto b = eng::ImageButton::create({.defaultFile = file,
                                        .overFile = pressed,
                                        .label = grownUpsText(lang_, label),
                                        .font = "bradbunr",
                                        .fontSize = 30,
                                        .labelFit = 0.86f,
-                                       .onRelease = [this, yes](const std::string&) {
+                                       .onRelease = [this, answer, yes](const std::string&) {
                                          if (G().SoundOn) eng::audio().play(shell().soundButton);
-                                         if (yes) {
-                                           resetProgress();
-                                           buildCards();
-                                         }
                                          if (confirm_) confirm_->removeSelf();
                                          confirm_.reset();
+                                         if (answer) (this->*yes)();
                                        }});
     b->setPos(x, cy + 70);
     b->name = name;
     confirm_->insert(b);
   };
-  button("button2.png", "button2p.png", T::Yes, cx - 140, "resetYes", true);
-  button("button3.png", "button3p.png", T::No, cx + 140, "resetNo", false);
+  button("button2.png", "button2p.png", yesLabel, cx - 140, std::string(prefix) + "Yes", true);
+  button("button3.png", "button3p.png", T::No, cx + 140, std::string(prefix) + "No", false);
 }
 
 void GrownUpsScene::hide(eng::Phase phase) {
   if (phase != eng::Phase::Will) return;
   cards_.reset();
+  chooser_.reset();
+  removeButton_.reset();
   confirm_.reset();
   view_ = nullptr;
 }

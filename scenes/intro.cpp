@@ -6,6 +6,7 @@
 
 #include "app/game_table.h"
 #include "app/globals.h"
+#include "app/profiles.h"
 #include "app/saved.h"
 #include "app/shell.h"
 #include "engine/anim/sequence.h"
@@ -17,6 +18,8 @@
 #include "engine/platform/engine.h"
 #include "engine/ui/button.h"
 #include "kit/scenery.h"
+#include "scenes/profile_chooser.h"
+#include "scenes/profile_picture.h"
 
 namespace cm {
 
@@ -454,6 +457,33 @@ void IntroScene::buildCornerButtons(eng::Group& view) {
   calc->alpha = 0.9f;
   calc->setScale(0.8f);
   view.insert(calc);
+  view_ = &view;
+  buildProfileCorner();
+}
+
+void IntroScene::buildProfileCorner() {
+  if (profileCorner_) profileCorner_->removeSelf();
+  profileCorner_.reset();
+  // With one child the menu is as it always was.
+  if (profiles().size() < 2 || !view_) return;
+  const Globals& g = G();
+  profileCorner_ = profilePicture(currentProfile(), 84, true);
+  profileCorner_->name = "profileCurrent";
+  profileCorner_->setPos(g.LEFT + 52, g.TOP + 150);  // under the calculator
+  profileCorner_->touchMin = eng::kFingerTouch;
+  profileCorner_->onTouch = [](const eng::TouchEvent& e) {
+    if (e.phase == eng::TouchPhase::Began) {
+      if (shell().soundButton) eng::audio().play(shell().soundButton);
+      eng::engine().scenes().showOverlay(ProfileChooserScene::kName, true, eng::Effect::Fade, 200);
+    }
+    return true;
+  };
+  view_->insert(profileCorner_);
+}
+
+void IntroScene::showProfile() {
+  buildProfileCorner();
+  showProgress();
 }
 
 void IntroScene::buildTitle() {
@@ -506,6 +536,7 @@ void IntroScene::launch(const std::weak_ptr<eng::Group>& button, int id) {
   Globals& g = G();
   const int before = g.nJuego;
   g.nJuego = id;
+  enterGame(id);  // the child's level in this game, when it grows with them
   launched_ = true;
   if (menuGameUsesBands(id)) showBands(true);
   if (eng::engine().scenes().gotoScene(menuGameScene(id), eng::Effect::Fade, 500)) return;
@@ -595,6 +626,8 @@ void IntroScene::playMenuSound() {
 void IntroScene::hide(eng::Phase phase) {
   if (phase != eng::Phase::Will) return;
   G().MainMenu = false;
+  profileCorner_.reset();
+  view_ = nullptr;
   eng::Device& dev = eng::device();
   if (dev.platform == "Android") dev.setImmersive(true);
   eng::removeFrameListener(frame_);

@@ -36,6 +36,9 @@ class IntroScene : public eng::Scene {
   // The progress changed under the menu (a reset from the grown-ups' page):
   // the open games and each button's lock and stars follow it at once.
   void showProgress();
+  // Another child was chosen: the corner shows that child's picture and the
+  // buttons that child's stars and locks.
+  void showProfile();
 
  private:
   struct Butterfly {
@@ -50,6 +53,7 @@ class IntroScene : public eng::Scene {
   void buildButtons(eng::Group& scroll);
   void buildPlane(eng::Group& view);
   void buildCornerButtons(eng::Group& view);
+  void buildProfileCorner();
   void buildTitle();
   void startPlane();
   void armGameButton(const std::shared_ptr<eng::Group>& button, int id);
@@ -67,7 +71,8 @@ class IntroScene : public eng::Scene {
   eng::SoundPtr pop_;
 
   // Visit state: rebuilt at every entry.
-  eng::GroupPtr scroll_, scenery_, avion_, title_;
+  eng::GroupPtr scroll_, scenery_, avion_, title_, profileCorner_;
+  eng::Group* view_ = nullptr;
   std::vector<eng::GroupPtr> buttons_;
   std::vector<eng::NodePtr> balloons_;
   std::vector<Butterfly> butterflies_;

@@ -7,6 +7,7 @@
 
 #include "app/build_settings.h"
 #include "app/globals.h"
+#include "app/profiles.h"
 #include "app/saved.h"
 #include "app/shell.h"
 #include "app/store_links.h"
@@ -269,10 +270,7 @@ bool OptionsScene::knobTouch(const eng::TouchEvent& e) {
       if (!dragging_) break;
       dragging_ = false;
       int n = difficultyAt(knob_->x);
-      Globals& gm = G();
-      gm.nivel = n;
-      gm.TablaSettings["nivel"] = n;
-      saveSettings();
+      setChosenNivel(n);  // where the current child keeps it
       eng::engine().touches().setFocus(nullptr, e.id);
       eng::log("nivel ", n);
       eng::tweenTo(knob_, {.time = kSnapMs,

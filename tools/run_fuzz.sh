@@ -6,7 +6,7 @@
 #   tools/run_fuzz.sh [SECONDS] [TARGET...]
 #     SECONDS  time per target (default 30, or $FUZZ_TIME)
 #     TARGET   settings_fuzz, progress_fuzz, skeleton_fuzz, recipe_fuzz, tabla2048_fuzz,
-#              journal_fuzz (default: all)
+#              journal_fuzz, profiles_fuzz (default: all)
 #   BUILD=dir  fuzz build folder (default: build-fuzz beside the sources)
 #   JOBS=n     parallel fuzzing jobs per target (default 1)
 #   FUZZ_SEED=n  libFuzzer's random seed; under CI (CI set) it defaults to 1, so a
@@ -23,7 +23,7 @@ BUILD="${BUILD:-$SRC/build-fuzz}"
 TIME="${1:-${FUZZ_TIME:-30}}"
 shift || true
 TARGETS=("$@")
-[ ${#TARGETS[@]} -gt 0 ] || TARGETS=(settings_fuzz progress_fuzz skeleton_fuzz recipe_fuzz tabla2048_fuzz journal_fuzz)
+[ ${#TARGETS[@]} -gt 0 ] || TARGETS=(settings_fuzz progress_fuzz skeleton_fuzz recipe_fuzz tabla2048_fuzz journal_fuzz profiles_fuzz)
 JOBS="${JOBS:-1}"
 SEED="${FUZZ_SEED:-}"
 [ -n "$SEED" ] || [ -z "${CI:-}" ] || SEED=1

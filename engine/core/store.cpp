@@ -255,6 +255,17 @@ bool TableStore::keepOriginal(const std::string& name) {
   return ok;
 }
 
+bool TableStore::remove(const std::string& name) {
+  if (!validName(name)) return fail("table name not allowed: \"" + name + "\"");
+  for (const fs::path& path : {pathOf(name), dir_ / (name + ".json.bad")}) {
+    std::error_code ec;
+    fs::remove(path, ec);
+    if (ec) return fail("cannot remove " + path.string() + ": " + ec.message());
+  }
+  syncDirectory(dir_);
+  return true;
+}
+
 bool TableStore::writable(std::string* why) {
   std::error_code ec;
   fs::create_directories(dir_, ec);

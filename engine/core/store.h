@@ -85,6 +85,11 @@ class TableStore {
   // and a file can be created and written in it. False with the reason.
   bool writable(std::string* why);
 
+  // Removes the file of table `name` and its backup "<name>.json.bad", the
+  // directory then synced. True when neither is left (also when there was
+  // none); false, with the reason in lastError(), when one could not go.
+  bool remove(const std::string& name);
+
   // Removes the temporaries that saves cut short left behind, of every table.
   void sweepTemporaries();
 

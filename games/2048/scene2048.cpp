@@ -128,6 +128,10 @@ void Scene2048::clearBestScore() {
   saved.clear();
 }
 
+void Scene2048::reloadBestScore() {
+  if (auto* live = dynamic_cast<Scene2048*>(eng::engine().scenes().find(kScene))) live->best_.load();
+}
+
 // ------------------------------------------------------------ the screen
 
 void Scene2048::buildBackdrop(eng::Group& view) {

@@ -46,6 +46,8 @@ class Scene2048 : public GameScene {
   // Clears the saved best score, and the one this run holds once the game has
   // been entered (a reset of the progress).
   static void clearBestScore();
+  // Another child was chosen: the live scene loads that child's best score.
+  static void reloadBestScore();
   // The move a swipe in that direction makes; false when nothing changed.
   bool swipe(g2048::Dir d);
 

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <optional>
 
+#include "app/profiles.h"
 #include "app/saved.h"
 #include "engine/core/log.h"
 
@@ -93,18 +94,19 @@ std::int64_t bestOf(const json& table) {
 }
 
 void BestScore::load() {
-  const std::string file = std::string(kTable) + ".json";
+  name_ = cm::profileTable(kTable);  // the current child's copy
+  const std::string file = name_ + ".json";
   held_ = false;
-  eng::LoadResult r = cm::loadTable(kTable);
+  eng::LoadResult r = cm::loadTable(name_);
   // A repair replaces the file only once a whole copy of it is kept beside it.
   auto replace = [&](const std::string& what) {
     std::string why;
-    if (!cm::keepBackup(kTable, &why)) {
+    if (!cm::keepBackup(name_, &why)) {
       held_ = true;
       eng::log(file, " repaired in memory: ", what, "; not saved over it in this run: ", why);
       return;
     }
-    const bool saved = cm::saveTable(kTable, table_);
+    const bool saved = cm::saveTable(name_, table_);
     if (saved) ++saves_;
     eng::log(file, " repaired: ", what, "; kept as ", file, ".bad", saved ? "" : "; the repair could not be saved");
   };
@@ -130,7 +132,7 @@ void BestScore::load() {
     case eng::LoadResult::Status::Absent:
     case eng::LoadResult::Status::BadName:
       table_ = defaultTable();
-      if (cm::saveTable(kTable, table_)) {
+      if (cm::saveTable(name_, table_)) {
         ++saves_;
         eng::log(file, " not found; created");
       } else {
@@ -145,14 +147,14 @@ bool BestScore::offer(std::int64_t score) {
   if (score <= best_) return false;
   best_ = std::min(score, kMaxBest);
   table_["record"][0] = best_;
-  if (!held_ && cm::saveTable(kTable, table_)) ++saves_;
+  if (!held_ && cm::saveTable(name_, table_)) ++saves_;
   return true;
 }
 
 void BestScore::clear() {
   best_ = 0;
   table_["record"][0] = 0;
-  if (!held_ && cm::saveTable(kTable, table_)) ++saves_;
+  if (!held_ && cm::saveTable(name_, table_)) ++saves_;
 }
 
 }  // namespace cm::g2048

@@ -38,8 +38,11 @@ std::int64_t bestOf(const nlohmann::json& table);
 
 class BestScore {
  public:
-  // Loads (or creates, or repairs) the table through the app's table store.
+  // Loads (or creates, or repairs) the current child's table through the
+  // app's table store (cm::profileTable).
   void load();
+  // The table it was loaded from ("Tabla2048", or a later child's copy).
+  const std::string& name() const { return name_; }
   std::int64_t best() const { return best_; }
   const nlohmann::json& table() const { return table_; }
   // A score above the best becomes the best and the table is saved. True
@@ -53,6 +56,7 @@ class BestScore {
 
  private:
   nlohmann::json table_ = defaultTable();
+  std::string name_ = kTable;
   std::int64_t best_ = 0;
   bool held_ = false;
   int saves_ = 0;

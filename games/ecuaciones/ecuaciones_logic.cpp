@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "app/profiles.h"
 #include "engine/core/random.h"
 
 namespace cm::ecuaciones {
@@ -39,7 +40,7 @@ std::string Equation::cellText(int cell) const {
 Equation makeEquation(int r) {
   Equation e;
   e.r = r;
-  if (eng::random(2) == 1) {
+  if (eitherKind(SumKind::Addition, SumKind::Subtraction) == SumKind::Addition) {
     e.op = '+';
     e.a = eng::random(1, r - 1);
     e.b = r - e.a;

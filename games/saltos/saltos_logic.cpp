@@ -1,5 +1,6 @@
 #include "games/saltos/saltos_logic.h"
 
+#include "app/profiles.h"
 #include "engine/core/random.h"
 #include "kit/game_frame.h"
 
@@ -19,7 +20,7 @@ int drawRightLane(int previous) {
 
 Calc expression(int n) {
   Calc c;
-  if (eng::random(2) == 1) {
+  if (eitherKind(SumKind::Addition, SumKind::Subtraction) == SumKind::Addition) {
     c.sum = true;
     c.a = eng::random(1, n - 1);
     c.b = n - c.a;

@@ -1,5 +1,7 @@
 #include "games/sudoku/puzzle.h"
 
+#include "app/profiles.h"
+
 #include <algorithm>
 
 namespace cm::sudoku {
@@ -51,7 +53,9 @@ Puzzle buildPuzzle(Op op, Numbers n) {
 
 Puzzle drawPuzzle(int nivel, const Random& random) {
   int bound = random(kAddBoundPerLevel * nivel);
-  const Op op = random(2) == 1 ? Op::Add : Op::Mul;
+  const Op op = eitherKind(SumKind::Addition, SumKind::Product, [&] { return random(2); }) == SumKind::Addition
+                    ? Op::Add
+                    : Op::Mul;
   if (op == Op::Mul) bound = random(kMulBoundPerLevel * nivel);
   Numbers n;
   n.a = random(bound);

@@ -18,6 +18,7 @@
 
 #include "app/globals.h"
 #include "app/journal.h"
+#include "app/profiles.h"
 #include "app/saved.h"
 #include "engine/core/log.h"
 #include "engine/core/store.h"
@@ -73,6 +74,7 @@ class KillSaveTest : public ::testing::Test {
   }
   void TearDown() override {
     cm::setStore(nullptr);
+    cm::resetProfiles();
     cm::resetGlobals();
     eng::setLogQuiet(false);
   }
@@ -298,6 +300,89 @@ TEST_F(KillSaveTest, JournalUnderAWrongClockLosesNoDayAfterSigkill) {
   }
   std::printf("%d kills: %ld journal saves completed, %d inside a save\n", kKills, shared->completed.load(), midSave);
   EXPECT_GE(shared->completed.load(), kKills / 2) << "saves must complete between the kills";
+
+  shared->~Shared();
+  munmap(mem, sizeof(Shared));
+}
+
+// A later child's tables and the list of children: the saver records wins for
+// child 2 (its own progress file) and changes that child's settings (the list)
+// for ever; after every kill both files are whole tables of their own, the
+// first child's file is untouched, and the next start finds both children.
+[[noreturn]] void saveSecondChildForEver(Shared* shared) {
+  prctl(PR_SET_PDEATHSIG, SIGKILL);
+  alarm(10);
+  for (;;) {
+    long n = shared->started.load();
+    shared->started.store(n + 1);
+    cm::G().TablaLEADER = kTables[n % 2];
+    if (!cm::saveProgress()) _exit(3);
+    cm::setGrows(n % 2 == 1);
+    if (!cm::saveProfiles()) _exit(3);
+    shared->completed.store(n + 1);
+  }
+}
+
+TEST_F(KillSaveTest, ASecondChildsFilesAreAlwaysWholeAfterSigkill) {
+  unsigned seed = static_cast<unsigned>(std::chrono::steady_clock::now().time_since_epoch().count());
+  if (const char* s = std::getenv("CM_KILL_SEED")) seed = static_cast<unsigned>(std::strtoul(s, nullptr, 10));
+  std::printf("profiles kill test seed %u (set CM_KILL_SEED to repeat)\n", seed);
+  std::mt19937 rng(seed);
+
+  cm::resetProfiles();
+  cm::G().TablaLEADER = kTables[1];
+  ASSERT_TRUE(cm::saveProgress());  // the first child's
+  const std::string first = cmtest::readFile(tmp.path() / "TablaLEADER.json");
+  ASSERT_EQ(cm::addProfile(), 2);
+  cm::G().TablaLEADER = kTables[0];
+  ASSERT_TRUE(cm::saveProgress());  // save number 0: the second child's starting file
+  const fs::path progress = tmp.path() / "TablaLEADER_2.json", list = tmp.path() / "TablaPerfiles.json";
+
+  void* mem = mmap(nullptr, sizeof(Shared), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+  ASSERT_NE(mem, MAP_FAILED);
+  Shared* shared = new (mem) Shared;
+
+  const int kKills = 150;
+  int midSave = 0;
+  for (int kill = 0; kill < kKills; ++kill) {
+    std::fflush(nullptr);
+    pid_t pid = fork();
+    ASSERT_GE(pid, 0) << "fork failed";
+    if (pid == 0) saveSecondChildForEver(shared);
+    const int delay = std::uniform_int_distribution<int>(300, 8000)(rng);
+    usleep(static_cast<useconds_t>(delay));
+    ASSERT_EQ(::kill(pid, SIGKILL), 0);
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "the saver ended by itself: a save failed";
+    if (shared->started.load() != shared->completed.load()) ++midSave;
+    const std::string context = "kill " + std::to_string(kill) + ", seed " + std::to_string(seed);
+    json onDisk, profiles;
+    try {
+      onDisk = json::parse(cmtest::readFile(progress));
+      profiles = json::parse(cmtest::readFile(list));
+    } catch (const std::exception& e) {
+      FAIL() << context << ": a file does not parse: " << e.what();
+    }
+    ASSERT_TRUE(onDisk == kTables[0] || onDisk == kTables[1]) << context << ": " << onDisk.dump();
+    ASSERT_EQ(profiles["profiles"].size(), 2u) << context << ": " << profiles.dump();
+    ASSERT_LE(temporariesOf(tmp.path(), "TablaLEADER_2").size(), 1u) << context;
+    ASSERT_LE(temporariesOf(tmp.path(), "TablaPerfiles").size(), 1u) << context;
+    ASSERT_EQ(cmtest::readFile(tmp.path() / "TablaLEADER.json"), first) << context;
+  }
+  std::printf("%d kills: %ld saves completed, %d inside a save\n", kKills, shared->completed.load(), midSave);
+  EXPECT_GE(shared->completed.load(), kKills / 2) << "saves must complete between the kills";
+
+  // The next start loads both children without a repair.
+  eng::clearLog();
+  cm::resetProfiles();
+  cm::loadProfiles();
+  EXPECT_EQ(cm::profiles().size(), 2u);
+  EXPECT_EQ(cm::currentProfile().id, 2);
+  cm::loadProgress();
+  EXPECT_TRUE(cm::G().TablaLEADER == kTables[0] || cm::G().TablaLEADER == kTables[1]);
+  EXPECT_EQ(cmtest::countLogLinesContaining("repaired"), 0);
+  cm::resetProfiles();
 
   shared->~Shared();
   munmap(mem, sizeof(Shared));

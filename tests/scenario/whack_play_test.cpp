@@ -10,6 +10,7 @@
 
 #include "app/globals.h"
 #include "app/journal.h"
+#include "app/profiles.h"
 #include "app/saved.h"
 #include "app/shell.h"
 #include "boot/scenes.h"
@@ -430,6 +431,44 @@ TEST(WhackPlay, ARabbitHoldsItsSignUpAndFoldedSignsAreNotShown) {
   // Once the sign has folded, the rabbit has ducked back into its hole.
   p.wait(1000);
   EXPECT_EQ(shownRabbit()->sheetFrame(), 1);
+}
+
+// "Grows with the child", played: for a child whose games grow with them, three
+// levels won without a wrong tap raise whack's level (and the game's own raise
+// at every win no longer applies); two levels with more wrong taps than right
+// ones bring it back down. The other child's level does not move.
+TEST(WhackPlay, AGrowingChildsLevelFollowsItsAnswersInThisGameOnly) {
+  WhackPlay p;
+  ASSERT_EQ(cm::addProfile(), 2);  // a second child, who plays
+  cm::setGrows(true);
+  ASSERT_TRUE(p.enterFromMenu());
+  ASSERT_EQ(cm::G().nivel, 1);
+  auto winLevel = [&](int wrongFirst) {
+    // Wrong taps while no star is won yet, so each one stays a wrong answer.
+    for (int k = 0; k < wrongFirst; ++k) {
+      const int h = p.waitForSign(false);
+      ASSERT_NE(h, 0);
+      p.tapSign(h);
+    }
+    ASSERT_TRUE(p.playToGoal());
+    p.wait(9000);  // the win, 1500 ms after the goal, and the next level 7000 ms after it
+  };
+  for (int level = 1; level <= 2; ++level) {
+    winLevel(0);
+    EXPECT_EQ(cm::G().nivel, 1) << "level " << level << ": not three good levels yet, and no raise of its own";
+  }
+  winLevel(0);
+  EXPECT_EQ(cm::G().nivel, 2);
+  EXPECT_EQ(cm::paceLevel(2), 2);
+  EXPECT_EQ(cm::paceLevel(4), 1) << "the planes game has not moved";
+  winLevel(10);  // 9 right of 19
+  EXPECT_EQ(cm::G().nivel, 2);
+  winLevel(10);
+  EXPECT_EQ(cm::G().nivel, 1);
+  // The first child's games never moved.
+  ASSERT_TRUE(cm::switchProfile(1));
+  EXPECT_FALSE(cm::currentProfile().grows);
+  EXPECT_EQ(cm::currentProfile().pace[1].level, 0);
 }
 
 }  // namespace

@@ -196,6 +196,57 @@ test('a table saved before a reload is there after it', async ({ browser, site }
   await context.close();
 });
 
+// The parental gate's answer, read from its English question ("seven times
+// nine"): the digits it spells out, or those of the product it asks for.
+function gateKeys(dump) {
+  const words = { zero: 0, one: 1, two: 2, three: 3, four: 4, five: 5, six: 6, seven: 7, eight: 8, nine: 9, ten: 10, eleven: 11, twelve: 12 };
+  let text = '';
+  h.walk(dump.tree, (n) => { if (n.visible && (n.name || '').startsWith('gate') && n.text) text += n.text + ' '; });
+  const found = text.toLowerCase().split(/\s+/).map((w) => w.replace(/[^a-z]/g, '')).filter((w) => w in words).map((w) => words[w]);
+  if (/times|×/.test(text)) return String(found.reduce((a, b) => a * b, 1)).split('').map(Number);
+  return found;
+}
+
+async function tapNode(page, dump, name) {
+  const n = h.findNamed(dump, name);
+  check(n, `no ${name} on screen`);
+  const p = await cssPoint(page, n);
+  await page.touchscreen.tap(p.x, p.y);
+}
+
+test('a child added on the grown-ups page is there after a reload', async ({ browser, site }) => {
+  const context = await browser.newContext(PHONE);
+  const page = await livePage(context, site);
+  let d = await menuAtRest(page);
+  check(!h.findNamed(d, 'profileCurrent'), 'a corner picture with one child');
+  await tapNode(page, d, 'buttonOptions');
+  await waitScene(page, 'intro', 'options', 10000);
+  await page.waitForTimeout(600);
+  await tapNode(page, await page.evaluate(() => window.cm.dump()), 'grownUpsButton');
+  await page.waitForTimeout(600);
+  d = await page.evaluate(() => window.cm.dump());
+  for (const k of gateKeys(d)) {
+    await tapNode(page, d, 'gateKey' + k);
+    await page.waitForTimeout(150);
+  }
+  d = await waitScene(page, 'intro', 'grownups', 10000);
+  await page.waitForTimeout(400);
+  const persisted = await page.evaluate(() => window.cm.persisted);
+  await tapNode(page, d, 'addProfile');
+  await page.waitForFunction(() => { const d = window.cm.dump(); let n = 0;
+    const walk = (x) => { if (x.name === 'profile2') n++; (x.children || []).forEach(walk); }; walk(d.tree); return n > 0; },
+  null, { timeout: 5000 });
+  await page.waitForFunction((n) => window.cm.persisted > n, persisted, { timeout: 10000 });
+  await page.reload();
+  d = await menuAtRest(page);
+  check(h.findNamed(d, 'profileCurrent'), 'no corner picture after the reload: the second child was not kept');
+  await tapNode(page, d, 'profileCurrent');
+  d = await waitScene(page, 'intro', 'profiles', 10000);
+  check(h.findNamed(d, 'profile1') && h.findNamed(d, 'profile2'), 'the chooser does not show both children');
+  check(page.errors.length === 0, page.errors.join('; '));
+  await context.close();
+});
+
 test('offline after the first visit, a reload still plays', async ({ browser, site }) => {
   const context = await browser.newContext(PHONE);
   const page = await livePage(context, site);
