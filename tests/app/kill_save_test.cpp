@@ -293,9 +293,11 @@ TEST_F(KillSaveTest, JournalUnderAWrongClockLosesNoDayAfterSigkill) {
     // Under the clock set back, the newest day written is still the last
     // December's, so its days stay days; the 1995 day is far older and is
     // folded into the totals, never dropped.
-    if (kill < kKills / 2)
-      for (const char* d : {"2026-12-01", "2026-12-08", "2026-12-15", "2026-12-22"})
+    if (kill < kKills / 2) {
+      for (const char* d : {"2026-12-01", "2026-12-08", "2026-12-15", "2026-12-22"}) {
         ASSERT_TRUE(onDisk["days"].contains(d)) << context << ": " << d << " is gone";
+      }
+    }
     ASSERT_FALSE(fs::exists(tmp.path() / "TablaDiario.json.bad")) << context << ": a repair was needed";
   }
   std::printf("%d kills: %ld journal saves completed, %d inside a save\n", kKills, shared->completed.load(), midSave);

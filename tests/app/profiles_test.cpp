@@ -17,7 +17,7 @@
 #include "games/saltos/saltos_logic.h"
 #include "games/sudoku/puzzle.h"
 #include "kit/calc_text.h"
-#include "test_util.h"
+#include "tests/support/test_util.h"
 
 namespace {
 namespace fs = std::filesystem;

@@ -491,10 +491,12 @@ TEST_P(Game2048Words, EveryTextFollowsTheDeviceLanguageAndFitsItsPanel) {
     EXPECT_FALSE(cmtest::findNodes(view, [&](const json& n) { return n.value("text", "") == w; }).empty())
         << "no text " << w;
   // The English words are gone in another language.
-  if (std::string(GetParam().words[0]) != "SCORE")
-    for (const char* english : {"SCORE", "You Win!", "No more moves", "New board"})
+  if (std::string(GetParam().words[0]) != "SCORE") {
+    for (const char* english : {"SCORE", "You Win!", "No more moves", "New board"}) {
       EXPECT_TRUE(cmtest::findNodes(view, [&](const json& n) { return n.value("text", "") == english; }).empty())
           << english;
+    }
+  }
   // Each text lies inside what it is written on.
   auto within = [&](const std::string& text, const json& box) {
     for (const json& t : cmtest::findNodes(view, [&](const json& n) { return n.value("text", "") == text; })) {

@@ -46,7 +46,9 @@ TEST_P(EcuacionesCrabs, StandWholeApartAndUnderTheirDiscs) {
     const bool clearOfHome = b["xMin"].get<double>() >= hb["xMax"].get<double>() ||
                              b["yMax"].get<double>() <= hb["yMin"].get<double>();
     EXPECT_TRUE(clearOfHome) << "crab " << i + 1 << " under the home button";
-    if (i > 0) EXPECT_LE(crabs[i - 1]["xMax"].get<double>(), b["xMin"].get<double>()) << "crabs " << i << " and " << i + 1;
+    if (i > 0) {
+      EXPECT_LE(crabs[i - 1]["xMax"].get<double>(), b["xMin"].get<double>()) << "crabs " << i << " and " << i + 1;
+    }
   }
 }
 

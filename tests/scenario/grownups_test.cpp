@@ -264,7 +264,9 @@ TEST_F(GrownUps, AfterAResetTheMenuIsAFreshInstallsAndEveryTileEntersItsGame) {
                                     o);
     ASSERT_EQ(entered.exitCode, 0) << entered.console;
     EXPECT_EQ(entered.dumps.at(0)["scene"], row.scene);
-    if (row.scene == "2048") EXPECT_EQ(bestShown(entered.dumps.at(0)), "0");
+    if (row.scene == "2048") {
+      EXPECT_EQ(bestShown(entered.dumps.at(0)), "0");
+    }
   }
 }
 
