@@ -21,6 +21,7 @@
 #include "engine/display/shapes.h"
 #include "engine/scene/scene.h"
 #include "engine/ui/button.h"
+#include "kit/show_me.h"
 
 namespace cm {
 
@@ -96,6 +97,9 @@ class GameScene : public eng::Scene {
   virtual void newTurn() = 0;
   // Called when the home button leaves or the scene hides (besides the frame's cancels).
   virtual void onLeave() {}
+  // A right move for the turn on screen, acted out by the "show me" hand
+  // (kit/show_me.h); none while nothing can be moved.
+  virtual ShowMove showMove() { return {}; }
 
   // --- what the frame offers ---
   eng::Group& view() { return *view_; }
@@ -155,6 +159,15 @@ class GameScene : public eng::Scene {
   double afterWinDue_ = 0;
   void afterWin(double ms, std::function<void()> fn);
   bool replaying_ = false, resuming_ = false;
+  // The "show me" hand: shared so that a touch watcher outliving the scene finds nothing.
+  std::shared_ptr<ShowMeCoach> coach_ = std::make_shared<ShowMeCoach>();
+  eng::ListenerHandle coachStep_;
+  int touchWatch_ = 0;
+  void startCoach();
+  void stopCoach();
+
+ public:
+  ShowMeCoach& coach() { return *coach_; }
 };
 
 // The breathing pulse: scale to `to` over ms, back to `back` over ms, for ever,

@@ -45,6 +45,13 @@ int TouchDispatcher::addGlobal(Global g) {
 }
 void TouchDispatcher::removeGlobal(int id) { globals_.erase(id); }
 
+int TouchDispatcher::addWatcher(Watcher w) {
+  watchers_[nextWatcher_] = std::move(w);
+  return nextWatcher_++;
+}
+
+void TouchDispatcher::removeWatcher(int id) { watchers_.erase(id); }
+
 bool TouchDispatcher::deliver(Node& n, TouchEvent& ev) {
   if (!n.onTouch) return false;
   auto keep = n.shared_from_this();  // the handler may remove the node
@@ -117,6 +124,11 @@ bool TouchDispatcher::dispatch(Node& root, TouchEvent ev) {
       focus_.erase(ev.id);
     }
     return false;
+  }
+  if (!watchers_.empty()) {
+    auto ws = watchers_;
+    for (auto& [id, w] : ws)
+      if (watchers_.count(id)) w(ev);
   }
   bool claimed = false;
   if (Node* f = focus(ev.id)) {

@@ -39,6 +39,11 @@ class TouchDispatcher {
   using Global = std::function<bool(const TouchEvent&)>;
   int addGlobal(Global g);
   void removeGlobal(int id);
+  // Watchers see every touch that is delivered (not while blocked), before the
+  // tree does; they claim nothing and change nothing of the dispatch.
+  using Watcher = std::function<void(const TouchEvent&)>;
+  int addWatcher(Watcher w);
+  void removeWatcher(int id);
   // While blocked (scene transitions), touches are dropped.
   bool blocked = false;
   // Number of handler calls made (tests and benchmarks).
@@ -58,6 +63,8 @@ class TouchDispatcher {
   std::map<int, std::pair<float, float>> starts_;
   std::map<int, Global> globals_;
   int nextGlobal_ = 1;
+  std::map<int, Watcher> watchers_;
+  int nextWatcher_ = 1;
 };
 
 }  // namespace eng

@@ -21,6 +21,7 @@
 #include "engine/core/owner.h"
 #include "engine/core/random.h"
 #include "engine/platform/engine.h"
+#include "kit/show_me.h"
 #include "scenes/celebration.h"
 #include "tests/support/app_runner.h"
 
@@ -54,6 +55,7 @@ class InProcessApp : public ::testing::Test {
     ASSERT_TRUE(eng::engine().init(cfg));
     eng::resetLateCallbacks();
     cm::resetGlobals();
+    cm::showMeOn() = showMe_;
     cm::setStore(std::make_unique<eng::TableStore>(dir_));
     cm::registerScenes();
     eng::engine().scenes().registerScene("celebration", [] { return std::make_unique<StandInOverlay>(); });
@@ -61,6 +63,8 @@ class InProcessApp : public ::testing::Test {
     eng::engine().advance(menuReadyMs);
     ASSERT_EQ(eng::engine().scenes().currentName(), "intro");
   }
+  // The "show me" hand, off unless a test turns it on before startApp.
+  bool showMe_ = false;
   void TearDown() override {
     eng::engine().shutdown();
     cm::setStore(nullptr);
