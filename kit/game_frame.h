@@ -78,6 +78,11 @@ class GameScene : public eng::Scene {
   WinsState& wins() { return wins_; }
   // For tests: the win sequence now, as if the turn's goal had been reached.
   RecordOutcome winNow() { return victoria(); }
+  // For tests: an answer of the child, reported as the games report theirs.
+  void answerNow(bool right, SumKind kind, int largest) { answered(right, kind, largest); }
+  // For tests: the game's move for the turn on screen, and whether a turn is in play.
+  ShowMove moveNow() { return showMove(); }
+  bool inPlayNow() const { return inPlay; }
 
   void create(eng::Group& view) final;
   void show(eng::Phase phase) final;

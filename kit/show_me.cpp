@@ -6,6 +6,7 @@
 #include "app/globals.h"
 #include "app/saved.h"
 #include "engine/anim/easing.h"
+#include "engine/core/log.h"
 
 namespace cm {
 
@@ -122,6 +123,8 @@ double ShowMe::length(const ShowMove& m, ShowKind kind) {
 void ShowMe::start(const ShowMove& m, ShowKind kind, double now) {
   if (!layer_ || !m.valid()) return;
   stop();
+  static const char* const kGestures[] = {"none", "drag", "tap", "swipe"};
+  eng::log("show me: ", kind == ShowKind::Whole ? "whole " : "hint ", kGestures[static_cast<int>(m.gesture)]);
   move_ = m;
   kind_ = kind;
   start_ = now;
