@@ -100,6 +100,8 @@ void ShowMe::attach(eng::Group& view) {
   layer_ = eng::Group::create();
   layer_->name = "showme";
   layer_->isVisible = false;
+  // Never in the way of a touch: the item under the hand takes it.
+  layer_->passesTouches = true;
   view.insert(layer_);
 }
 

@@ -200,3 +200,29 @@ TEST_P(ShowMeLater, TwoWrongAnswersInARowShowTheWholeMove) {
 INSTANTIATE_TEST_SUITE_P(EveryGame, ShowMeLater, ::testing::ValuesIn(builtGames({{1280, 720}})));
 
 }  // namespace
+
+// The real path of a wrong answer: two taps on the wrong arrow of the even
+// and odd game, and the hand shows the right one.
+class ShowMeParImpar : public ShowMeTest {};
+
+TEST_F(ShowMeParImpar, TwoTapsOnTheWrongArrowShowTheRightOne) {
+  start({10}, true);
+  auto untilMove = [this] {
+    for (double t = 0; t < 10000 && !game_->moveNow().valid(); t += eng::kTickMs) eng::engine().advance(eng::kTickMs);
+    return game_->moveNow();
+  };
+  const cm::ShowMove right = untilMove();
+  ASSERT_EQ(right.gesture, cm::Gesture::Tap);
+  const eng::Node* rightArrow = inView(right.take.x < 480 ? "buttonLeft" : "buttonRight");
+  const eng::Node* wrongArrow = inView(right.take.x < 480 ? "buttonRight" : "buttonLeft");
+  ASSERT_NE(wrongArrow, nullptr);
+  tap(wrongArrow);
+  ASSERT_TRUE(untilMove().valid());
+  EXPECT_FALSE(hand().playing()) << "one wrong answer shows nothing";
+  tap(wrongArrow);
+  ASSERT_TRUE(untilActs(5000)) << "no demonstration after two wrong answers";
+  EXPECT_EQ(hand().kind(), ShowKind::Whole);
+  const eng::Vec2 c = centre(rightArrow);
+  EXPECT_NEAR(hand().move().take.x, c.x, 1);
+  EXPECT_NEAR(hand().move().take.y, c.y, 1);
+}
