@@ -101,8 +101,8 @@ void GameScene::startCoach() {
   coach_->begin(*view_, values_.game, [this] { return showMove(); }, eng::now());
   coachStep_ = eng::addFrameListener([this](double) { coach_->frame(eng::now(), inPlay); });
   std::weak_ptr<ShowMeCoach> weak = coach_;
-  touchWatch_ = eng::engine().touches().addWatcher([weak](const eng::TouchEvent&) {
-    if (auto c = weak.lock()) c->touched(eng::now());
+  touchWatch_ = eng::engine().touches().addWatcher([weak](const eng::TouchEvent& e) {
+    if (auto c = weak.lock()) c->touched(eng::now(), e);
   });
 }
 

@@ -267,6 +267,7 @@ void ShowMeCoach::begin(eng::Group& view, int game, MoveOf moveOf, double now) {
   wasInPlay_ = false;
   hints_ = wrongs_ = 0;
   lastTouch_ = now;
+  down_.clear();
 }
 
 void ShowMeCoach::end() {
@@ -290,6 +291,8 @@ void ShowMeCoach::frame(double now, bool inPlay) {
     return;
   }
   if (!inPlay || !moveOf_) return;
+  // A finger held still sends nothing, and is a touch all the same.
+  if (!down_.empty()) lastTouch_ = now;
   const double quiet = now - lastTouch_;
   const bool whole = (firstPending_ || wrongPending_) && quiet >= kSettleMs;
   const bool hint = hints_ < kHintsPerTurn && quiet >= kIdleMs;
@@ -306,9 +309,11 @@ void ShowMeCoach::frame(double now, bool inPlay) {
   }
 }
 
-void ShowMeCoach::touched(double now) {
+void ShowMeCoach::touched(double now, const eng::TouchEvent& e) {
   hand_.stop();
   lastTouch_ = now;
+  if (e.phase == eng::TouchPhase::Began) down_.insert(e.id);
+  else if (e.phase == eng::TouchPhase::Ended || e.phase == eng::TouchPhase::Cancelled) down_.erase(e.id);
 }
 
 void ShowMeCoach::answered(bool right) {

@@ -15,9 +15,11 @@
 //   - the whole move again after two wrong answers in a row.
 #include <functional>
 #include <memory>
+#include <set>
 
 #include "engine/display/node.h"
 #include "engine/display/shapes.h"
+#include "engine/input/touch.h"
 
 namespace cm {
 
@@ -100,7 +102,8 @@ class ShowMeCoach {
   void end();
   // Every frame: inPlay is the game's in-play flag (its rise starts a turn).
   void frame(double now, bool inPlay);
-  void touched(double now);
+  // A touch event: any touch stops the hand, and none starts while a finger is down.
+  void touched(double now, const eng::TouchEvent& e);
   void answered(bool right);
   ShowMe& hand() { return hand_; }
   int hintsThisTurn() const { return hints_; }
@@ -112,6 +115,7 @@ class ShowMeCoach {
   bool firstPending_ = false, wrongPending_ = false, wasInPlay_ = false;
   int hints_ = 0, wrongs_ = 0;
   double lastTouch_ = 0;
+  std::set<int> down_;  // the fingers on the screen
 };
 
 // Whether a game's first demonstration has been shown (settings key "ShowMeSeen":

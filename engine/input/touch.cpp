@@ -118,17 +118,17 @@ bool TouchDispatcher::dispatch(Node& root, TouchEvent ev) {
     ev.yStart = ev.y;
   }
   bool ending = ev.phase == TouchPhase::Ended || ev.phase == TouchPhase::Cancelled;
+  if (!watchers_.empty()) {
+    auto ws = watchers_;
+    for (auto& [id, w] : ws)
+      if (watchers_.count(id)) w(ev);
+  }
   if (blocked) {
     if (ending) {
       starts_.erase(ev.id);
       focus_.erase(ev.id);
     }
     return false;
-  }
-  if (!watchers_.empty()) {
-    auto ws = watchers_;
-    for (auto& [id, w] : ws)
-      if (watchers_.count(id)) w(ev);
   }
   bool claimed = false;
   if (Node* f = focus(ev.id)) {

@@ -39,8 +39,9 @@ class TouchDispatcher {
   using Global = std::function<bool(const TouchEvent&)>;
   int addGlobal(Global g);
   void removeGlobal(int id);
-  // Watchers see every touch that is delivered (not while blocked), before the
-  // tree does; they claim nothing and change nothing of the dispatch.
+  // Watchers see every touch event, before the tree does and even while
+  // touches are blocked (so they see every finger lifted); they claim nothing
+  // and change nothing of the dispatch.
   using Watcher = std::function<void(const TouchEvent&)>;
   int addWatcher(Watcher w);
   void removeWatcher(int id);

@@ -226,3 +226,14 @@ TEST_F(ShowMeParImpar, TwoTapsOnTheWrongArrowShowTheRightOne) {
   EXPECT_NEAR(hand().move().take.x, c.x, 1);
   EXPECT_NEAR(hand().move().take.y, c.y, 1);
 }
+
+// A finger held still sends no events, and keeps the hand away all the same.
+TEST_F(ShowMeParImpar, AFingerHeldDownKeepsTheHandAwayUntilItLifts) {
+  start({10}, false);
+  eng::engine().touch(eng::TouchPhase::Began, 480, 40, 2);
+  frames(10000);
+  EXPECT_FALSE(hand().playing());
+  eng::engine().touch(eng::TouchPhase::Cancelled, 480, 40, 2);
+  ASSERT_TRUE(untilActs(cm::ShowMeCoach::kSettleMs + 100));
+  EXPECT_EQ(hand().kind(), ShowKind::Whole);
+}
