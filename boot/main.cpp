@@ -14,6 +14,7 @@
 #include "app/saved.h"
 #include "app/shell.h"
 #include "boot/scenes.h"
+#include "kit/show_me.h"
 #include "engine/core/device.h"
 #include "engine/core/log.h"
 #include "engine/core/random.h"
@@ -29,6 +30,7 @@ namespace {
 
 struct Args {
   bool headless = false, dev = false, renderFrames = false, longScript = false;
+  bool noShowMe = false;
   std::string script, lang, platform;
   std::optional<std::string> docs;
   std::optional<unsigned> seed;
@@ -37,7 +39,7 @@ struct Args {
 
 void usage() {
   std::fprintf(stderr,
-               "usage: crittermath [--size WxH] [--lang TAG] [--platform NAME] [--docs DIR] [--seed N] [--dev]\n"
+               "usage: crittermath [--size WxH] [--lang TAG] [--platform NAME] [--docs DIR] [--seed N] [--dev] [--no-show-me]\n"
                "                   [--headless --script FILE [--render-frames] [--long-script]]\n");
 }
 
@@ -74,6 +76,7 @@ bool parse(int argc, char** argv, Args& a, std::string& why) {
     else if (k == "--dev") a.dev = true;
     else if (k == "--render-frames") a.renderFrames = true;
     else if (k == "--long-script") a.longScript = true;
+    else if (k == "--no-show-me") a.noShowMe = true;
     else if (k == "--script" || k == "--lang" || k == "--platform" || k == "--docs") {
       if (!val()) return false;
       if (v.empty()) {
@@ -213,6 +216,7 @@ int main(int argc, char** argv) {
 
   cm::setStore(std::make_unique<eng::TableStore>(cm::chooseDocumentsDir(a.docs ? std::optional<std::filesystem::path>(*a.docs) : std::nullopt)));
   cm::registerScenes();
+  cm::showMeOn() = !a.noShowMe;
   cm::startUp({a.dev});
 #if defined(__EMSCRIPTEN__)
   gWebHooks.globals = cm::dumpGlobals;

@@ -94,6 +94,25 @@ void GameScene::show(eng::Phase phase) {
   if (resuming_) afterWin(std::max(0.0, afterWinDue_ - eng::now()), afterWin_);
   else newTurn();
   replaying_ = resuming_ = false;
+  startCoach();
+}
+
+void GameScene::startCoach() {
+  if (!showMeOn()) return;
+  coach_->begin(*view_, values_.game, [this] { return showMove(); }, eng::now());
+  coachStep_ = eng::addFrameListener([this](double) { coach_->frame(eng::now(), inPlay); });
+  std::weak_ptr<ShowMeCoach> weak = coach_;
+  touchWatch_ = eng::engine().touches().addWatcher([weak](const eng::TouchEvent& e) {
+    if (auto c = weak.lock()) c->touched(eng::now(), e);
+  });
+}
+
+void GameScene::stopCoach() {
+  if (touchWatch_) eng::engine().touches().removeWatcher(touchWatch_);
+  touchWatch_ = 0;
+  if (coachStep_) eng::removeFrameListener(coachStep_);
+  coachStep_ = {};
+  coach_->end();
 }
 
 void GameScene::afterWin(double ms, std::function<void()> fn) {
@@ -113,6 +132,7 @@ void GameScene::hide(eng::Phase phase) {
     cancelOwned();
     cancelLater();
     clearFrameStep();
+    stopCoach();
     if (clock_) eng::removeFrameListener(clock_);
     clock_ = {};
     flushPlayTime();
@@ -201,6 +221,7 @@ void breathe(const eng::NodePtr& node, float to, float back, double ms) { eng::p
 void GameScene::answered(bool right, SumKind kind, int largest) {
   journalAnswer(values_.game, right, kind, largest);
   paceAnswer(values_.game, right);
+  coach_->answered(right);
 }
 
 void GameScene::flushPlayTime() {

@@ -21,6 +21,7 @@
 #include "engine/display/shapes.h"
 #include "engine/scene/scene.h"
 #include "engine/ui/button.h"
+#include "kit/show_me.h"
 
 namespace cm {
 
@@ -77,6 +78,11 @@ class GameScene : public eng::Scene {
   WinsState& wins() { return wins_; }
   // For tests: the win sequence now, as if the turn's goal had been reached.
   RecordOutcome winNow() { return victoria(); }
+  // For tests: an answer of the child, reported as the games report theirs.
+  void answerNow(bool right, SumKind kind, int largest) { answered(right, kind, largest); }
+  // For tests: the game's move for the turn on screen, and whether a turn is in play.
+  ShowMove moveNow() { return showMove(); }
+  bool inPlayNow() const { return inPlay; }
 
   void create(eng::Group& view) final;
   void show(eng::Phase phase) final;
@@ -96,6 +102,9 @@ class GameScene : public eng::Scene {
   virtual void newTurn() = 0;
   // Called when the home button leaves or the scene hides (besides the frame's cancels).
   virtual void onLeave() {}
+  // A right move for the turn on screen, acted out by the "show me" hand
+  // (kit/show_me.h); none while nothing can be moved.
+  virtual ShowMove showMove() { return {}; }
 
   // --- what the frame offers ---
   eng::Group& view() { return *view_; }
@@ -155,6 +164,15 @@ class GameScene : public eng::Scene {
   double afterWinDue_ = 0;
   void afterWin(double ms, std::function<void()> fn);
   bool replaying_ = false, resuming_ = false;
+  // The "show me" hand: shared so that a touch watcher outliving the scene finds nothing.
+  std::shared_ptr<ShowMeCoach> coach_ = std::make_shared<ShowMeCoach>();
+  eng::ListenerHandle coachStep_;
+  int touchWatch_ = 0;
+  void startCoach();
+  void stopCoach();
+
+ public:
+  ShowMeCoach& coach() { return *coach_; }
 };
 
 // The breathing pulse: scale to `to` over ms, back to `back` over ms, for ever,

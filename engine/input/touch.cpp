@@ -45,6 +45,13 @@ int TouchDispatcher::addGlobal(Global g) {
 }
 void TouchDispatcher::removeGlobal(int id) { globals_.erase(id); }
 
+int TouchDispatcher::addWatcher(Watcher w) {
+  watchers_[nextWatcher_] = std::move(w);
+  return nextWatcher_++;
+}
+
+void TouchDispatcher::removeWatcher(int id) { watchers_.erase(id); }
+
 bool TouchDispatcher::deliver(Node& n, TouchEvent& ev) {
   if (!n.onTouch) return false;
   auto keep = n.shared_from_this();  // the handler may remove the node
@@ -111,6 +118,11 @@ bool TouchDispatcher::dispatch(Node& root, TouchEvent ev) {
     ev.yStart = ev.y;
   }
   bool ending = ev.phase == TouchPhase::Ended || ev.phase == TouchPhase::Cancelled;
+  if (!watchers_.empty()) {
+    auto ws = watchers_;
+    for (auto& [id, w] : ws)
+      if (watchers_.count(id)) w(ev);
+  }
   if (blocked) {
     if (ending) {
       starts_.erase(ev.id);

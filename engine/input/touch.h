@@ -39,6 +39,12 @@ class TouchDispatcher {
   using Global = std::function<bool(const TouchEvent&)>;
   int addGlobal(Global g);
   void removeGlobal(int id);
+  // Watchers see every touch event, before the tree does and even while
+  // touches are blocked (so they see every finger lifted); they claim nothing
+  // and change nothing of the dispatch.
+  using Watcher = std::function<void(const TouchEvent&)>;
+  int addWatcher(Watcher w);
+  void removeWatcher(int id);
   // While blocked (scene transitions), touches are dropped.
   bool blocked = false;
   // Number of handler calls made (tests and benchmarks).
@@ -58,6 +64,8 @@ class TouchDispatcher {
   std::map<int, std::pair<float, float>> starts_;
   std::map<int, Global> globals_;
   int nextGlobal_ = 1;
+  std::map<int, Watcher> watchers_;
+  int nextWatcher_ = 1;
 };
 
 // The touch dispatcher of the running engine (set by the engine; null while

@@ -525,4 +525,24 @@ bool Scene2048::onSwipe(const eng::TouchEvent& e) {
   return true;
 }
 
+// A swipe that changes the board, one that merges when there is one, shown
+// from a tile that slides.
+ShowMove Scene2048::showMove() {
+  if (!inPlay || (winPanel_ && winPanel_->alpha > 0) || (noMoves_ && noMoves_->isVisible)) return {};
+  for (bool merging : {true, false})
+    for (Dir d : {Dir::Left, Dir::Right, Dir::Up, Dir::Down}) {
+      g2048::Board b = board_;
+      const g2048::MoveResult r = b.move(d);
+      if (!r.changed || (merging && r.gained == 0) || r.moves.empty()) continue;
+      const TilePtr& t = tileAt(r.moves.front().from);
+      if (!t || !t->node || t->moving) continue;
+      const eng::Vec2 from = centreOnScreen(*t->node);
+      constexpr float kReach = 200;
+      const float dx = d == Dir::Left ? -kReach : d == Dir::Right ? kReach : 0;
+      const float dy = d == Dir::Up ? -kReach : d == Dir::Down ? kReach : 0;
+      return ShowMove::swipe(from, {from.x + dx, from.y + dy});
+    }
+  return {};
+}
+
 }  // namespace cm

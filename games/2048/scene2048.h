@@ -55,8 +55,10 @@ class Scene2048 : public GameScene {
   void buildBackdrop(eng::Group& view) override;
   void buildFixed(eng::Group& view) override;
   void onShowWill() override;
-  void newTurn() override {}  // the game has no turns: the board is dealt when the scene is created
+  // The game has no turns (the board is dealt when the scene is created): it is in play from its show on.
+  void newTurn() override { inPlay = true; }
   void onLeave() override;
+  ShowMove showMove() override;
 
  private:
   struct Tile {

@@ -523,4 +523,22 @@ void AvionesScene::onLeave() {
   glow_.reset();
 }
 
+// The child's plane steered under a falling cloud whose sum makes the target.
+ShowMove AvionesScene::showMove() {
+  const Plane& me = planes_[2];
+  if (!inPlay || !me.group || !clouds_ || clouds_->removed()) return {};
+  const eng::Vec2 plane = centreOnScreen(*me.group);
+  const Globals& g = G();
+  for (const auto& c : cloudInfo_) {
+    auto n = c.node.lock();
+    if (!n || c.tocado || c.tipo != target_ || n->parent() != clouds_.get()) continue;
+    const eng::Vec2 cloud = centreOnScreen(*n);
+    // Only a cloud that has come into sight and is still well above the plane.
+    if (cloud.y < g.TOP + 60 || cloud.y > plane.y - 200) continue;
+    const float x = aviones::keepOnScreen(cloud.x, g.LEFT, g.RIGHT, kPlayerMargin);
+    return ShowMove::dragFrom(plane, {x, plane.y}, me.group, 60);
+  }
+  return {};
+}
+
 }  // namespace cm

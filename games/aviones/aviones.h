@@ -36,6 +36,7 @@ class AvionesScene : public GameScene {
   void buildFixed(eng::Group& view) override;
   void newTurn() override;
   void onLeave() override;
+  ShowMove showMove() override;
 
  private:
   struct Plane {

@@ -321,6 +321,8 @@ void BarcasScene::nuevacosa() {
   auto item = label(calc.text(), home.x, home.y, {.size = kItemSize, .color = kItemColor, .maxWidth = kItemMaxWidth});
   item->name = "item";
   iconos_->insert(item);
+  item_ = item;
+  itemBoat_ = b;
   const float sx = item->xScale;  // below 1 only for a calculation too long for the corner
   item->xScale = sx * kItemFrom;
   item->yScale = kItemFrom;
@@ -400,6 +402,17 @@ void BarcasScene::onLeave() {
   iconos_.reset();
   disc_.reset();
   boats_ = {};
+}
+
+// The calculation on offer goes to its own boat's number.
+ShowMove BarcasScene::showMove() {
+  auto item = item_.lock();
+  if (!inPlay || !item || !iconos_ || item->parent() != iconos_.get() || itemBoat_ < 1) return {};
+  const Boat& boat = boats_[static_cast<size_t>(itemBoat_ - 1)];
+  if (!boat.group || !boat.group->parent()) return {};
+  const eng::Vec2 home = iconos_->localToContent(discCentre().x, discCentre().y);
+  return ShowMove::dragFrom(home, boat.group->parent()->localToContent(boat.group->x + kNumberX, boat.group->y),
+                            item, std::max(item->width(), item->height()) / 2);
 }
 
 }  // namespace cm

@@ -33,6 +33,7 @@ class BarcasScene : public GameScene {
   void buildFixed(eng::Group& view) override;
   void newTurn() override;
   void onLeave() override;
+  ShowMove showMove() override;
 
  private:
   struct Boat {
@@ -63,6 +64,8 @@ class BarcasScene : public GameScene {
   std::array<Boat, 3> boats_;
   std::array<int, 3> order_{1, 2, 3};
   int served_ = 0;
+  std::weak_ptr<eng::Node> item_;  // the calculation on offer
+  int itemBoat_ = 0;
 };
 
 }  // namespace cm

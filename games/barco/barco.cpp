@@ -703,4 +703,19 @@ void BarcoScene::onLeave() {
   line_.reset();
 }
 
+// A cast at a fish in sight whose sum makes the target, while the hook is free.
+ShowMove BarcoScene::showMove() {
+  if (!inPlay || busy_ || !fishGroup_) return {};
+  const Globals& g = G();
+  for (const Fish& f : fish_) {
+    auto n = f.node.lock();
+    if (!n || f.caught || f.value != target_ || n->parent() != fishGroup_.get()) continue;
+    const eng::Vec2 c = centreOnScreen(*n);
+    if (c.x < std::max(g.LEFT, -160.f) + 80 || c.x > std::min(g.RIGHT, g.ANCHO + 160) - 80) continue;
+    if (!barco::castsAt(c.y, busy_)) continue;
+    return ShowMove::tap(c, 50);
+  }
+  return {};
+}
+
 }  // namespace cm

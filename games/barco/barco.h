@@ -34,6 +34,7 @@ class BarcoScene : public GameScene {
   void buildFixed(eng::Group& view) override;
   void newTurn() override { nuevaPartida(); }
   void onLeave() override;
+  ShowMove showMove() override;
 
  private:
   struct Fish {

@@ -690,4 +690,33 @@ void BubblesScene::quietWin() {
   if (effects_) fuegosRepeated(effects_, fuegosEmitter(G().ALTO), kFireworks, kFireworksEveryMs, true);
 }
 
+// Two addends whose sum is a result still in the tray (or, failing that, any
+// pair the tray allows): the first dragged onto the second.
+ShowMove BubblesScene::showMove() {
+  if (!inputEnabled_ || stuck_ || dragged_ || !results_ || !addends_) return {};
+  std::vector<int> rs;
+  for (const auto& r : inOrder(results_, true))
+    if (int v = info(r.get())->valor; v > -100) rs.push_back(v);
+  const std::vector<eng::GroupPtr> adds = inOrder(addends_, false);
+  std::vector<int> as;
+  for (const auto& a : adds) as.push_back(info(a.get())->valor);
+  std::optional<std::pair<size_t, size_t>> pick;
+  for (int exact = 1; exact >= 0 && !pick; --exact)
+    for (size_t i = 0; i < adds.size() && !pick; ++i)
+      for (size_t j = i + 1; j < adds.size() && !pick; ++j) {
+        if (as[i] <= -100 || as[j] <= -100) continue;
+        const int sum = as[i] + as[j];
+        std::vector<int> others;
+        for (size_t k = 0; k < adds.size(); ++k)
+          if (k != i && k != j && as[k] > -100) others.push_back(as[k]);
+        const bool isResult = std::find(rs.begin(), rs.end(), sum) != rs.end();
+        if ((exact == 1) != isResult) continue;
+        if (bubbles::combinationAllowed(rs, others, sum)) pick = {i, j};
+      }
+  if (!pick) return {};
+  const eng::GroupPtr& a = adds[pick->first];
+  const eng::GroupPtr& b = adds[pick->second];
+  return ShowMove::drag(a, centreOnScreen(*b), std::max(a->width(), a->height()) / 2);
+}
+
 }  // namespace cm

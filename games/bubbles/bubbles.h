@@ -44,6 +44,7 @@ class BubblesScene : public GameScene {
   void fillPools() override;
   void newTurn() override;
   void onLeave() override;
+  ShowMove showMove() override;
   void quietWin() override;
 
  private:

@@ -630,4 +630,17 @@ void EcuacionesScene::onLeave() {
   discs_ = {};
 }
 
+// The disc with the missing number goes onto the hidden cell.
+ShowMove EcuacionesScene::showMove() {
+  if (!inPlay || solved_ || !placeholder_) return {};
+  for (const Disc& d : discs_) {
+    if (!d.correcta || !d.arrived || !d.group || !d.group->parent()) continue;
+    const eng::Group& layer = *d.group->parent();
+    return ShowMove::dragFrom(layer.localToContent(d.homeX, d.homeY),
+                              layer.localToContent(placeholder_->x, placeholder_->y), d.group,
+                              std::max(d.group->width(), d.group->height()) / 2);
+  }
+  return {};
+}
+
 }  // namespace cm

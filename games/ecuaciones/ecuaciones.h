@@ -41,6 +41,7 @@ class EcuacionesScene : public GameScene {
   void fillPools() override;
   void newTurn() override;
   void onLeave() override;
+  ShowMove showMove() override;
   void quietWin() override;
 
  private:

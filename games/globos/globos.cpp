@@ -285,6 +285,8 @@ void GlobosScene::offerSum(int balloon) {
   item->name = "item";
   item->setScale(kGrowFrom);
   iconos_->insert(item);
+  item_ = item;
+  itemBalloon_ = balloon;
   eng::Anim(item)
       .then({.time = kGrowMs, .transition = Ease::OutBounce, .props = {{Prop::Scale, 1}}})
       .loop()
@@ -362,6 +364,18 @@ void GlobosScene::onLeave() {
   ring_.reset();
   for (auto& b : balloons_) b = {};
   inPlay = false;
+}
+
+// The sum on offer goes to its own balloon.
+ShowMove GlobosScene::showMove() {
+  auto item = item_.lock();
+  if (!inPlay || !item || !iconos_ || item->parent() != iconos_.get() || itemBalloon_ < 1) return {};
+  const eng::GroupPtr& b = balloons_[static_cast<size_t>(itemBalloon_ - 1)].node;
+  if (!b || !b->parent()) return {};
+  const Globals& g = G();
+  const eng::Vec2 home = iconos_->localToContent(static_cast<float>(g.ANCHO / 2), static_cast<float>(g.ALTO) - kRingUp);
+  return ShowMove::dragFrom(home, b->parent()->localToContent(b->x, b->y - globos::kDropAbove), item,
+                            std::max(item->width(), item->height()) / 2);
 }
 
 }  // namespace cm

@@ -29,6 +29,7 @@ class GlobosScene : public GameScene {
   void fillPools() override;
   void newTurn() override;
   void onLeave() override;
+  ShowMove showMove() override;
 
  private:
   struct Balloon {
@@ -56,7 +57,9 @@ class GlobosScene : public GameScene {
   std::array<Balloon, 3> balloons_;
   std::vector<int> pool_;
   std::vector<int> order_{1, 2, 3};  // the asking order of the balloons
-  int asked_ = 0;                    // sums offered this turn; 4 once the turn is over
+  int asked_ = 0;
+  std::weak_ptr<eng::Node> item_;  // the sum on offer
+  int itemBalloon_ = 0;                    // sums offered this turn; 4 once the turn is over
 };
 
 }  // namespace cm

@@ -353,4 +353,14 @@ void ParImparScene::onLeave() {
   queue_.clear();
 }
 
+// The arrow of the front picture's side: the left one for even, the right one for odd.
+ShowMove ParImparScene::showMove() {
+  if (!inputEnabled_ || queue_.empty()) return {};
+  const char* name = queue_.back().side < 0 ? "buttonLeft" : "buttonRight";
+  for (const auto& w : arrows_)
+    if (auto a = w.lock(); a && a->name == name && a->parent())
+      return ShowMove::tap(centreOnScreen(*a), std::max(a->width(), a->height()) / 2);
+  return {};
+}
+
 }  // namespace cm

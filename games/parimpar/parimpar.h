@@ -34,6 +34,7 @@ class ParImparScene : public GameScene {
   void buildFixed(eng::Group& view) override;
   void newTurn() override;
   void onLeave() override;
+  ShowMove showMove() override;
 
  private:
   struct Item {

@@ -521,4 +521,14 @@ void SaltosScene::onLeave() {
   Jugando() = false;
 }
 
+// The button of the lane whose sum is right, while the race runs.
+ShowMove SaltosScene::showMove() {
+  if (!Jugando() || !racing_ || won_ || runners_[2].cambiandopos || runners_[2].pos == rightLane_) return {};
+  const Globals& g = G();
+  const eng::Vec2 at = view().localToContent(g.ANCHO / 2 + kButtonStep * static_cast<float>(rightLane_ - 2), g.ALTO - kButtonUp);
+  // Clear of the button's label, the sum the child reads.
+  const auto& t = buttonTexts_[static_cast<size_t>(rightLane_ - 1)];
+  return ShowMove::tap(at, t ? std::max(50.f, t->width() * t->xScale / 2 + 10) : 50.f);
+}
+
 }  // namespace cm

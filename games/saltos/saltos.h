@@ -38,6 +38,7 @@ class SaltosScene : public GameScene {
   void fillPools() override;
   void newTurn() override;  // the start of a race: the countdown
   void onLeave() override;
+  ShowMove showMove() override;
 
  private:
   struct Runner {

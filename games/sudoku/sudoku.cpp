@@ -364,4 +364,25 @@ void SudokuScene::onLeave() {
   placed_ = 0;
 }
 
+// A tile that has come and a free cell it fits.
+ShowMove SudokuScene::showMove() {
+  if (!inPlay) return {};
+  for (size_t i = 0; i < tiles_.size(); ++i) {
+    const Tile& t = tiles_[i];
+    if (!t.appeared || t.placed || !t.node || !t.node->parent()) continue;
+    std::vector<long> others;
+    for (size_t k = 0; k < tiles_.size(); ++k)
+      if (k != i && !tiles_[k].placed) others.push_back(tiles_[k].value);
+    for (int cell = 1; cell <= 25; ++cell) {
+      const Cell& c = cells_[at(cell)];
+      if (!c.hidden || c.ocupada || !sudoku::fits(puzzle_.op, filling_, cell, t.value, others)) continue;
+      const eng::Group& field = *t.node->parent();
+      const eng::Vec2 p = cellCentre(cell);
+      return ShowMove::dragFrom(field.localToContent(t.homeX, t.homeY), field.localToContent(p.x, p.y), t.node,
+                                std::max(t.node->width(), t.node->height()) / 2);
+    }
+  }
+  return {};
+}
+
 }  // namespace cm

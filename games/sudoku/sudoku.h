@@ -29,6 +29,7 @@ class SudokuScene : public GameScene {
   void buildBackdrop(eng::Group& view) override;
   void newTurn() override;
   void onLeave() override;
+  ShowMove showMove() override;
 
  private:
   struct Cell {

@@ -435,4 +435,13 @@ void Tren4Scene::onLeave() {
   slots_ = {};
 }
 
+// The item waiting in the ring goes to its own wagon's sum.
+ShowMove Tren4Scene::showMove() {
+  if (!item_ || !iconos_ || item_->parent() != iconos_.get()) return {};
+  const Slot& slot = slots_[static_cast<size_t>(itemSlot_)];
+  if (!slot.group) return {};
+  return ShowMove::dragFrom(iconos_->localToContent(itemStart_.x, itemStart_.y), slot.group->localToContent(0, -kSumUp),
+                            item_, kTokenRadius);
+}
+
 }  // namespace cm

@@ -31,6 +31,7 @@ class Tren4Scene : public GameScene {
   void buildFixed(eng::Group& view) override;
   void newTurn() override;
   void onLeave() override;
+  ShowMove showMove() override;
 
  private:
   struct Slot {

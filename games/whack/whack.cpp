@@ -484,4 +484,13 @@ void WhackScene::moveButterflies(double nowMs) {
   }
 }
 
+// A sign that is up and shows a sum that makes the target.
+ShowMove WhackScene::showMove() {
+  if (metaAlcanzada_) return {};
+  for (const Sign& s : signs_)
+    if (s.touchable && s.resultado == target_ && s.text && s.text->effectivelyVisible())
+      return ShowMove::tap(centreOnScreen(*s.text), std::max(s.text->width(), s.text->height()) / 2);
+  return {};
+}
+
 }  // namespace cm

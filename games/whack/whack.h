@@ -39,6 +39,7 @@ class WhackScene : public GameScene {
   void onShowWill() override;
   void newTurn() override;
   void onLeave() override;
+  ShowMove showMove() override;
 
  private:
   struct Sign {

@@ -67,7 +67,7 @@ AppRun runApp(const std::vector<std::string>& script, const AppOptions& opt) {
                     "' --docs '" + docs.string() + "' --size " + opt.size + " --lang '" + opt.lang +
                     "' --platform '" + opt.platform + "' --seed " + std::to_string(opt.seed) +
                     (opt.dev ? " --dev" : "") + (opt.renderFrames ? " --render-frames" : "") +
-                    (opt.longScript ? " --long-script" : "") + " > '" + (r.dir / "console.txt").string() + "' 2>&1";
+                    (opt.longScript ? " --long-script" : "") + (opt.showMe ? "" : " --no-show-me") + " > '" + (r.dir / "console.txt").string() + "' 2>&1";
   const std::string assets = opt.assets.empty() ? std::string(CM_ASSET_DIR) : opt.assets.string();
   std::string env = std::string("SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy CM_ASSETS='") + assets + "' ";
   int st = std::system((env + cmd).c_str());

@@ -31,6 +31,9 @@ struct AppOptions {
   bool renderFrames = false;
   // --long-script: a generated script larger than the usual cap.
   bool longScript = false;
+  // The "show me" hand: off in runs that read the screen as it was before it
+  // (--no-show-me), on in the runs that test it.
+  bool showMe = false;
   // The built assets to run on (empty: the build's own).
   std::filesystem::path assets;
 };

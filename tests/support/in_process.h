@@ -22,6 +22,7 @@
 #include "engine/core/owner.h"
 #include "engine/core/random.h"
 #include "engine/platform/engine.h"
+#include "kit/show_me.h"
 #include "scenes/celebration.h"
 #include "tests/support/app_runner.h"
 #include "tests/support/launch.h"
@@ -47,12 +48,15 @@ class InProcessApp : public ::testing::Test {
     eng::device().headless = screen.headless;
     eng::EngineConfig cfg = logicOnly(screen.w, screen.h);
     cfg.noRenderer = screen.noRenderer;
-    ASSERT_TRUE(launchApp(cfg, dir_, [] {
+    ASSERT_TRUE(launchApp(cfg, dir_, [this] {
+      cm::showMeOn() = showMe_;
       eng::engine().scenes().registerScene("celebration", [] { return std::make_unique<StandInOverlay>(); });
     }));
     eng::engine().advance(menuReadyMs);
     ASSERT_EQ(eng::engine().scenes().currentName(), "intro");
   }
+  // The "show me" hand, off unless a test turns it on before startApp.
+  bool showMe_ = false;
   void TearDown() override { endRun(); }
   // The first node of that name under n, depth first.
   static eng::Node* find(eng::Node* n, const std::string& name) {
