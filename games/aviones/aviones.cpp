@@ -169,11 +169,12 @@ void AvionesScene::buildBackdrop(eng::Group& view) {
   view.insert(glow_);
 }
 
-void AvionesScene::buildFixed(eng::Group& view) {
+void AvionesScene::buildFixed(eng::Group& scenery) {
   for (int k = 1; k <= 3; ++k) buildPlane(k, kPlaneX[static_cast<size_t>(k - 1)]);
-  for (auto& p : planes_) view.insert(p.group);
+  for (auto& p : planes_) scenery.insert(p.group);
   const Globals& g = G();
-  badge_.emplace(view, g.LEFT + kBadgeX, kBadgeY, kBadge);
+  // The badge stands above the clouds.
+  badge_.emplace(items(), g.LEFT + kBadgeX, kBadgeY, kBadge);
   makePlayerDraggable();
 }
 
@@ -218,14 +219,9 @@ void AvionesScene::makePlayerDraggable() {
                         .keepListening = true,
                         .onBegin =
                             [this](eng::Node& n) {
-                              // Over the other planes, but never over the home button,
-                              // which stays touchable wherever the plane flies.
-                              n.toFront();
-                              for (const auto& c : view().children())
-                                if (c->name == "home") {
-                                  c->toFront();
-                                  break;
-                                }
+                              // Over the other planes and the clouds, under the home
+                              // button, which stays touchable wherever the plane flies.
+                              items().insert(n.shared_from_this());
                               lastX_ = n.x;
                             },
                         .onMove =
@@ -263,11 +259,10 @@ void AvionesScene::nuevoturno() {
   for (auto& p : planes_) p.aciertos = 0;
   badge_->actualizaMarcador(0, false);
 
-  // A fresh, empty cloud group on top of everything, the cloud timer for ever.
+  // A fresh, empty cloud group above the planes, the cloud timer for ever.
   cloudInfo_.clear();
   clouds_ = std::static_pointer_cast<eng::Group>(newPlayfield().shared_from_this());
   clouds_->name = "nubes";
-  clouds_->toFront();
   cloudTimer_.start(kCloudEveryMs, [this] { nuevacosa(); });
 
   badge_->setNumber(target_);
@@ -445,7 +440,7 @@ void AvionesScene::hit(int k, const eng::GroupPtr& cloud) {
       calc = c.calc;
       c.fall.cancel();
     }
-  eng::Group& layer = view();
+  eng::Group& layer = effects();
   const float cx = cloud->x, cy = cloud->y;
   if (tipo == target_) {
     ++p.aciertos;

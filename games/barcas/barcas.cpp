@@ -170,9 +170,10 @@ void BarcasScene::buildBackdrop(eng::Group& view) {
   view.insert(water);
 }
 
-void BarcasScene::buildFixed(eng::Group& view) {
+void BarcasScene::buildFixed(eng::Group&) {
   const eng::Vec2 c = discCentre();
-  disc_ = answerRing(view, {.x = c.x,
+  // The disc stands above the boats, under the numbers the child moves.
+  disc_ = answerRing(items(), {.x = c.x,
                             .y = c.y,
                             .radius = kDiscRadius,
                             .fill = kDiscFill,
@@ -190,15 +191,8 @@ void BarcasScene::newTurn() {
   const std::vector<int> numbers = barcas::numberList(count_);
   turnAudio();
 
-  // The turn's group under the disc, then the items' layer, the home button on top.
   eng::Group& field = newPlayfield();
-  if (disc_) disc_->toFront();
-  iconos_ = newItemLayer(view());
-  for (const auto& c : view().children())
-    if (c->name == "home") {
-      c->toFront();
-      break;
-    }
+  iconos_ = newItemLayer(items());
 
   const std::array<std::string, 3> riders = barcas::passengers(barcas::drawFirstPassenger());
   for (int i = 0; i < 3; ++i) boats_[static_cast<size_t>(i)].number = numbers[static_cast<size_t>(i)];

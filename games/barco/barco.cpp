@@ -300,21 +300,22 @@ void BarcoScene::buildBackdrop(eng::Group& view) {
   view.insert(splashes_);
 }
 
-void BarcoScene::buildFixed(eng::Group& view) {
+void BarcoScene::buildFixed(eng::Group&) {
   const Globals& g = G();
+  // The line, the hook and the badge stand above the fish, the bursts above them.
   line_ = eng::Line::create(0, 0, 0, 0);
   line_->name = "sedal";
   line_->color = kLineColor;
   line_->strokeWidth = kLineWidth;
-  view.insert(line_);
+  items().insert(line_);
   hook_ = eng::Image::create("barco/anzuelo.png");
   hook_->name = "anzuelo";
   hook_->setPos(kHookRestX, kHookRestY);
-  view.insert(hook_);
-  badge_ = std::make_unique<TargetBadge>(view, g.LEFT + kBadgeX, kBadgeY, kBadge);
+  items().insert(hook_);
+  badge_ = std::make_unique<TargetBadge>(items(), g.LEFT + kBadgeX, kBadgeY, kBadge);
   bursts_ = eng::Group::create();
   bursts_->name = "brillos";
-  view.insert(bursts_);
+  effects().insert(bursts_);
   setFrameStep([this](double) { frameStep(); });
 }
 
@@ -338,17 +339,9 @@ void BarcoScene::nuevaPartida() {
   badge_->actualizaMarcador(0, false);
   fish_.clear();
   crossings_.clear();
-  if (fishGroup_) fishGroup_->removeSelf();
   fishGroup_ = eng::Group::create();
   fishGroup_->name = "peces";
-  view().insert(fishGroup_);
-  // The line, the hook, the badge and the home button stay above the fish.
-  for (eng::Node* n : std::initializer_list<eng::Node*>{line_.get(), hook_.get(), &badge_->group(), bursts_.get()}) n->toFront();
-  for (const auto& c : view().children())
-    if (c->name == "home") {
-      c->toFront();
-      break;
-    }
+  newPlayfield().insert(fishGroup_);
 
   fishTimer_.start(kFishEveryMs, [this] { NuevoPEZ(); });
   score_ = 0;

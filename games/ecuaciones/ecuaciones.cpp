@@ -156,6 +156,7 @@ GameValues makeValues() {
   GameValues v;
   v.scene = "ecuaciones";
   v.home.at = eng::Vec2{kHomeFromLeft, 720 - 42};
+  v.home.maxX = kHomeMaxX;
   v.home.scale = 1.1f;
   v.turn.birds = false;  // the pond plays its birds itself, after the jingle
   v.turn.jingle = true;
@@ -200,15 +201,10 @@ void EcuacionesScene::buildBackdrop(eng::Group& view) {
   discs_ = {};
 }
 
-void EcuacionesScene::buildFixed(eng::Group& view) {
+void EcuacionesScene::buildFixed(eng::Group&) {
   efectos_ = eng::Group::create();
   efectos_->name = "efectos";
-  view.insert(efectos_);
-}
-
-void EcuacionesScene::onShowWill() {
-  for (const auto& c : view().children())
-    if (c->name == "home") c->x = std::min(G().LEFT + kHomeFromLeft, kHomeMaxX);
+  effects().insert(efectos_);
 }
 
 void EcuacionesScene::growResults() {
@@ -217,7 +213,7 @@ void EcuacionesScene::growResults() {
   shuffleTable(&results_);
 }
 
-void EcuacionesScene::fillPools() {
+void EcuacionesScene::onEnter() {
   // The run state starts with the difficulty of the first entry.
   if (!started_) {
     started_ = true;
@@ -257,14 +253,8 @@ void EcuacionesScene::newTurn() {
   newEquation();
   buildDiscs();
 
-  // The plane is centred on the content area; the effects and the home button on top.
+  // The plane is centred on the content area.
   plane->x = -(kPlaneWidth - g.ANCHO) / 2;
-  if (efectos_) efectos_->toFront();
-  for (const auto& c : view().children())
-    if (c->name == "home") {
-      c->toFront();
-      break;
-    }
   inPlay = true;
   characters_.start();
 }

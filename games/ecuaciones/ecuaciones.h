@@ -37,8 +37,7 @@ class EcuacionesScene : public GameScene {
  protected:
   void buildBackdrop(eng::Group& view) override;
   void buildFixed(eng::Group& view) override;
-  void onShowWill() override;
-  void fillPools() override;
+  void onEnter() override;
   void newTurn() override;
   void onLeave() override;
   void quietWin() override;

@@ -134,9 +134,10 @@ void GlobosScene::buildBackdrop(eng::Group& view) {
   view.insert(sky);
 }
 
-void GlobosScene::buildFixed(eng::Group& view) {
+void GlobosScene::buildFixed(eng::Group&) {
   const Globals& g = G();
-  ring_ = answerRing(view, {.x = static_cast<float>(g.ANCHO / 2),
+  // The ring stands above the turn's balloons, under the number asked.
+  ring_ = answerRing(items(), {.x = static_cast<float>(g.ANCHO / 2),
                             .y = static_cast<float>(g.ALTO) - kRingUp,
                             .radius = kRingRadius,
                             .fill = kRingFill,
@@ -147,7 +148,7 @@ void GlobosScene::buildFixed(eng::Group& view) {
   for (auto& b : balloons_) b = {};
 }
 
-void GlobosScene::fillPools() {
+void GlobosScene::onEnter() {
   // The range starts from nivel as it is at the first entry of the run.
   if (!started_) {
     started_ = true;
@@ -165,20 +166,17 @@ void GlobosScene::nuevoturno() {
   pool_ = globos::numberPool(range_);
 
   eng::Group& field = newPlayfield();
-  if (ring_) ring_->toFront();
   buildScenery(field);
 
   turnAudio();
   eng::log("nuevoturno");
 
-  iconos_ = newItemLayer(view());
+  iconos_ = newItemLayer(items());
   buildBalloons(field);
 
   asked_ = 0;
   order_ = {1, 2, 3};
   shuffleTable(&order_);
-  for (const auto& kid : view().children())
-    if (kid->name == "home") kid->toFront();
   riders_.start();
   inPlay = true;
 }

@@ -26,7 +26,7 @@ class GlobosScene : public GameScene {
  protected:
   void buildBackdrop(eng::Group& view) override;
   void buildFixed(eng::Group& view) override;
-  void fillPools() override;
+  void onEnter() override;
   void newTurn() override;
   void onLeave() override;
 

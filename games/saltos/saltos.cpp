@@ -271,7 +271,7 @@ void SaltosScene::buildFixed(eng::Group& view) {
   view.insert(countdown_);
 }
 
-void SaltosScene::fillPools() { numbers_ = saltos::numberList(G().nivel); }
+void SaltosScene::onEnter() { numbers_ = saltos::numberList(G().nivel); }
 
 // ---------------------------------------------------------------- the race
 

@@ -333,6 +333,40 @@ TEST_F(KitParts, SpawnTimerRepeatsWithFreshIntervalsUntilStopped) {
   EXPECT_FALSE(t.running());
 }
 
+// The paced timer takes each wait from the call before it, so a call's own
+// draws come before the wait's; a negative wait ends it.
+TEST_F(KitParts, PacedSpawnTimerWaitsWhatEachCallReturnsAndStopsOnANegativeWait) {
+  SpawnTimer t;
+  std::vector<double> at;
+  const std::vector<double> waits = {300, 500, -1};
+  t.startPaced(200, [&] {
+    at.push_back(eng::engine().now());
+    return waits[at.size() - 1];
+  });
+  EXPECT_TRUE(t.running());
+  eng::engine().advance(3000);
+  ASSERT_EQ(at.size(), 3u);
+  EXPECT_NEAR(at[0], 200, 17);
+  EXPECT_NEAR(at[1] - at[0], 300, 17);
+  EXPECT_NEAR(at[2] - at[1], 500, 17);
+  EXPECT_FALSE(t.running());
+  EXPECT_EQ(t.fired(), 3);
+}
+
+// Stopped from inside its own call, it does not come again.
+TEST_F(KitParts, PacedSpawnTimerStoppedInItsCallEnds) {
+  SpawnTimer t;
+  int calls = 0;
+  t.startPaced(100, [&] {
+    ++calls;
+    t.stop();
+    return 100.0;
+  });
+  eng::engine().advance(1000);
+  EXPECT_EQ(calls, 1);
+  EXPECT_FALSE(t.running());
+}
+
 TEST_F(KitParts, FireworksRepeatTheGivenNumberOfTimes) {
   auto layer = eng::Group::create();
   root->insert(layer);

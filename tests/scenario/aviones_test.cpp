@@ -199,9 +199,11 @@ class AvionesInProcess : public cmtest::InProcessApp {
       if (auto* s = inView("badgeStar" + std::to_string(i))) n += s->alpha > 0;
     return n;
   }
+  // The particles fly in the frame's effects layer.
   static int particles(const std::string& asset) {
     int n = 0;
-    for (auto& c : eng::engine().scenes().current()->view()->children()) n += c->assetName() == asset;
+    if (auto* layer = dynamic_cast<eng::Group*>(inView("effectsLayer")))
+      for (auto& c : layer->children()) n += c->assetName() == asset;
     return n;
   }
   // The child's finger takes the plane and moves it sideways to x, in steps.
