@@ -13,11 +13,6 @@
 
 namespace cm {
 
-bool& Jugando() {
-  static bool playing = false;
-  return playing;
-}
-
 namespace {
 
 // A game of the table takes its number and its band rule from its row.
@@ -245,7 +240,6 @@ RecordOutcome GameScene::victoria() {
   // The win sequence belongs to the visit: the turn's end does not cut it short.
   eng::OwnerScope scope(name());
   inPlay = false;
-  Jugando() = false;
   journalTurnWon(values_.game);
   flushPlayTime();
   saveJournal();

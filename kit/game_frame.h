@@ -83,6 +83,8 @@ class GameScene : public eng::Scene {
   WinsState& wins() { return wins_; }
   // For tests: the win sequence now, as if the turn's goal had been reached.
   RecordOutcome winNow() { return victoria(); }
+  // True while a turn is played (see inPlay).
+  bool playing() const { return inPlay; }
 
   void create(eng::Group& view) final;
   void show(eng::Phase phase) final;
@@ -190,8 +192,5 @@ class GameScene : public eng::Scene {
 // The breathing pulse: scale to `to` over ms, back to `back` over ms, for ever,
 // until the node goes or its tweens are cancelled.
 void breathe(const eng::NodePtr& node, float to, float back, double ms);
-
-// The in-play flag that the spawning games share.
-bool& Jugando();
 
 }  // namespace cm

@@ -267,7 +267,6 @@ void AvionesScene::nuevoturno() {
 
   badge_->setNumber(target_);
   badge_->actualizaMarcador(score_, true);
-  Jugando() = true;
   inPlay = true;
 
   eng::log("nuevoturno");
@@ -355,7 +354,7 @@ void AvionesScene::pilotoAutomatico(int k) {
   Plane& p = planes_[static_cast<size_t>(k - 1)];
   if (!p.group) return;
   eng::cancelTweensOf(p.group.get());
-  if (!Jugando()) return;
+  if (!inPlay) return;
   const Globals& g = G();
   const float noseX = p.group->x, noseY = aviones::noseY(p.group->y, p.group->xScale);
   // The right cloud nearest to the nose, else anywhere across the visible width.
@@ -452,7 +451,7 @@ void AvionesScene::hit(int k, const eng::GroupPtr& cloud) {
       score_ = std::min(score_ + 1, kStars);
       const bool reached = badge_->actualizaMarcador(score_, true);
       climbTo(aviones::playerY(g.ALTO, score_));
-      if (reached && Jugando()) goal();
+      if (reached && inPlay) goal();
     }
   } else {
     p.aciertos = aviones::afterWrong(p.aciertos);
@@ -485,7 +484,6 @@ void AvionesScene::hit(int k, const eng::GroupPtr& cloud) {
 }
 
 void AvionesScene::goal() {
-  Jugando() = false;
   inPlay = false;
   playNow("mp3/aplausos1.mp3");
   cloudTimer_.stop();
@@ -506,7 +504,6 @@ void AvionesScene::goal() {
 }
 
 void AvionesScene::onLeave() {
-  Jugando() = false;
   inPlay = false;
   cloudTimer_.stop();
   cloudInfo_.clear();

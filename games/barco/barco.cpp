@@ -349,7 +349,6 @@ void BarcoScene::nuevaPartida() {
   if (!replayingTurn()) target_ = barco::nextTarget(target_, g.nivel);
   badge_->setNumber(target_);
   actualizaMarcador(true);
-  Jugando() = true;
   inPlay = true;
 
   startEndlessMotions();
@@ -395,7 +394,7 @@ void BarcoScene::swayHook() {
 }
 
 void BarcoScene::puff() {
-  if (!Jugando() || !smoke_ || !boat_) return;
+  if (!inPlay || !smoke_ || !boat_) return;
   const eng::Vec2 top = smoke_->contentToLocal(boat_->localToContent(kChimneyTopX, kChimneyTopY).x,
                                                boat_->localToContent(kChimneyTopX, kChimneyTopY).y);
   humo::emit(smokeTrail(), *smoke_, top.x, top.y, "barco/humo1.png");
@@ -645,11 +644,10 @@ void BarcoScene::salpicadura(float x) {
 // ---------------------------------------------------------------- the score and the win
 
 void BarcoScene::actualizaMarcador(bool bounce) {
-  if (badge_->actualizaMarcador(score_, bounce) && Jugando()) goal();
+  if (badge_->actualizaMarcador(score_, bounce) && inPlay) goal();
 }
 
 void BarcoScene::goal() {
-  Jugando() = false;
   inPlay = false;
   playNow(kApplause);
   fishTimer_.stop();
@@ -671,7 +669,6 @@ void BarcoScene::win() {
 
 void BarcoScene::onLeave() {
   fishTimer_.stop();
-  Jugando() = false;
   inPlay = false;
   busy_ = false;
   onHook_.reset();

@@ -132,7 +132,7 @@ void SaltosScene::buildBackdrop(eng::Group& view) {
   won_ = false;
   foxJumps_ = 0;
   foxJumped_ = false;
-  Jugando() = false;
+  inPlay = false;
 
   for (size_t k = 0; k < 2; ++k) {
     auto f = eng::Image::create("saltos/fondo.png");
@@ -306,7 +306,6 @@ void SaltosScene::countdown() {
 }
 
 void SaltosScene::startRace() {
-  Jugando() = true;
   inPlay = true;
   racing_ = true;
   for (Runner& r : runners_) run(r);
@@ -349,7 +348,7 @@ void SaltosScene::frameStep() {
     if (behind) r.node->toBack();
     if (front) r.node->toFront();
   }
-  if (!Jugando())
+  if (!inPlay)
     for (Runner& r : runners_) r.vel = saltos::kBaseSpeed;
 
   const float v = fox.vel;
@@ -368,7 +367,7 @@ void SaltosScene::frameStep() {
       }
     }
     for (auto* n : {salida_.get(), metaLine_.get(), meta01_.get(), meta02_.get()}) n->x -= v;
-    if (Jugando() && finishPlaced_ && middleX(fox) > metaLine_->x) {
+    if (inPlay && finishPlaced_ && middleX(fox) > metaLine_->x) {
       win();
       return;
     }
@@ -509,7 +508,7 @@ void SaltosScene::win() {
 void SaltosScene::answer(int lane) {
   playNow(kClick);
   Runner& fox = runners_[2];
-  if (!Jugando() || !racing_ || won_ || fox.cambiandopos) return;
+  if (!inPlay || !racing_ || won_ || fox.cambiandopos) return;
   const saltos::Calc& c = turn_.lanes[static_cast<size_t>(lane - 1)];
   answered(lane == rightLane_, c.sum ? SumKind::Addition : SumKind::Subtraction, c.largest());
   changeLane(fox, lane, kFoxLaneMs);
@@ -518,7 +517,7 @@ void SaltosScene::answer(int lane) {
 void SaltosScene::onLeave() {
   chars_.stop();
   racing_ = false;
-  Jugando() = false;
+  inPlay = false;
 }
 
 }  // namespace cm

@@ -393,7 +393,7 @@ TEST_F(BarcoInProcess, NineRightCatchesWinTheFishFadeTheWinIsRecordedAndTheNextT
     if (k < 9) eng::engine().advance(kReturnMs);
   }
   // The goal (50 ms ago, at the end of the pull): the fish fade out over 500 ms and go.
-  EXPECT_FALSE(cm::Jugando());
+  EXPECT_FALSE(game()->playing());
   auto* fish = inView("peces");
   ASSERT_NE(fish, nullptr);
   eng::engine().advance(250);
@@ -430,7 +430,7 @@ TEST_F(BarcoInProcess, NineRightCatchesWinTheFishFadeTheWinIsRecordedAndTheNextT
   EXPECT_GE(game()->target(), 12);
   EXPECT_LE(game()->target(), 13);
   EXPECT_EQ(game()->score(), 0);
-  EXPECT_TRUE(cm::Jugando());
+  EXPECT_TRUE(game()->playing());
   ASSERT_NE(inView("peces"), nullptr);
   eng::engine().advance(2100);
   EXPECT_EQ(fishNow().size(), 1u) << "the first fish 2000 ms into the turn";
@@ -447,7 +447,7 @@ TEST_F(BarcoInProcess, LeavingMidCastOrWhileTheNextTurnWaitsStopsEverythingAndTh
   tap(inView("home"));
   eng::engine().advance(600);
   ASSERT_EQ(eng::engine().scenes().currentName(), "intro");
-  EXPECT_FALSE(cm::Jugando());
+  EXPECT_FALSE(game()->playing());
   eng::engine().advance(10000);
   EXPECT_EQ(eng::lateCallbacks(), 0);
 
