@@ -22,13 +22,6 @@ const bool g_seeded = [] {
 
 namespace humo {
 
-TrailEmitter createEmitter(float initAngle, float endAngle, float radiusRange, float particleRotation,
-                           float initScale, float endScale, float initAlpha, float endAlpha,
-                           float particleDuration) {
-  return TrailEmitter{initAngle, endAngle,  radiusRange, particleRotation, initScale,
-                      endScale,  initAlpha, endAlpha,    particleDuration};
-}
-
 void emit(const TrailEmitter& e, eng::Group& group, float x, float y, const std::string& image) {
   // The draws are made in this order: distance, direction, final rotation, flight time.
   const double r = e.radiusRange;

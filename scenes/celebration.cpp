@@ -175,32 +175,71 @@ void CelebrationScene::startEffect(int r) {
   const Globals& g = G();
   eng::Group* fx = effects_.get();
   auto sparkles = [fx] {
-    auto e = bright(emitter::createEmitter(15, f(eng::random(1, 720)), 0.1f, 0.7f, 1, 0, 2300));
+    auto e = bright(Emitter{.radiusRange = 15,
+                            .particleRotation = f(eng::random(1, 720)),
+                            .initScale = 0.1f,
+                            .endScale = 0.7f,
+                            .initAlpha = 1,
+                            .endAlpha = 0,
+                            .particleDuration = 2300});
     for (int i = 0; i < 12; ++i) emitter::emit(e, *fx, randomX(), randomY(), sparkleImage());
   };
   auto particles = [fx, &g] {
-    auto e = bright(emitter::createEmitter(f(g.ALTO), 720, 0.4f, 2, 1, 0, 2200));
+    auto e = bright(Emitter{.radiusRange = f(g.ALTO),
+                            .particleRotation = 720,
+                            .initScale = 0.4f,
+                            .endScale = 2,
+                            .initAlpha = 1,
+                            .endAlpha = 0,
+                            .particleDuration = 2200});
     for (int i = 0; i < 10; ++i)
       emitter::emit(e, *fx, randomX(), randomY(), "particle" + num(eng::random(0, 4)) + ".png");
   };
   auto confetti = [fx, &g] {
-    auto e = bright(emitter::createEmitter(f(g.ALTO), 120, 0.6f, 1.5f, 0.9f, 0.5f, 4000));
+    auto e = bright(Emitter{.radiusRange = f(g.ALTO),
+                            .particleRotation = 120,
+                            .initScale = 0.6f,
+                            .endScale = 1.5f,
+                            .initAlpha = 0.9f,
+                            .endAlpha = 0.5f,
+                            .particleDuration = 4000});
     for (int i = 0; i < 10; ++i)
       emitter::emit(e, *fx, randomX(), randomY(), "globos/confeti" + num(eng::random(1, 6)) + ".png");
   };
   auto balloons = [fx, &g] {
-    auto e = emitterglobos::createEmitter(f(g.ALTO), 20, 0.6f, 1.2f, 0.9f, 1, 5000);
+    auto e = Emitter{.radiusRange = f(g.ALTO),
+                     .particleRotation = 20,
+                     .initScale = 0.6f,
+                     .endScale = 1.2f,
+                     .initAlpha = 0.9f,
+                     .endAlpha = 1,
+                     .particleDuration = 5000,
+                     .kind = Emitter::Balloons};
     for (int i = 0; i < 10; ++i)
-      emitterglobos::emit(e, *fx, randomX(), randomY(), "globos/globo" + num(eng::random(1, 8)) + ".png");
+      emitter::emit(e, *fx, randomX(), randomY(), "globos/globo" + num(eng::random(1, 8)) + ".png");
   };
   auto hearts = [fx, &g] {
-    auto e = emittercorazones::createEmitter(f(g.ALTO / 4), 20, 0.6f, 1.2f, 0.9f, 1, 5000);
+    auto e = Emitter{.radiusRange = f(g.ALTO / 4),
+                     .particleRotation = 20,
+                     .initScale = 0.6f,
+                     .endScale = 1.2f,
+                     .initAlpha = 0.9f,
+                     .endAlpha = 1,
+                     .particleDuration = 5000,
+                     .kind = Emitter::Hearts};
     for (int i = 0; i < 30; ++i)
-      emittercorazones::emit(e, *fx, randomX(), f(eng::random(g.TOP + 100, g.BOTTOM - 100)), "images/corazon.png");
+      emitter::emit(e, *fx, randomX(), f(eng::random(g.TOP + 100, g.BOTTOM - 100)), "images/corazon.png");
   };
   auto soap = [fx, &g] {
-    auto e = emitterpompas::createEmitter(f(g.ALTO), 1, 0.6f, 1, 0.4f, 0.9f, 5000);
-    for (int i = 0; i < 10; ++i) emitterpompas::emit(e, *fx, randomX(), randomY(), "pomp.png");
+    auto e = Emitter{.radiusRange = f(g.ALTO),
+                     .particleRotation = 1,
+                     .initScale = 0.6f,
+                     .endScale = 1,
+                     .initAlpha = 0.4f,
+                     .endAlpha = 0.9f,
+                     .particleDuration = 5000,
+                     .kind = Emitter::Bubbles};
+    for (int i = 0; i < 10; ++i) emitter::emit(e, *fx, randomX(), randomY(), "pomp.png");
   };
 
   switch (static_cast<CelebrationEffect>(r)) {
@@ -506,7 +545,13 @@ void CelebrationScene::starStarts(int k) {
   if (starGroup_ && view()) {
     const auto& star = stars_[k - 1];
     eng::Vec2 at = starGroup_->contentTransform().apply(star->x, star->y);
-    auto e = bright(emitter::createEmitter(230, sparkleRotation_, 0.1f, 1, 1, 0, 2300));
+    auto e = bright(Emitter{.radiusRange = 230,
+                            .particleRotation = sparkleRotation_,
+                            .initScale = 0.1f,
+                            .endScale = 1,
+                            .initAlpha = 1,
+                            .endAlpha = 0,
+                            .particleDuration = 2300});
     for (int i = 0; i < 12; ++i) emitter::emit(e, *view(), at.x, at.y, sparkleImage());
   }
   if (k == 3) {
@@ -526,7 +571,13 @@ void CelebrationScene::unlock() {
   play(load("mp3/estrellas2.mp3"));
 
   const float cx = f(g.ANCHO / 2), cy = f(g.ALTO / 2);
-  auto e = bright(emitter::createEmitter(150, f(eng::random(1, 720)), 0.2f, 1.5f, 1, 0, 2800));
+  auto e = bright(Emitter{.radiusRange = 150,
+                          .particleRotation = f(eng::random(1, 720)),
+                          .initScale = 0.2f,
+                          .endScale = 1.5f,
+                          .initAlpha = 1,
+                          .endAlpha = 0,
+                          .particleDuration = 2800});
   for (int i = 0; i < 22; ++i) emitter::emit(e, *view(), cx, cy, sparkleImage());
 
   auto picture = eng::Image::create(gamePicture(open));

@@ -82,9 +82,21 @@ constexpr double kHitFadeMs = 300;
 constexpr double kGoalFadeMs = 500, kWinDelayMs = 1500;
 
 // The bursts at a hit cloud: sparkles for a right one, lightning for a wrong one.
-const Emitter kSparks{190, 360, 0.1f, 0.5f, 1, 0, 2200};
+const Emitter kSparks{.radiusRange = 190,
+                      .particleRotation = 360,
+                      .initScale = 0.1f,
+                      .endScale = 0.5f,
+                      .initAlpha = 1,
+                      .endAlpha = 0,
+                      .particleDuration = 2200};
 constexpr int kSparkCount = 32;
-const Emitter kLightning{120, 1, 0.4f, 0.8f, 1, 0, 1200};
+const Emitter kLightning{.radiusRange = 120,
+                         .particleRotation = 1,
+                         .initScale = 0.4f,
+                         .endScale = 0.8f,
+                         .initAlpha = 1,
+                         .endAlpha = 0,
+                         .particleDuration = 1200};
 constexpr int kLightningCount = 22;
 
 const BadgeValues kBadge{.shadowRadius = 120.f,

@@ -143,7 +143,15 @@ const StarBurstValues kBurst{.form = StarBurstValues::Burst,
 
 // The funnel's smoke, made once for the run.
 const TrailEmitter& smokeTrail() {
-  static const TrailEmitter e = humo::createEmitter(270, 300, 200, 10, 1, 0.8f, 0.9f, 0.6f, 3000);
+  static const TrailEmitter e = TrailEmitter{.initAngle = 270,
+                                             .endAngle = 300,
+                                             .radiusRange = 200,
+                                             .particleRotation = 10,
+                                             .initScale = 1,
+                                             .endScale = 0.8f,
+                                             .initAlpha = 0.9f,
+                                             .endAlpha = 0.6f,
+                                             .particleDuration = 3000};
   return e;
 }
 

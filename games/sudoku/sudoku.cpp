@@ -347,9 +347,13 @@ void SudokuScene::sparkleRing(float x, float y) {
   eng::Group* layer = playfield();
   if (!layer) return;
   for (int i = 1; i <= kSparkles; ++i) {
-    const Emitter e = emitter::createEmitter(kSparkleRange, static_cast<float>(eng::random(kSparkleRotation)),
-                                             kSparkleScaleFrom, kSparkleScaleTo, 1, 0,
-                                             kSparkleDurationBase + kSparkleDurationStep * static_cast<float>(i));
+    const Emitter e = Emitter{.radiusRange = kSparkleRange,
+                              .particleRotation = static_cast<float>(eng::random(kSparkleRotation)),
+                              .initScale = kSparkleScaleFrom,
+                              .endScale = kSparkleScaleTo,
+                              .initAlpha = 1,
+                              .endAlpha = 0,
+                              .particleDuration = kSparkleDurationBase + kSparkleDurationStep * static_cast<float>(i)};
     const float a = kSparkleStep * static_cast<float>(i);
     const float px = x + kSparkleRadius * std::sin(a), py = y + kSparkleRadius * std::cos(a);
     emitter::emit(e, *layer, px, py, "particle" + std::to_string(eng::random(kParticleImages)) + ".png");

@@ -83,7 +83,15 @@ constexpr double kWinDelayMs = 2300, kNextItemMs = 1600;
 constexpr float kCharScale = 0.4f, kCharSpeed = 0.7f;
 
 // The smoke trail from the chimney.
-const TrailEmitter kSmoke = humo::createEmitter(220, 300, 500, 190, 0.3f, 0.8f, 1, 0.6f, 3000);
+const TrailEmitter kSmoke = TrailEmitter{.initAngle = 220,
+                                         .endAngle = 300,
+                                         .radiusRange = 500,
+                                         .particleRotation = 190,
+                                         .initScale = 0.3f,
+                                         .endScale = 0.8f,
+                                         .initAlpha = 1,
+                                         .endAlpha = 0.6f,
+                                         .particleDuration = 3000};
 
 const StarBurstValues kBurst{.form = StarBurstValues::Ring,
                              .radiusRange = 10.f,

@@ -65,7 +65,13 @@ constexpr double kTapFoldMs = 400, kTapShrinkMs = 400, kTapFadeMs = 600;
 constexpr float kTapTextFrom = 2;
 
 // The sparkles of a right tap: radius, rotation, scale, alpha, flight.
-constexpr Emitter kSparkRecord{150, 360, 0.1f, 0.7f, 1, 0, 1000};
+constexpr Emitter kSparkRecord{.radiusRange = 150,
+                               .particleRotation = 360,
+                               .initScale = 0.1f,
+                               .endScale = 0.7f,
+                               .initAlpha = 1,
+                               .endAlpha = 0,
+                               .particleDuration = 1000};
 constexpr int kSparkles = 10, kParticles = 20;
 
 // The butterflies: two yellow ones at 500 ms a wing beat, one at 400 ms.
