@@ -9,6 +9,7 @@
 #include "engine/core/random.h"
 #include "games/barcas/barcas_logic.h"
 #include "kit/drag.h"
+#include "kit/looks.h"
 #include "kit/pieces.h"
 #include "kit/scenery.h"
 #include "kit/star_burst.h"
@@ -80,27 +81,12 @@ constexpr double kPlacedMs = 500;
 
 constexpr double kNextItemMs = 1600, kWinDelayMs = 1000;
 
-const StarBurstValues kBurst{.form = StarBurstValues::Ring,
-                             .radiusRange = 10.f,
-                             .initScale = 0.1f,
-                             .endScale = 0.9f,
-                             .initAlpha = 1.f,
-                             .endAlpha = 0.f,
-                             .durationBase = 10.f,
-                             .imagePrefix = std::string("brillo"),
-                             .count = 30,
-                             .distance = 50,
-                             .step = 7.2f,
-                             .durationPerIndex = 30,
-                             // on the boats' dark plaques
-                             .blend = eng::Blend::Add};
-
-const char* const kSail = "mp3/pop2.mp3";
-const char* const kNewItem = "mp3/positive1.mp3";
-const char* const kTouch = "mp3/click10.mp3";
-const char* const kDrop = "mp3/click6.mp3";
-const char* const kRight = "mp3/confirm2.mp3";
-const char* const kWrong = "mp3/wrong5.mp3";
+// The sparkle ring, added to what lies below: it glows on the boats' dark plaques.
+const StarBurstValues kBurst = [] {
+  StarBurstValues v = looks::sparkleRing();
+  v.blend = eng::Blend::Add;
+  return v;
+}();
 
 GameValues makeValues() {
   GameValues v;
@@ -111,7 +97,8 @@ GameValues makeValues() {
   v.turn.jingle = true;
   v.turn.music = true;
   v.stopAudio = StopAudioWhen::HideDid;
-  v.effects = {kSail, kNewItem, kTouch, kDrop, kRight, kWrong, "mp3/aplausos1.mp3", "mp3/win4.mp3", "mp3/button.mp3"};
+  v.effects = {looks::kPop,   looks::kNewItem,     looks::kTake,   looks::kDrop,    looks::kRight,
+               looks::kWrong, "mp3/aplausos1.mp3", "mp3/win4.mp3", "mp3/button.mp3"};
   return v;
 }
 
@@ -266,7 +253,7 @@ void BarcasScene::buildBoat(int i, const std::string& passenger) {
                             .delay = kSailStepMs * i,
                             .transition = Ease::OutQuad,
                             .props = {{Prop::X, x}},
-                            .onStart = [this] { playNow(kSail); }});
+                            .onStart = [this] { playNow(looks::kPop); }});
   eng::tweenTo(boat.group, {.time = kBobMs + kBobMsStep * i,
                             .iterations = 0,
                             .transition = Ease::ContinuousLoop,
@@ -306,7 +293,7 @@ void BarcasScene::nuevacosa() {
     });
     return;
   }
-  playNow(kNewItem);
+  playNow(looks::kNewItem);
   const int b = order_[static_cast<size_t>(served_ - 1)];
   const int n = boats_[static_cast<size_t>(b - 1)].number;
   const eng::Vec2 home = discCentre();
@@ -331,7 +318,7 @@ void BarcasScene::nuevacosa() {
                              if (!boat.group) return 0;
                              return barcas::delivered(it.x, it.y, boat.group->x, boat.group->y) ? 1 : 0;
                            },
-                       .click = kTouch,
+                       .click = looks::kTake,
                        .home = home,
                        .homeMs = kBackToDiscMs,
                        .homeEase = Ease::OutElastic,
@@ -373,8 +360,8 @@ void BarcasScene::placed(eng::Node& itemNode, int b) {
   if (boat.passenger) boat.passenger->toFront();
   if (boat.front) boat.front->toFront();
 
-  playNow(kDrop);
-  playNow(kRight);
+  playNow(looks::kDrop);
+  playNow(looks::kRight);
   characters_.react(b, kAlegria);
   later(kNextItemMs, [this] { nuevacosa(); });
 }
@@ -384,7 +371,7 @@ void BarcasScene::reportAnswer(bool right, const Calc& calc) {
 }
 
 void BarcasScene::missed(int b) {
-  playNow(kWrong);
+  playNow(looks::kWrong);
   characters_.react(b, kError);
 }
 

@@ -13,6 +13,7 @@
 #include "games/bubbles/bubbles_logic.h"
 #include "kit/drag.h"
 #include "kit/fuegos.h"
+#include "kit/looks.h"
 #include "kit/pieces.h"
 #include "kit/star_burst.h"
 
@@ -84,7 +85,6 @@ const StarBurstValues kBurst{.form = StarBurstValues::Ring,
                              .step = 1.5f,
                              .durationPerIndex = 10};
 
-const char* const kPopResult = "mp3/pop2.mp3";
 const char* const kPopAddend = "mp3/pop3.mp3";
 const char* const kSwitch = "mp3/switch.mp3";
 const char* const kPlace = "mp3/coloca5.mp3";
@@ -112,8 +112,8 @@ GameValues makeValues() {
   v.turn.jingle = false;
   v.turn.music = false;
   v.winJingle.clear();  // the applause alone
-  v.effects = {kPopResult, kPopAddend, kSwitch, kPlace,   kClick,   kPopMatch,
-               kButton,    kRefused,   kNewTurn, kMatched, "mp3/aplausos1.mp3"};
+  v.effects = {looks::kPop, kPopAddend,         kSwitch, kPlace, kClick, kPopMatch, kButton, kRefused, kNewTurn,
+               kMatched,    "mp3/aplausos1.mp3"};
   return v;
 }
 
@@ -332,7 +332,7 @@ void BubblesScene::makeResults() {
                         .delay = kResultInStepMs * static_cast<double>(i + 1),
                         .transition = Ease::OutElastic,
                         .props = {{Prop::Alpha, 1}, {Prop::Scale, 1}},
-                        .onStart = [this] { playNow(kPopResult); }});
+                        .onStart = [this] { playNow(looks::kPop); }});
     v_.addendNumbers.push_back(a);
     v_.addendNumbers.push_back(r - a);
   }

@@ -10,6 +10,7 @@
 #include "engine/core/random.h"
 #include "kit/drag.h"
 #include "kit/fuegos.h"
+#include "kit/looks.h"
 #include "kit/pieces.h"
 #include "kit/scenery.h"
 #include "kit/star_burst.h"
@@ -125,27 +126,8 @@ constexpr double kPlacedMs = 1200, kPlaceholderOutMs = 200, kWinDelayMs = 1300;
 constexpr int kFireworks = 10;
 constexpr double kFireworksEveryMs = 100;
 
-const StarBurstValues kBurst{.form = StarBurstValues::Ring,
-                             .radiusRange = 10.f,
-                             .initScale = 0.1f,
-                             .endScale = 0.9f,
-                             .initAlpha = 1.f,
-                             .endAlpha = 0.f,
-                             .durationBase = 10.f,
-                             .imagePrefix = std::string("brillo"),
-                             .count = 30,
-                             .distance = 50,
-                             .step = 7.2f,
-                             .durationPerIndex = 30};
-
 const char* const kBubbles = "mp3/pompas.mp3";
-const char* const kNewEquation = "mp3/positive1.mp3";
-const char* const kCellPop = "mp3/pop2.mp3";
 const char* const kDiscPop = "mp3/pop3.mp3";
-const char* const kTouch = "mp3/click10.mp3";
-const char* const kWrong = "mp3/wrong5.mp3";
-const char* const kDrop = "mp3/click6.mp3";
-const char* const kRight = "mp3/confirm2.mp3";
 
 // The home button: 150 units in from the visible left edge, but never further
 // right than 40 units into the content area, where on a 4:3 screen it would
@@ -162,8 +144,8 @@ GameValues makeValues() {
   v.turn.jingle = true;
   v.turn.music = true;
   v.stopAudio = StopAudioWhen::HideDid;
-  v.effects = {kBubbles, kNewEquation, kCellPop, kDiscPop, kTouch,           kWrong,
-               kDrop,    kRight,       "mp3/aplausos1.mp3", "mp3/win4.mp3", "mp3/button.mp3"};
+  v.effects = {kBubbles,     looks::kNewItem, looks::kPop,         kDiscPop,       looks::kTake,    looks::kWrong,
+               looks::kDrop, looks::kRight,   "mp3/aplausos1.mp3", "mp3/win4.mp3", "mp3/button.mp3"};
   return v;
 }
 
@@ -394,7 +376,7 @@ void EcuacionesScene::newEquation() {
   const int r = results_.empty() ? 4 : results_[static_cast<size_t>(std::clamp(index_, 1, static_cast<int>(results_.size())) - 1)];
   equation_ = ecuaciones::makeEquation(r);
   cellsY_ = stage_ == Stage::Pond ? kPondCellsY : kSeaCellsY;
-  playNow(kNewEquation);
+  playNow(looks::kNewItem);
 
   eng::Group& field = *playfield();
   auto backdrop = eng::RoundedRect::create(g.ANCHO / 2, cellsY_ - kBackdropAbove, kBackdropW, kBackdropH, kBackdropRadius);
@@ -440,7 +422,7 @@ void EcuacionesScene::newEquation() {
                .delay = kCellStepMs * i,
                .transition = Ease::OutElastic,
                .props = {{Prop::Alpha, 1}, {Prop::XScale, 1}, {Prop::YScale, 1}},
-               .onStart = [this] { playNow(kCellPop); }})
+               .onStart = [this] { playNow(looks::kPop); }})
         .loop()
         .then({.time = kCellBreatheMs, .props = {{Prop::XScale, kCellBreathe}, {Prop::YScale, 1}}})
         .then({.time = kCellBreatheMs, .props = {{Prop::XScale, 1}, {Prop::YScale, kCellBreathe}}})
@@ -521,10 +503,11 @@ void EcuacionesScene::buildDiscs() {
 
     const float hx = placeholder_ ? placeholder_->x : 0, hy = placeholder_ ? placeholder_->y : 0;
     const bool right = d.correcta;
-    makeDraggable(d.group, {.drop = [right, hx, hy](const eng::Node& item) {
-                              return right && std::hypot(item.x - hx, item.y - hy) < kPlaceWithin ? 1 : 0;
-                            },
-                            .click = kTouch,
+    makeDraggable(d.group, {.drop =
+                                [right, hx, hy](const eng::Node& item) {
+                                  return right && std::hypot(item.x - hx, item.y - hy) < kPlaceWithin ? 1 : 0;
+                                },
+                            .click = looks::kTake,
                             .placeWhileDown = true,
                             .home = eng::Vec2{d.homeX, d.homeY},
                             .homeMs = kHomeMs,
@@ -560,7 +543,7 @@ void EcuacionesScene::placed(int i) {
   Disc& d = discs_[static_cast<size_t>(i - 1)];
   if (solved_ || !d.group) return;
   solved_ = true;
-  if (efectos_) CirculoEstrellas(*efectos_, d.group->x, d.group->y, kBurst);
+  if (efectos_) CirculoEstrellas(*efectos_, d.group->x, d.group->y, looks::sparkleRing());
 
   // Onto the hidden cell, in the equation's pink, shrinking into place.
   eng::cancelTweensOf(d.group.get());
@@ -578,15 +561,15 @@ void EcuacionesScene::placed(int i) {
         .removeWhenDone()
         .start();
   }
-  playNow(kDrop);
-  playNow(kRight);
+  playNow(looks::kDrop);
+  playNow(looks::kRight);
   answered(true, sumKind(), largest());
   characters_.playAll(kAlegria, true);
   later(kWinDelayMs, [this] { win(); });
 }
 
 void EcuacionesScene::missed(int i) {
-  playNow(kWrong);
+  playNow(looks::kWrong);
   const Disc& d = discs_[static_cast<size_t>(i - 1)];
   if (!d.correcta && d.group && placeholder_ && !solved_ &&
       std::hypot(d.group->x - placeholder_->x, d.group->y - placeholder_->y) < kOverPlaceholder)

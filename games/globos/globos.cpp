@@ -10,6 +10,7 @@
 #include "engine/display/shapes.h"
 #include "kit/calc_text.h"
 #include "kit/drag.h"
+#include "kit/looks.h"
 #include "kit/pieces.h"
 #include "kit/scenery.h"
 #include "kit/star_burst.h"
@@ -77,28 +78,6 @@ constexpr double kPlaceMs = 500;
 
 constexpr double kNextSumMs = 1400, kWinMs = 1000;
 
-const char* const kPop = "mp3/pop2.mp3";
-const char* const kNewSum = "mp3/positive1.mp3";
-const char* const kClick = "mp3/click10.mp3";
-const char* const kPlaced = "mp3/click6.mp3";
-const char* const kRight = "mp3/confirm2.mp3";
-const char* const kWrong = "mp3/wrong5.mp3";
-
-StarBurstValues burstValues() {
-  return {.form = StarBurstValues::Ring,
-          .radiusRange = 10.f,
-          .initScale = 0.1f,
-          .endScale = 0.9f,
-          .initAlpha = 1.f,
-          .endAlpha = 0.f,
-          .durationBase = 10.f,
-          .imagePrefix = std::string("brillo"),
-          .count = 30,
-          .distance = 50,
-          .step = 7.2f,
-          .durationPerIndex = 30};
-}
-
 GameValues makeValues() {
   GameValues v;
   v.scene = "globos";  // its number (5) comes from its row of the game table
@@ -107,7 +86,8 @@ GameValues makeValues() {
   v.turn.music = true;
   v.stopAudio = StopAudioWhen::HideDid;
   v.winJingle = "mp3/win4.mp3";
-  v.effects = {kPop, kNewSum, kClick, kPlaced, kRight, kWrong, "mp3/aplausos1.mp3", "mp3/win4.mp3", "mp3/button.mp3"};
+  v.effects = {looks::kPop,   looks::kNewItem,     looks::kTake,   looks::kDrop,    looks::kRight,
+               looks::kWrong, "mp3/aplausos1.mp3", "mp3/win4.mp3", "mp3/button.mp3"};
   return v;
 }
 
@@ -247,7 +227,7 @@ void GlobosScene::buildBalloons(eng::Group& field) {
                           .delay = kDescentStepMs * (i - 1),
                           .transition = Ease::OutQuad,
                           .props = {{Prop::Y, rest.y}},
-                          .onStart = [this] { playNow(kPop); },
+                          .onStart = [this] { playNow(looks::kPop); },
                           .onComplete =
                               [this, last] {
                                 if (last) nuevacosa();
@@ -265,7 +245,7 @@ void GlobosScene::buildBalloons(eng::Group& field) {
 void GlobosScene::nuevacosa() {
   ++asked_;
   if (asked_ < 4) {
-    playNow(kNewSum);
+    playNow(looks::kNewItem);
     offerSum(order_[static_cast<size_t>(asked_ - 1)]);
     return;
   }
@@ -291,7 +271,7 @@ void GlobosScene::offerSum(int balloon) {
       .start();
 
   DragSpec d;
-  d.click = kClick;
+  d.click = looks::kTake;
   d.homeMs = kHomeMs;
   d.home = eng::Vec2{x, y};
   // A sum caught during its grow-in is dragged at its own size.
@@ -311,7 +291,7 @@ void GlobosScene::offerSum(int balloon) {
 
 void GlobosScene::rightDrop(eng::Node& item, int balloon) {
   const eng::GroupPtr b = balloons_[static_cast<size_t>(balloon - 1)].node;
-  if (iconos_) CirculoEstrellas(*iconos_, item.x, item.y, burstValues());
+  if (iconos_) CirculoEstrellas(*iconos_, item.x, item.y, looks::sparkleRing());
   auto keep = item.shared_from_this();
   eng::cancelTweensOf(keep.get());
   if (b) {
@@ -332,8 +312,8 @@ void GlobosScene::rightDrop(eng::Node& item, int balloon) {
                       .transition = Ease::OutElastic,
                       .props = {{Prop::XScale, sx}, {Prop::YScale, kPlacedScale}}});
   answered(true, SumKind::Addition, balloons_[static_cast<size_t>(balloon - 1)].number);
-  playNow(kPlaced);
-  playNow(kRight);
+  playNow(looks::kDrop);
+  playNow(looks::kRight);
   riders_.react(balloon, kAlegria);
   later(kNextSumMs, [this] { nuevacosa(); });
 }
@@ -343,7 +323,7 @@ void GlobosScene::wrongDrop(eng::Node& item, int balloon) {
   // at its own size (a drag that began during the grow-in stopped it half-way).
   answered(false, SumKind::Addition, balloons_[static_cast<size_t>(balloon - 1)].number);
   riders_.react(balloon, kError);
-  playNow(kWrong);
+  playNow(looks::kWrong);
   eng::tweenTo(item.shared_from_this(),
                {.time = kHomeMs, .transition = Ease::OutElastic, .props = {{Prop::XScale, 1}, {Prop::YScale, 1}}});
 }

@@ -9,6 +9,7 @@
 #include "games/tren4/tren4_logic.h"
 #include "kit/calc_text.h"
 #include "kit/drag.h"
+#include "kit/looks.h"
 #include "kit/pieces.h"
 #include "kit/scenery.h"
 #include "kit/star_burst.h"
@@ -93,26 +94,17 @@ const TrailEmitter kSmoke = TrailEmitter{.initAngle = 220,
                                          .endAlpha = 0.6f,
                                          .particleDuration = 3000};
 
-const StarBurstValues kBurst{.form = StarBurstValues::Ring,
-                             .radiusRange = 10.f,
-                             .initScale = 0.1f,
-                             .endScale = 0.7f,
-                             .initAlpha = 1.f,
-                             .endAlpha = 0.f,
-                             .durationBase = 10.f,
-                             .imagePrefix = std::string("brillo"),
-                             .count = 30,
-                             .distance = 50,
-                             .step = 7.2f,
-                             .durationPerIndex = 30};
+// The sparkle ring, its sparkles a little smaller: the wagons stand close together.
+const StarBurstValues kBurst = [] {
+  StarBurstValues v = looks::sparkleRing();
+  v.endScale = 0.7f;
+  return v;
+}();
 
 const char* const kArrive = "mp3/tren1.mp3";
 const char* const kWhistle = "mp3/tren2.mp3";
 const char* const kChug = "mp3/tren3.mp3";
 const char* const kPlaced = "mp3/tren4.mp3";
-const char* const kClick = "mp3/click10.mp3";
-const char* const kWrong = "mp3/wrong5.mp3";
-const char* const kNewItem = "mp3/positive1.mp3";
 constexpr int kConfirms = 4;  // "mp3/confirm1..4.mp3"
 
 GameValues makeValues() {
@@ -124,8 +116,9 @@ GameValues makeValues() {
   v.turn.jingle = true;
   v.turn.music = true;
   v.stopAudio = StopAudioWhen::HideDid;
-  v.effects = {kArrive, kWhistle, kChug, kPlaced, kClick, kWrong, kNewItem, "mp3/aplausos1.mp3", "mp3/win4.mp3",
-               "mp3/button.mp3"};
+  v.effects = {kArrive,        kWhistle,        kChug,           kPlaced,
+               looks::kTake,   looks::kWrong,   looks::kNewItem, "mp3/aplausos1.mp3",
+               "mp3/win4.mp3", "mp3/button.mp3"};
   return v;
 }
 
@@ -317,7 +310,7 @@ void Tren4Scene::nuevacosa() {
     leave();
     return;
   }
-  playNow(kNewItem);
+  playNow(looks::kNewItem);
   const Globals& g = G();
   v_.itemSlot = order_[static_cast<size_t>(v_.placed - 1)] - 1;
   v_.item = eng::Group::create();
@@ -352,7 +345,7 @@ void Tren4Scene::nuevacosa() {
   const eng::Vec2 sum = v_.iconos->contentToLocal(c.x, c.y);
   DragSpec drag;
   drag.drop = dropWithin(sum.x, sum.y, kDropRadius);
-  drag.click = kClick;
+  drag.click = looks::kTake;
   drag.home = v_.itemStart;
   drag.homeMs = kReturnMs;
   drag.homeEase = Ease::OutElastic;
@@ -367,7 +360,7 @@ void Tren4Scene::nuevacosa() {
   drag.onMiss = [this](eng::Node&) {
     answered(false, SumKind::Addition, v_.slots[static_cast<size_t>(v_.itemSlot)].value);
     chars_.react(1, kError);
-    playNow(kWrong);
+    playNow(looks::kWrong);
   };
   makeDraggable(v_.item, std::move(drag));
 }
