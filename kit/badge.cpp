@@ -27,7 +27,7 @@ TargetBadge::TargetBadge(eng::Group& parent, float x, float y, BadgeValues v) : 
   starGroup_ = eng::Group::create();
   group_->insert(starGroup_);
   for (int i = 1; i <= v_.stars; ++i) {
-    auto s = eng::Image::create("barco/star.png");
+    auto s = eng::Image::create("images/badgestar.png");
     float a = static_cast<float>(v_.startIndex - i) * 2 * 3.14f / static_cast<float>(v_.stars);
     s->x = v_.ringRadius * std::sin(a);
     s->y = v_.ringRadius * std::cos(a);

@@ -19,7 +19,6 @@ using g2048::Dir;
 namespace {
 
 // ---- the game's values ----
-constexpr int kGame = 12;
 const char* const kScene = "2048";
 const char* const kClick = "mp3/button.mp3";
 const char* const kMergeSound = "mp3/junta2048.mp3";
@@ -90,7 +89,6 @@ void fitWithin(const dk::BoldText& t, float room) {
 GameValues makeValues() {
   GameValues v;
   v.scene = kScene;
-  v.game = kGame;
   v.home.image = "images/bhome2.png";
   v.home.pressed = "";
   v.home.click = kClick;

@@ -20,7 +20,6 @@ using eng::Prop;
 namespace {
 
 // ---- the game's values ----
-constexpr int kGame = 8;
 
 // The grid: 5 x 5 cells of 100 units around (ANCHO / 2, ALTO / 2.5).
 constexpr float kCell = 100;
@@ -91,7 +90,6 @@ const char* const kWrong = "mp3/wrong5.mp3";
 GameValues makeValues() {
   GameValues v;
   v.scene = "sudoku";
-  v.game = kGame;
   v.home.scale = 1.1f;
   v.home.at = eng::Vec2{150, 720 - 42};
   v.turn.birds = true;

@@ -22,7 +22,6 @@ using eng::Prop;
 namespace {
 
 // ---- the game's values ----
-constexpr int kGame = 1;
 
 // The backdrop sits 130 units above the centre; the track 192 units above the
 // bottom, twice at 0.6 scale, one copy reaching left and one right from the centre.
@@ -109,8 +108,7 @@ constexpr int kConfirms = 4;  // "mp3/confirm1..4.mp3"
 
 GameValues makeValues() {
   GameValues v;
-  v.scene = "tren4";
-  v.game = kGame;
+  v.scene = "tren4";  // its number (1) comes from its row of the game table
   v.home.alpha = 0.8f;
   v.home.scale = 1.1f;
   v.turn.jingle = true;
