@@ -1,4 +1,4 @@
-#include "kit/display_kit.h"
+#include "games/2048/display_kit.h"
 
 #include <algorithm>
 #include <fstream>
