@@ -103,11 +103,12 @@ void makeDraggable(const eng::NodePtr& item, DragSpec rules) {
         if (!n->removed()) {
           const eng::Vec2 home = s->rules.home.value_or(eng::Vec2{s->homeX, s->homeY});
           if (s->rules.homeEaseY) {
-            eng::tweenTo(keep, {.time = s->rules.homeMs, .transition = s->rules.homeEase, .props = {{eng::Prop::X, home.x}}});
-            eng::tweenTo(keep, {.time = s->rules.homeMs, .transition = *s->rules.homeEaseY, .props = {{eng::Prop::Y, home.y}}});
+            eng::tweenTo(keep, {.time = s->rules.homeMs, .ease = s->rules.homeEase, .props = {{eng::Prop::X, home.x}}});
+            eng::tweenTo(keep,
+                         {.time = s->rules.homeMs, .ease = *s->rules.homeEaseY, .props = {{eng::Prop::Y, home.y}}});
           } else {
             eng::tweenTo(keep, {.time = s->rules.homeMs,
-                                .transition = s->rules.homeEase,
+                                .ease = s->rules.homeEase,
                                 .props = {{eng::Prop::X, home.x}, {eng::Prop::Y, home.y}}});
           }
         }

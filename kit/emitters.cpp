@@ -103,18 +103,17 @@ void emitParticle(Kind kind, const Emitter& e, eng::Group& group, float x, float
 
   eng::NodeWeak weak = img;
   eng::tweenTo(img, {.time = e.particleDuration,
-                     .transition = eng::Ease::OutQuad,
+                     .ease = eng::Ease::OutQuad,
                      .props = {{eng::Prop::X, static_cast<float>(endX)},
                                {eng::Prop::Y, static_cast<float>(endY)},
                                {eng::Prop::Rotation, static_cast<float>(finalRotation)},
                                {eng::Prop::XScale, e.endScale},
                                {eng::Prop::YScale, e.endScale},
                                {eng::Prop::Alpha, e.endAlpha}},
-                     .onComplete =
-                         [weak] {
-                           auto p = weak.lock();
-                           if (p && p->parent()) p->removeSelf();
-                         }});
+                     .onComplete = [weak] {
+                       auto p = weak.lock();
+                       if (p && p->parent()) p->removeSelf();
+                     }});
 }
 
 }  // namespace

@@ -186,7 +186,7 @@ void GameScene::turnAudio() {
   }
   if (t.music && g.MusicOn) {
     auto music = a.loadStream("mp3/musica" + std::to_string(eng::random(5)) + ".mp3");
-    a.play(music, {.loops = -1});
+    a.play(music, {.loops = eng::kForever});
   }
 }
 

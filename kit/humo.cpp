@@ -43,18 +43,17 @@ void emit(const TrailEmitter& e, eng::Group& group, float x, float y, const std:
 
   eng::NodeWeak weak = img;
   eng::tweenTo(img, {.time = static_cast<double>(flightMs),
-                     .transition = eng::Ease::Linear,
+                     .ease = eng::Ease::Linear,
                      .props = {{eng::Prop::X, endX},
                                {eng::Prop::Y, endY},
                                {eng::Prop::Rotation, static_cast<float>(finalRotation)},
                                {eng::Prop::XScale, e.endScale},
                                {eng::Prop::YScale, e.endScale},
                                {eng::Prop::Alpha, e.endAlpha}},
-                     .onComplete =
-                         [weak] {
-                           auto p = weak.lock();
-                           if (p && p->parent()) p->removeSelf();
-                         }});
+                     .onComplete = [weak] {
+                       auto p = weak.lock();
+                       if (p && p->parent()) p->removeSelf();
+                     }});
 }
 
 }  // namespace humo

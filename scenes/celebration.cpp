@@ -527,14 +527,14 @@ void CelebrationScene::starDisplay() {
   view()->insert(starGroup_);
   eng::tweenTo(starGroup_, {.time = 500,
                             .delay = 500,
-                            .transition = eng::Ease::OutElastic,
+                            .ease = eng::Ease::OutElastic,
                             .props = {{eng::Prop::XScale, 1.5f}, {eng::Prop::YScale, 1.5f}, {eng::Prop::Alpha, 1}}});
   for (int k = 1; k <= 3; ++k) {
     auto& star = stars_[k - 1];
     star->setScale(3);
     eng::tweenTo(star, {.time = 500,
                         .delay = 500.0 + 500.0 * k,
-                        .transition = eng::Ease::OutElastic,
+                        .ease = eng::Ease::OutElastic,
                         .props = {{eng::Prop::XScale, 1}, {eng::Prop::YScale, 1}, {eng::Prop::Alpha, 1}},
                         .onStart = [this, k] { starStarts(k); }});
   }
@@ -588,9 +588,9 @@ void CelebrationScene::unlock() {
   picture->alpha = 0;
   view()->insert(picture);
   eng::tweenTo(picture, {.time = 500, .props = {{eng::Prop::Rotation, 0}, {eng::Prop::Alpha, 1}}});
-  eng::tweenTo(picture, {.time = 2500,
-                         .transition = eng::Ease::OutElastic,
-                         .props = {{eng::Prop::XScale, 2}, {eng::Prop::YScale, 2}}});
+  eng::tweenTo(
+      picture,
+      {.time = 2500, .ease = eng::Ease::OutElastic, .props = {{eng::Prop::XScale, 2}, {eng::Prop::YScale, 2}}});
 
   auto badge = eng::Image::create("levels/unlock.png");
   badge->name = "unlock";

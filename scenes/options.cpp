@@ -275,9 +275,9 @@ bool OptionsScene::knobTouch(const eng::TouchEvent& e) {
       saveSettings();
       eng::engine().touches().setFocus(nullptr, e.id);
       eng::log("nivel ", n);
-      eng::tweenTo(knob_, {.time = kSnapMs,
-                           .transition = eng::Ease::OutQuad,
-                           .props = {{eng::Prop::X, static_cast<float>(markX(n))}}});
+      eng::tweenTo(
+          knob_,
+          {.time = kSnapMs, .ease = eng::Ease::OutQuad, .props = {{eng::Prop::X, static_cast<float>(markX(n))}}});
       break;
     }
   }

@@ -352,9 +352,9 @@ void Scene2048::spawnTile() {
   TilePtr t = makeTile(s->at, s->number);
   t->node->setScale(0.01f);
   t->node->alpha = 0;
-  eng::tweenTo(t->node, {.time = kSpawnMs,
-                         .transition = Ease::InQuad,
-                         .props = {{Prop::XScale, 1}, {Prop::YScale, 1}, {Prop::Alpha, 1}}});
+  eng::tweenTo(
+      t->node,
+      {.time = kSpawnMs, .ease = Ease::InQuad, .props = {{Prop::XScale, 1}, {Prop::YScale, 1}, {Prop::Alpha, 1}}});
   if (won_) showWinPanel();
   else if (!board_.canMove()) showNoMovesPanel();
 }
@@ -421,7 +421,7 @@ void Scene2048::afterMove(const g2048::MoveResult& r) {
       const eng::Vec2 p = cellCentre(m.to);
       std::weak_ptr<Tile> weak = t;
       t->slide = eng::tweenTo(t->node, {.time = kSlideMs,
-                                        .transition = Ease::InOutExpo,
+                                        .ease = Ease::InOutExpo,
                                         .props = {{Prop::X, p.x}, {Prop::Y, p.y}},
                                         .onComplete = [this, weak] {
                                           auto tile = weak.lock();

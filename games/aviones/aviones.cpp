@@ -259,7 +259,7 @@ void AvionesScene::nuevoturno() {
   turnAudio();
   if (g.SoundOn) {
     auto& a = eng::audio();
-    a.play(a.loadStream(kDrone), {.loops = -1});
+    a.play(a.loadStream(kDrone), {.loops = eng::kForever});
   }
   buildScenery();
 

@@ -249,14 +249,14 @@ void BarcasScene::buildBoat(int i, const std::string& passenger) {
   // Sails in from far left, then bobs for ever.
   const float x = barcas::boatX(i, g.ANCHO, g.LEFT), y = barcas::boatY(i);
   boat.group->setPos(kSailFrom, y);
-  eng::tweenTo(boat.group, {.time = kSailMs,
-                            .delay = kSailStepMs * i,
-                            .transition = Ease::OutQuad,
-                            .props = {{Prop::X, x}},
-                            .onStart = [this] { playNow(looks::kPop); }});
+  eng::tweenTo(
+      boat.group,
+      {.time = kSailMs, .delay = kSailStepMs * i, .ease = Ease::OutQuad, .props = {{Prop::X, x}}, .onStart = [this] {
+         playNow(looks::kPop);
+       }});
   eng::tweenTo(boat.group, {.time = kBobMs + kBobMsStep * i,
-                            .iterations = 0,
-                            .transition = Ease::ContinuousLoop,
+                            .iterations = eng::kForever,
+                            .ease = Ease::ContinuousLoop,
                             .props = {{Prop::Y, y + kBob}}});
 }
 
@@ -306,7 +306,7 @@ void BarcasScene::nuevacosa() {
   item->xScale = sx * kItemFrom;
   item->yScale = kItemFrom;
   eng::Anim(item)
-      .then({.time = kItemInMs, .transition = Ease::OutBounce, .props = {{Prop::XScale, sx}, {Prop::YScale, 1}}})
+      .then({.time = kItemInMs, .ease = Ease::OutBounce, .props = {{Prop::XScale, sx}, {Prop::YScale, 1}}})
       .loop()
       .then({.time = kBreatheUpMs, .props = {{Prop::XScale, sx * kBreathe}, {Prop::YScale, kBreathe}}})
       .then({.time = kBreatheBackMs, .props = {{Prop::XScale, sx}, {Prop::YScale, 1}}})
@@ -355,7 +355,7 @@ void BarcasScene::placed(eng::Node& itemNode, int b) {
   item->color = kPlacedColor;
   boat.group->insert(item);
   eng::tweenTo(item, {.time = kPlacedMs,
-                      .transition = Ease::OutElastic,
+                      .ease = Ease::OutElastic,
                       .props = {{Prop::XScale, kPlacedScale}, {Prop::YScale, kPlacedScale}}});
   if (boat.passenger) boat.passenger->toFront();
   if (boat.front) boat.front->toFront();

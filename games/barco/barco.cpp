@@ -177,7 +177,7 @@ GameValues makeValues() {
 
 // A there-and-back loop of one property list, repeated kCycles times.
 void endless(const eng::NodePtr& n, eng::PropList props, double ms) {
-  eng::tweenTo(n, {.time = ms, .iterations = kCycles, .transition = Ease::ContinuousLoop, .props = std::move(props)});
+  eng::tweenTo(n, {.time = ms, .iterations = kCycles, .ease = Ease::ContinuousLoop, .props = std::move(props)});
 }
 
 float deg(float a) { return a * std::numbers::pi_v<float> / 180.f; }
@@ -377,7 +377,7 @@ void BarcoScene::startEndlessMotions() {
   for (auto& n : {clearWater_.a, clearWater_.b}) endless(n, {{Prop::YScale, kClearSquash}}, kClearMs);
   eng::Anim(chimney_)
       .loop(kCycles)
-      .then({.time = kChimneyMs, .transition = Ease::ContinuousLoop, .props = {{Prop::YScale, kChimneyPulse}}})
+      .then({.time = kChimneyMs, .ease = Ease::ContinuousLoop, .props = {{Prop::YScale, kChimneyPulse}}})
       .call([this] { puff(); })
       .start();
   // The beaver blinks.
@@ -510,13 +510,13 @@ void BarcoScene::bendRod(float segmentsTo, float rodTo) {
     eng::cancelTweensOf(segments_[i].get());
     eng::Anim(segments_[i])
         .then({.time = kWhipMs, .props = {{Prop::Rotation, segmentsTo}}})
-        .then({.time = kSpringMs, .transition = Ease::OutElastic, .props = {{Prop::Rotation, kRest[i]}}})
+        .then({.time = kSpringMs, .ease = Ease::OutElastic, .props = {{Prop::Rotation, kRest[i]}}})
         .start();
   }
   eng::cancelTweensOf(rod_.get());
   eng::Anim(rod_)
-      .then({.time = kRodTurnMs, .transition = Ease::OutQuad, .props = {{Prop::Rotation, rodTo}}})
-      .then({.time = kRodTurnMs, .transition = Ease::OutQuad, .props = {{Prop::Rotation, kRodBack}}})
+      .then({.time = kRodTurnMs, .ease = Ease::OutQuad, .props = {{Prop::Rotation, rodTo}}})
+      .then({.time = kRodTurnMs, .ease = Ease::OutQuad, .props = {{Prop::Rotation, kRodBack}}})
       .start();
 }
 
@@ -531,7 +531,7 @@ void BarcoScene::cast(float x, float y) {
   eng::Anim(hook_)
       .then({.time = kWindUpMs, .props = {{Prop::X, p.x + kWindUpX}, {Prop::Y, p.y + kWindUpY}}})
       .then({.time = kFlightMs,
-             .transition = Ease::OutQuad,
+             .ease = Ease::OutQuad,
              .props = {{Prop::X, at.x}, {Prop::Y, at.y}},
              .onStart =
                  [this, p, at] {
@@ -562,8 +562,8 @@ void BarcoScene::checkCatch(float x, float y) {
 
 void BarcoScene::hookDrifts() {
   busy_ = false;
-  eng::tweenTo(hook_, {.time = kDriftDownMs, .transition = Ease::OutElastic, .props = {{Prop::Y, kDriftToY}}});
-  eng::tweenTo(hook_, {.time = kDriftAcrossMs, .transition = Ease::InOutBack, .props = {{Prop::X, kDriftToX}}});
+  eng::tweenTo(hook_, {.time = kDriftDownMs, .ease = Ease::OutElastic, .props = {{Prop::Y, kDriftToY}}});
+  eng::tweenTo(hook_, {.time = kDriftAcrossMs, .ease = Ease::InOutBack, .props = {{Prop::X, kDriftToX}}});
 }
 
 void BarcoScene::caught(Fish& fish) {
@@ -618,7 +618,7 @@ void BarcoScene::caught(Fish& fish) {
         }
       })
       .then({.time = kReturnMs,
-             .transition = Ease::OutBack,
+             .ease = Ease::OutBack,
              .props = {{Prop::X, kHookRestX}, {Prop::Y, kHookRestY}},
              .onStart =
                  [this, p] {

@@ -330,7 +330,7 @@ void BubblesScene::makeResults() {
     node->setScale(0.01f);
     eng::tweenTo(node, {.time = kResultInMs,
                         .delay = kResultInStepMs * static_cast<double>(i + 1),
-                        .transition = Ease::OutElastic,
+                        .ease = Ease::OutElastic,
                         .props = {{Prop::Alpha, 1}, {Prop::Scale, 1}},
                         .onStart = [this] { playNow(looks::kPop); }});
     v_.addendNumbers.push_back(a);
@@ -361,21 +361,20 @@ void BubblesScene::makeAddends() {
     node->setScale(0.01f);
     std::weak_ptr<eng::Group> weak = node;
     const bool last = i == m;
-    eng::tweenTo(node, {.time = kAddendInMs,
-                        .delay = kAddendInStepMs * i,
-                        .transition = Ease::OutElastic,
-                        .props = {{Prop::Alpha, 1}, {Prop::Scale, 1}},
-                        .onComplete = [this, weak, last] {
-                          auto self = weak.lock();
-                          if (!self) return;
-                          playNow(kPopAddend);
-                          world_.removeBody(self);
-                          eng::tweenTo(self, {.time = kUprightMs,
-                                              .transition = Ease::OutExpo,
-                                              .props = {{Prop::Rotation, 0}}});
-                          if (Bubble* b = info(self.get())) b->home = {self->x, self->y};
-                          if (last) settleAddends();
-                        }});
+    eng::tweenTo(node,
+                 {.time = kAddendInMs,
+                  .delay = kAddendInStepMs * i,
+                  .ease = Ease::OutElastic,
+                  .props = {{Prop::Alpha, 1}, {Prop::Scale, 1}},
+                  .onComplete = [this, weak, last] {
+                    auto self = weak.lock();
+                    if (!self) return;
+                    playNow(kPopAddend);
+                    world_.removeBody(self);
+                    eng::tweenTo(self, {.time = kUprightMs, .ease = Ease::OutExpo, .props = {{Prop::Rotation, 0}}});
+                    if (Bubble* b = info(self.get())) b->home = {self->x, self->y};
+                    if (last) settleAddends();
+                  }});
   }
 }
 
@@ -537,9 +536,8 @@ void BubblesScene::combine(const eng::NodePtr& first, const eng::NodePtr& second
       Bubble* b = info(n.get());
       b->valor = b->number;
       if (b->result) continue;  // a result has no home: it stays in the tray
-      eng::tweenTo(n, {.time = kHomeMs,
-                       .transition = Ease::OutElastic,
-                       .props = {{Prop::X, b->home.x}, {Prop::Y, b->home.y}}});
+      eng::tweenTo(n,
+                   {.time = kHomeMs, .ease = Ease::OutElastic, .props = {{Prop::X, b->home.x}, {Prop::Y, b->home.y}}});
     }
     v_.inputEnabled = true;
     return;
@@ -561,7 +559,7 @@ void BubblesScene::combine(const eng::NodePtr& first, const eng::NodePtr& second
   effects().insert(text);
   std::weak_ptr<eng::Node> wt = text, wa = first, wb = second;
   eng::tweenTo(text, {.time = kSumTextMs,
-                      .transition = Ease::OutElastic,
+                      .ease = Ease::OutElastic,
                       .props = {{Prop::Alpha, 1}, {Prop::Scale, 1}},
                       .onComplete = [this, wt, wa, wb] {
                         for (const auto& w : {wt, wa, wb})
@@ -581,7 +579,7 @@ void BubblesScene::combine(const eng::NodePtr& first, const eng::NodePtr& second
   std::weak_ptr<eng::Group> wm = merged;
   eng::tweenTo(merged, {.time = kMergedInMs,
                         .delay = kMergedInDelayMs,
-                        .transition = Ease::OutElastic,
+                        .ease = Ease::OutElastic,
                         .props = {{Prop::Alpha, 1}, {Prop::Scale, 1}},
                         .onComplete = [this, wm] {
                           auto m = wm.lock();
@@ -619,31 +617,28 @@ void BubblesScene::matchCheck() {
     const bool lastAddend = mt.addend + 1 == adds.size();
     const bool lastResult = mt.result + 1 == ress.size();
     std::weak_ptr<eng::Group> wa = a, wr = r;
-    eng::tweenTo(a, {.time = kFlyMs, .transition = Ease::OutExpo, .props = {{Prop::X, r->x}, {Prop::Y, r->y}}});
-    eng::tweenTo(a, {.time = kBurstMs,
-                     .delay = kFlyMs,
-                     .transition = Ease::OutExpo,
-                     .props = {{Prop::Alpha, 0}, {Prop::Scale, 2}},
-                     .onComplete = [this, wa, lastAddend, reopen] {
-                       if (auto n = wa.lock()) {
-                         forget(n.get());
-                         n->removeSelf();
-                       }
-                       if (lastAddend) reopen();
-                     }});
+    // The addend flies into its result, then both burst and go.
+    const eng::TweenSpec burst{.time = kBurstMs, .ease = Ease::OutExpo, .props = {{Prop::Alpha, 0}, {Prop::Scale, 2}}};
+    eng::Anim(a)
+        .then({.time = kFlyMs, .ease = Ease::OutExpo, .props = {{Prop::X, r->x}, {Prop::Y, r->y}}})
+        .then(burst)
+        .onComplete([this, wa, lastAddend, reopen] {
+          if (auto n = wa.lock()) forget(n.get());
+          if (lastAddend) reopen();
+        })
+        .removeWhenDone()
+        .start();
     playNow(kPopMatch);
-    eng::tweenTo(r, {.time = kBurstMs,
-                     .delay = kFlyMs,
-                     .transition = Ease::OutExpo,
-                     .props = {{Prop::Alpha, 0}, {Prop::Scale, 2}},
-                     .onComplete = [this, wr, lastResult, left, reopen] {
-                       if (auto n = wr.lock()) {
-                         forget(n.get());
-                         n->removeSelf();
-                       }
-                       reopen();
-                       if (lastResult && left == 0) turnWon();
-                     }});
+    eng::Anim(r)
+        .wait(kFlyMs)
+        .then(burst)
+        .onComplete([this, wr, lastResult, left, reopen] {
+          if (auto n = wr.lock()) forget(n.get());
+          reopen();
+          if (lastResult && left == 0) turnWon();
+        })
+        .removeWhenDone()
+        .start();
   }
   later(kInputBackMs, reopen);
   if (left > 0) checkStuck();

@@ -295,8 +295,10 @@ void EcuacionesScene::buildPond(eng::Group& plane) {
     plant->setPos(p.x, p.y);
     plant->rotation = -p.degrees / 2;
     plane.insert(plant);
-    eng::tweenTo(plant,
-                 {.time = p.ms, .iterations = 0, .transition = Ease::ContinuousLoop, .props = {{Prop::Rotation, p.degrees / 2}}});
+    eng::tweenTo(plant, {.time = p.ms,
+                         .iterations = eng::kForever,
+                         .ease = Ease::ContinuousLoop,
+                         .props = {{Prop::Rotation, p.degrees / 2}}});
   }
 
   // Ripples round the frogs' leaves, stretching up and back.
@@ -307,8 +309,8 @@ void EcuacionesScene::buildPond(eng::Group& plane) {
     ripple->setPos(r.x, r.y);
     plane.insert(ripple);
     eng::tweenTo(ripple, {.time = r.ms,
-                          .iterations = 0,
-                          .transition = Ease::ContinuousLoop,
+                          .iterations = eng::kForever,
+                          .ease = Ease::ContinuousLoop,
                           .props = {{Prop::YScale, kRippleStretch}}});
   }
 
@@ -324,8 +326,8 @@ void EcuacionesScene::buildSea(eng::Group& plane) {
   for (const Layer& l : kSeaLayers) {
     auto p = picture(plane, l.image, l.name, midX, l.y, l.bottom);
     eng::tweenTo(p, {.time = l.ms,
-                     .iterations = 0,
-                     .transition = Ease::ContinuousLoop,
+                     .iterations = eng::kForever,
+                     .ease = Ease::ContinuousLoop,
                      .props = {{Prop::YScale, kLayerStretch}}});
   }
   picture(plane, "ecuaciones/suelo.png", "suelo", midX, kPlaneHeight, true);
@@ -343,8 +345,8 @@ void EcuacionesScene::buildSea(eng::Group& plane) {
     auto diver = characters_.load(plane, d.name, d.x, d.y);
     diver->name = d.name;
     eng::tweenTo(diver, {.time = d.ms,
-                         .iterations = 0,
-                         .transition = Ease::ContinuousLoop,
+                         .iterations = eng::kForever,
+                         .ease = Ease::ContinuousLoop,
                          .props = {{Prop::Y, d.y + kDiverBob}}});
   }
 }
@@ -420,7 +422,7 @@ void EcuacionesScene::newEquation() {
     eng::Anim(cell)
         .then({.time = kCellInMs,
                .delay = kCellStepMs * i,
-               .transition = Ease::OutElastic,
+               .ease = Ease::OutElastic,
                .props = {{Prop::Alpha, 1}, {Prop::XScale, 1}, {Prop::YScale, 1}},
                .onStart = [this] { playNow(looks::kPop); }})
         .loop()
@@ -470,7 +472,7 @@ void EcuacionesScene::buildDiscs() {
       d.group->setScale(kDiscFrom);
       eng::tweenTo(d.group, {.time = kDiscInMs,
                              .delay = kDiscDelayMs + kDiscStepMs * i,
-                             .transition = Ease::OutElastic,
+                             .ease = Ease::OutElastic,
                              .props = {{Prop::Alpha, 1}, {Prop::XScale, 1}, {Prop::YScale, 1}},
                              .onStart = [this] { playNow(kDiscPop); },
                              .onComplete = [this, i] { discArrived(i); }});
@@ -486,10 +488,8 @@ void EcuacionesScene::buildDiscs() {
       const int number = static_cast<int>(characters_.size());
       characters_.play(number, kWalk, true);
       d.group->setPos(kWalkFrom * i, d.homeY);
-      const eng::TweenSpec walk{.time = kWalkMs,
-                                .delay = kWalkStepMs * i,
-                                .transition = Ease::OutQuad,
-                                .props = {{Prop::X, d.homeX}}};
+      const eng::TweenSpec walk{
+          .time = kWalkMs, .delay = kWalkStepMs * i, .ease = Ease::OutQuad, .props = {{Prop::X, d.homeX}}};
       eng::TweenSpec crabWalk = walk;
       crabWalk.onComplete = [this, number] {
         playNow(kDiscPop);
@@ -551,7 +551,7 @@ void EcuacionesScene::placed(int i) {
   d.number->color = kNumberColor;
   d.group->setScale(1);
   eng::tweenFrom(d.group, {.time = kPlacedMs,
-                           .transition = Ease::OutElastic,
+                           .ease = Ease::OutElastic,
                            .props = {{Prop::XScale, kPlacedFrom}, {Prop::YScale, kPlacedFrom}}});
   if (placeholder_ && placeholder_->numChildren() > 0) {
     auto slot = placeholder_->children().front();

@@ -225,7 +225,7 @@ void GlobosScene::buildBalloons(eng::Group& field) {
     const bool last = i == 3;
     eng::tweenTo(b.node, {.time = kDescentMs,
                           .delay = kDescentStepMs * (i - 1),
-                          .transition = Ease::OutQuad,
+                          .ease = Ease::OutQuad,
                           .props = {{Prop::Y, rest.y}},
                           .onStart = [this] { playNow(looks::kPop); },
                           .onComplete =
@@ -235,8 +235,8 @@ void GlobosScene::buildBalloons(eng::Group& field) {
     // From 4000 ms on it bobs down and back, for ever.
     eng::tweenTo(b.node, {.time = kBobMs + kBobStepMs * i,
                           .delay = kBobFromMs,
-                          .iterations = 0,
-                          .transition = Ease::ContinuousLoop,
+                          .iterations = eng::kForever,
+                          .ease = Ease::ContinuousLoop,
                           .props = {{Prop::Y, kBob}},
                           .delta = true});
   }
@@ -264,7 +264,7 @@ void GlobosScene::offerSum(int balloon) {
   item->setScale(kGrowFrom);
   iconos_->insert(item);
   eng::Anim(item)
-      .then({.time = kGrowMs, .transition = Ease::OutBounce, .props = {{Prop::Scale, 1}}})
+      .then({.time = kGrowMs, .ease = Ease::OutBounce, .props = {{Prop::Scale, 1}}})
       .loop()
       .then({.time = kWobbleWideMs, .props = {{Prop::XScale, kWobble}, {Prop::YScale, 1}}})
       .then({.time = kWobbleHighMs, .props = {{Prop::XScale, 1}, {Prop::YScale, kWobble}}})
@@ -308,9 +308,8 @@ void GlobosScene::rightDrop(eng::Node& item, int balloon) {
     const float w = text->width();
     if (w * sx > kPlacedMaxWidth) sx = kPlacedMaxWidth / w;
   }
-  eng::tweenTo(keep, {.time = kPlaceMs,
-                      .transition = Ease::OutElastic,
-                      .props = {{Prop::XScale, sx}, {Prop::YScale, kPlacedScale}}});
+  eng::tweenTo(
+      keep, {.time = kPlaceMs, .ease = Ease::OutElastic, .props = {{Prop::XScale, sx}, {Prop::YScale, kPlacedScale}}});
   answered(true, SumKind::Addition, balloons_[static_cast<size_t>(balloon - 1)].number);
   playNow(looks::kDrop);
   playNow(looks::kRight);
@@ -325,7 +324,7 @@ void GlobosScene::wrongDrop(eng::Node& item, int balloon) {
   riders_.react(balloon, kError);
   playNow(looks::kWrong);
   eng::tweenTo(item.shared_from_this(),
-               {.time = kHomeMs, .transition = Ease::OutElastic, .props = {{Prop::XScale, 1}, {Prop::YScale, 1}}});
+               {.time = kHomeMs, .ease = Ease::OutElastic, .props = {{Prop::XScale, 1}, {Prop::YScale, 1}}});
 }
 
 void GlobosScene::win() {

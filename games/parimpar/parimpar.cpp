@@ -221,7 +221,7 @@ void ParImparScene::newTurn() {
     t->alpha = 0;
     eng::tweenTo(t, {.time = kTargetInMs,
                      .delay = kTargetInStepMs * j,
-                     .transition = Ease::OutElastic,
+                     .ease = Ease::OutElastic,
                      .props = {{Prop::Scale, 1}, {Prop::Alpha, 1}}});
     targets->insert(t);
     targets_.push_back(t);
@@ -244,7 +244,7 @@ void ParImparScene::newTurn() {
     item.node->alpha = 0;
     eng::tweenTo(item.node, {.time = kItemInMs,
                              .delay = kItemInStepMs * i,
-                             .transition = Ease::OutElastic,
+                             .ease = Ease::OutElastic,
                              .props = {{Prop::Scale, s}, {Prop::Alpha, 1}}});
     queue->insert(item.node);
     queue_.push_back(std::move(item));
@@ -275,9 +275,8 @@ void ParImparScene::rightAnswer(Item item) {
   eng::cancelTweensOf(target.get());
   target->alpha = 1;
   target->setScale(1);
-  eng::tweenFrom(target, {.time = kTargetPulseMs,
-                          .transition = Ease::OutElastic,
-                          .props = {{Prop::Scale, kTargetPulseFrom}}});
+  eng::tweenFrom(target,
+                 {.time = kTargetPulseMs, .ease = Ease::OutElastic, .props = {{Prop::Scale, kTargetPulseFrom}}});
 
   // The critter flies onto its target at full size.
   eng::cancelTweensOf(item.node.get());
@@ -287,16 +286,14 @@ void ParImparScene::rightAnswer(Item item) {
   const size_t m = queue_.size();
   eng::tweenTo(item.node, {.time = kFlightMs, .props = {{Prop::X, target->x}}});
   std::weak_ptr<eng::Group> flying = item.node;
-  eng::tweenTo(item.node, {.time = kFlightMs,
-                           .transition = Ease::OutExpo,
-                           .props = {{Prop::Y, kTargetY}},
-                           .onComplete =
-                               [this, flying, m] {
-                                 if (m == 0) return;  // the last one stays on its target
-                                 if (auto n = flying.lock()) n->removeSelf();
-                                 inputEnabled_ = true;
-                                 playNow(kLand);
-                               }});
+  eng::tweenTo(
+      item.node,
+      {.time = kFlightMs, .ease = Ease::OutExpo, .props = {{Prop::Y, kTargetY}}, .onComplete = [this, flying, m] {
+         if (m == 0) return;  // the last one stays on its target
+         if (auto n = flying.lock()) n->removeSelf();
+         inputEnabled_ = true;
+         playNow(kLand);
+       }});
 
   if (m == 0) {
     // The queue is empty: won at once. Input stays off until the next turn.
@@ -316,9 +313,8 @@ void ParImparScene::rightAnswer(Item item) {
     eng::cancelTweensOf(it.node.get());
     it.node->alpha = 1;
     it.pic->tint = grey(kGreyNear + s);
-    eng::tweenTo(it.node, {.time = kQueueMoveMs,
-                           .transition = Ease::OutExpo,
-                           .props = {{Prop::Scale, s}, {Prop::Y, it.restY}}});
+    eng::tweenTo(it.node,
+                 {.time = kQueueMoveMs, .ease = Ease::OutExpo, .props = {{Prop::Scale, s}, {Prop::Y, it.restY}}});
   }
 }
 
@@ -340,8 +336,8 @@ void ParImparScene::wrongAnswer(const Item& front) {
     }
   // It grows in, bursts out and goes; then input comes back.
   eng::Anim(warn)
-      .then({.time = kWarnGrowMs, .transition = Ease::OutElastic, .props = {{Prop::Scale, 1}, {Prop::Alpha, 1}}})
-      .then({.time = kWarnOutMs, .transition = Ease::OutExpo, .props = {{Prop::Scale, 2}, {Prop::Alpha, 0}}})
+      .then({.time = kWarnGrowMs, .ease = Ease::OutElastic, .props = {{Prop::Scale, 1}, {Prop::Alpha, 1}}})
+      .then({.time = kWarnOutMs, .ease = Ease::OutExpo, .props = {{Prop::Scale, 2}, {Prop::Alpha, 0}}})
       .removeWhenDone()
       .onComplete([this] { inputEnabled_ = true; })
       .start();

@@ -293,8 +293,9 @@ void SaltosScene::countdown() {
     pic->alpha = 0;
     pic->setScale(kPopFrom);
     countdown_->insert(pic);
-    eng::tweenTo(pic, {.time = kPopMs, .delay = at, .transition = Ease::OutElastic,
-                       .props = {{Prop::Alpha, 1}, {Prop::Scale, kPopScale}}});
+    eng::tweenTo(
+        pic,
+        {.time = kPopMs, .delay = at, .ease = Ease::OutElastic, .props = {{Prop::Alpha, 1}, {Prop::Scale, kPopScale}}});
     eng::PropList out = {{Prop::Alpha, 0}, {Prop::Scale, n > 0 ? kOutScale : kLastOutScale}};
     if (n == 0) out.push_back({Prop::Rotation, kLastTurn});
     eng::tweenTo(pic, {.time = kOutMs, .delay = at + kPopMs, .props = std::move(out),
@@ -446,14 +447,14 @@ void SaltosScene::changeLane(Runner& r, int lane, double ms) {
   const float toX = r.node->x + offset(lane) - offset(r.pos);
   const float toY = laneY(lane, r.id);
   const size_t i = static_cast<size_t>(r.id - 1);
-  eng::tweenTo(r.node, {.time = ms, .transition = Ease::OutQuad,
-                        .props = {{Prop::X, toX}, {Prop::Y, toY}},
-                        .onComplete = [this, i, lane] {
-                          Runner& me = runners_[i];
-                          me.pos = lane;
-                          me.Oy = me.node->y;
-                          me.cambiandopos = false;
-                        }});
+  eng::tweenTo(
+      r.node,
+      {.time = ms, .ease = Ease::OutQuad, .props = {{Prop::X, toX}, {Prop::Y, toY}}, .onComplete = [this, i, lane] {
+         Runner& me = runners_[i];
+         me.pos = lane;
+         me.Oy = me.node->y;
+         me.cambiandopos = false;
+       }});
 }
 
 void SaltosScene::jump(Runner& r) {
@@ -468,8 +469,8 @@ void SaltosScene::jump(Runner& r) {
   const size_t i = static_cast<size_t>(r.id - 1);
   // The lift is the hop group's: a lane change meanwhile moves the runner underneath.
   eng::Anim(r.hop)
-      .then({.time = kRiseMs, .transition = Ease::OutQuad, .props = {{Prop::Y, -kJumpHeight}}})
-      .then({.time = kFallMs, .transition = Ease::InQuad, .props = {{Prop::Y, 0}}})
+      .then({.time = kRiseMs, .ease = Ease::OutQuad, .props = {{Prop::Y, -kJumpHeight}}})
+      .then({.time = kFallMs, .ease = Ease::InQuad, .props = {{Prop::Y, 0}}})
       .then([](eng::Node& n) {
         return eng::TweenSpec{.time = static_cast<double>(eng::random(kRestMinMs, kRestMaxMs)),
                               .props = {{Prop::Y, n.y}}};

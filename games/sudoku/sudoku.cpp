@@ -118,8 +118,8 @@ void fitNumber(eng::Node& t) {
 // The slot of a hidden cell glows in and out, for ever.
 void glow(const std::shared_ptr<eng::Node>& node) {
   eng::tweenTo(node, {.time = kSlotPulseMs,
-                      .iterations = 0,
-                      .transition = Ease::ContinuousLoop,
+                      .iterations = eng::kForever,
+                      .ease = Ease::ContinuousLoop,
                       .props = {{Prop::Alpha, kSlotAlphaHigh}}});
 }
 
@@ -193,7 +193,7 @@ void SudokuScene::buildCell(eng::Group& field, int cell) {
   group->yScale = kCellInYScale;
   eng::tweenTo(group, {.time = kCellInMs,
                        .delay = kCellRowStepMs * row,
-                       .transition = Ease::OutElastic,
+                       .ease = Ease::OutElastic,
                        .props = {{Prop::XScale, 1}, {Prop::YScale, 1}, {Prop::Alpha, 1}}});
   field.insert(group);
 }
@@ -253,13 +253,12 @@ void SudokuScene::buildTile(eng::Group& field, size_t i, int cell) {
   group->setScale(kTileInScale);
   eng::tweenTo(group, {.time = kTileInMs,
                        .delay = kTileInFirstMs + kTileInStepMs * static_cast<double>(i + 1),
-                       .transition = Ease::OutElastic,
+                       .ease = Ease::OutElastic,
                        .props = {{Prop::XScale, 1}, {Prop::YScale, 1}, {Prop::Alpha, 1}},
-                       .onComplete =
-                           [this, i] {
-                             playNow(kPop);
-                             appeared(i);
-                           }});
+                       .onComplete = [this, i] {
+                         playNow(kPop);
+                         appeared(i);
+                       }});
   field.insert(group);
   tiles_.push_back(std::move(tile));
 }
@@ -328,9 +327,9 @@ void SudokuScene::place(size_t i, int cell) {
   t.node->setPos(p.x, p.y);
   eng::cancelTweensOf(t.node.get());
   t.node->setScale(1);
-  eng::tweenFrom(t.node, {.time = kPlaceMs,
-                          .transition = Ease::OutElastic,
-                          .props = {{Prop::XScale, kPlaceFrom}, {Prop::YScale, kPlaceFrom}}});
+  eng::tweenFrom(
+      t.node,
+      {.time = kPlaceMs, .ease = Ease::OutElastic, .props = {{Prop::XScale, kPlaceFrom}, {Prop::YScale, kPlaceFrom}}});
   // The number has found its place: it stops pulsing.
   eng::cancelTweensOf(t.label.get());
   fitNumber(*t.label);

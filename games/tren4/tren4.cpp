@@ -215,15 +215,15 @@ void Tren4Scene::newTurn() {
     const float rest = s->rotation;
     eng::tweenFrom(s, {.time = kArriveMs,
                        .delay = kArriveDelayMs,
-                       .transition = Ease::OutQuad,
+                       .ease = Ease::OutQuad,
                        .props = {{Prop::Rotation, rest - kSpinTurns}}});
   }
   v_.train->setPos(kSlideFrom, kTrainDrop);
   eng::tweenTo(v_.train, {.time = kArriveMs,
-                        .delay = kArriveDelayMs,
-                        .transition = Ease::OutQuad,
-                        .props = {{Prop::X, 0}},
-                        .onComplete = [this] { nuevacosa(); }});
+                          .delay = kArriveDelayMs,
+                          .ease = Ease::OutQuad,
+                          .props = {{Prop::X, 0}},
+                          .onComplete = [this] { nuevacosa(); }});
 
   playNow(kArrive);
   v_.placed = 0;
@@ -240,8 +240,16 @@ void Tren4Scene::buildTrain(eng::Group& train) {
     d->fill = {1, 1, 1, kDiscAlpha};
     train.insert(d);
     const double ms = kDiscMs + kDiscStepMs * (i + 1);
-    eng::tweenTo(d, {.time = ms, .iterations = 0, .transition = Ease::ContinuousLoop, .props = {{Prop::YScale, kDiscTall}}});
-    eng::tweenTo(d, {.time = ms, .iterations = 0, .transition = Ease::ContinuousLoop, .props = {{Prop::XScale, kDiscNarrow}}});
+    eng::Anim(d)
+        .together({{.time = ms,
+                    .iterations = eng::kForever,
+                    .ease = Ease::ContinuousLoop,
+                    .props = {{Prop::YScale, kDiscTall}}},
+                   {.time = ms,
+                    .iterations = eng::kForever,
+                    .ease = Ease::ContinuousLoop,
+                    .props = {{Prop::XScale, kDiscNarrow}}}})
+        .start();
   }
 
   // The rider, behind the locomotive's cab.
@@ -257,9 +265,9 @@ void Tren4Scene::buildTrain(eng::Group& train) {
   v_.loco->xScale = -1;  // drawn facing left
   v_.loco->anchorY = 1;
   eng::tweenTo(v_.loco, {.time = kLocoPuffMs,
-                       .iterations = 0,
-                       .transition = Ease::ContinuousLoop,
-                       .props = {{Prop::YScale, kLocoPuff}}});
+                         .iterations = eng::kForever,
+                         .ease = Ease::ContinuousLoop,
+                         .props = {{Prop::YScale, kLocoPuff}}});
 
   for (const Piece& p : kChains) image(train, p.image, p.x, p.y)->name = "coupling";
   auto sprocket = image(train, kSprocket.image, kSprocket.x, kSprocket.y);
@@ -332,7 +340,7 @@ void Tren4Scene::nuevacosa() {
   // It grows in, then breathes until a finger moves it.
   v_.item->setScale(kItemFrom);
   eng::Anim(v_.item)
-      .then({.time = kItemInMs, .transition = Ease::OutElastic, .props = {{Prop::Scale, 1}}})
+      .then({.time = kItemInMs, .ease = Ease::OutElastic, .props = {{Prop::Scale, 1}}})
       .loop()
       .thereAndBack({{Prop::Scale, 1 + kItemPulse}}, kItemPulseUpMs, kItemPulseBackMs)
       .start();
@@ -372,12 +380,11 @@ void Tren4Scene::leave() {
   for (auto& s : v_.spinners)
     eng::tweenTo(s, {.time = kLeaveMs,
                      .delay = kLeaveDelayMs,
-                     .transition = Ease::InQuad,
+                     .ease = Ease::InQuad,
                      .props = {{Prop::Rotation, s->rotation + kSpinTurns}}});
-  eng::tweenTo(v_.train, {.time = kLeaveMs,
-                        .delay = kLeaveDelayMs,
-                        .transition = Ease::InQuad,
-                        .props = {{Prop::X, v_.train->x - kSlideFrom}}});
+  eng::tweenTo(
+      v_.train,
+      {.time = kLeaveMs, .delay = kLeaveDelayMs, .ease = Ease::InQuad, .props = {{Prop::X, v_.train->x - kSlideFrom}}});
 }
 
 // ---- the touches ----

@@ -117,7 +117,7 @@ class Anim : public ::testing::Test {
 TweenSpec to(Prop p, float v, double time, Ease e = Ease::Linear) {
   TweenSpec s;
   s.time = time;
-  s.transition = e;
+  s.ease = e;
   s.props = {{p, v}};
   return s;
 }
