@@ -211,7 +211,7 @@ eng::TimerHandle GameScene::later(double ms, std::function<void()> fn) {
 }
 
 void GameScene::cancelLater() {
-  for (auto& h : timers_) eng::cancelTimer(h);
+  for (auto& h : timers_) eng::cancel(h);
   timers_.clear();
 }
 

@@ -92,7 +92,7 @@ void SpawnTimer::start(double everyMs, std::function<void()> fn) {
 void SpawnTimer::stop() {
   if (!state_) return;
   state_->stopped = true;
-  eng::cancelTimer(state_->timer);
+  eng::cancel(state_->timer);
   state_.reset();
 }
 
@@ -108,7 +108,7 @@ eng::TimerHandle fuegosRepeated(const std::shared_ptr<eng::Group>& layer, const 
       [weak, record, raiseLayer, h](int) {
         auto l = weak.lock();
         if (!l || l->removed()) {
-          eng::cancelTimer(*h);
+          eng::cancel(*h);
           return;
         }
         fuegos(*l, record, raiseLayer);

@@ -133,7 +133,7 @@ void CelebrationScene::hide(eng::Phase phase) {
   if (phase == eng::Phase::Will) {
     // Before the leaving fade: nothing of the overlay moves on. Only the
     // overlay's own tweens stop; the game beneath keeps its animations.
-    for (auto t : timers_) eng::cancelTimer(t);
+    for (auto t : timers_) eng::cancel(t);
     timers_.clear();
     eng::cancelTweensOwnedBy(name());
     chars_.stop();

@@ -602,7 +602,7 @@ void IntroScene::hide(eng::Phase phase) {
   if (dev.platform == "Android") dev.setImmersive(true);
   eng::removeFrameListener(frame_);
   frame_ = {};
-  eng::cancelTimer(planeTimer_);
+  eng::cancel(planeTimer_);
   // Only the menu's own tweens: the scene coming in has already built its view.
   eng::cancelTweensOwnedBy(name());
   eng::audio().stopAll();

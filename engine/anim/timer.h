@@ -38,8 +38,9 @@ struct ListenerHandle {
 // cadence (the n-th firing is due at start + n * ms) and fires as often as it fell due.
 // Periods under 1 ms fire at most once per tick.
 TimerHandle timerAfter(double ms, std::function<void(int count)> fn, int iterations = 1);
-// Also allowed from inside the timer's own callback: it then does not fire again.
-void cancelTimer(TimerHandle h);
+// Stops the timer (as cancel(TweenHandle) stops a tween). Also allowed from
+// inside the timer's own callback: it then does not fire again.
+void cancel(TimerHandle h);
 bool timerActive(TimerHandle h);
 void cancelTimersOwnedBy(const std::string& owner);
 void cancelAllTimers();

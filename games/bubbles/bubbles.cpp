@@ -407,7 +407,7 @@ void BubblesScene::checkStuck() {
 }
 
 void BubblesScene::armRedeal() {
-  if (v_.redeal) eng::cancelTimer(v_.redeal);
+  if (v_.redeal) eng::cancel(v_.redeal);
   v_.redeal = later(kStuckIdleMs, [this] {
     v_.redeal = {};
     if (!v_.stuck) return;
