@@ -134,12 +134,21 @@ void makePhysicsDraggable(eng::PhysicsWorld& world, const eng::NodePtr& item, Ph
   s->rules = std::move(rules);
   eng::PhysicsWorld* w = &world;
   item->onTouch = [s, w](const eng::TouchEvent& ev) {
+    if (s->rules.onTouch) s->rules.onTouch();
     eng::Node* n = ev.target;
     if (!n) return false;
     auto keep = n->shared_from_this();
     auto target = [&] { return s->rules.clamp ? s->rules.clamp({ev.x, ev.y}) : eng::Vec2{ev.x, ev.y}; };
+    DragLock* lock = s->rules.exclusive.get();
+    if (ev.phase == eng::TouchPhase::Began) {
+      if (s->rules.enabled && !s->rules.enabled()) return false;
+      if (lock && lock->held) return false;
+    } else if (lock && (lock->held != n || lock->touch != ev.id)) {
+      return false;
+    }
     switch (ev.phase) {
       case eng::TouchPhase::Began: {
+        if (lock) *lock = {n, ev.id};
         s->down = true;
         s->touch = ev.id;
         playEffect(s->rules.click);
@@ -162,6 +171,7 @@ void makePhysicsDraggable(eng::PhysicsWorld& world, const eng::NodePtr& item, Ph
         s->joint = {};
         auto& t = eng::engine().touches();
         if (t.focus(ev.id)) t.clearFocus(ev.id);
+        if (lock) *lock = {};
         if (s->rules.onEnd) s->rules.onEnd(*n);
         return true;
       }

@@ -187,7 +187,7 @@ void BubblesScene::buildFixed(eng::Group&) {
   desc.onRelease = [this](const std::string&) {
     playNow(kButton);
     // A finger still holding a bubble keeps the turn, whatever another does.
-    if (!v_.inputEnabled || v_.dragged) return;
+    if (!v_.inputEnabled || v_.drag->held) return;
     v_.inputEnabled = false;
     beginTurn();
   };
@@ -243,7 +243,7 @@ void BubblesScene::newTurn() {
     world_.removeBody(node);
   }
   v_.bubbles.clear();
-  v_.dragged = nullptr;
+  v_.drag->held = nullptr;
   v_.pairA.reset();
   v_.pairB.reset();
   eng::Group& field = newPlayfield();
@@ -412,7 +412,7 @@ void BubblesScene::armRedeal() {
     v_.redeal = {};
     if (!v_.stuck) return;
     // Never under a finger that holds a bubble, nor in the middle of a move.
-    if (v_.dragged || !v_.inputEnabled) {
+    if (v_.drag->held || !v_.inputEnabled) {
       armRedeal();
       return;
     }
@@ -435,20 +435,11 @@ void BubblesScene::makeDraggable(const eng::GroupPtr& node) {
   grip.clamp = [area](eng::Vec2 p) { return bubbles::holdInside(p, area); };
   grip.onBegin = [this](eng::Node& n) { dragBegan(n); };
   grip.onEnd = [this](eng::Node& n) { dragEnded(n); };
-  cm::makePhysicsDraggable(world_, node, std::move(grip));
   // One bubble at a time, and only while play is open; other touches pass on.
-  auto inner = node->onTouch;
-  node->onTouch = [this, inner](const eng::TouchEvent& ev) {
-    touched();
-    if (ev.phase == eng::TouchPhase::Began) {
-      if (!v_.inputEnabled || v_.dragged || !ev.target || !info(ev.target)) return false;
-      v_.dragged = ev.target;
-      v_.dragTouch = ev.id;
-      return inner(ev);
-    }
-    if (!v_.dragged || ev.target != v_.dragged || ev.id != v_.dragTouch) return false;
-    return inner(ev);
-  };
+  grip.enabled = [this, n = node.get()] { return v_.inputEnabled && info(n); };
+  grip.exclusive = v_.drag;
+  grip.onTouch = [this] { touched(); };
+  cm::makePhysicsDraggable(world_, node, std::move(grip));
 }
 
 void BubblesScene::dragBegan(eng::Node& n) {
@@ -460,7 +451,6 @@ void BubblesScene::dragBegan(eng::Node& n) {
 }
 
 void BubblesScene::dragEnded(eng::Node& n) {
-  v_.dragged = nullptr;
   if (!info(&n)) return;  // the visit or the turn has gone meanwhile
   playNow(kSwitch);
   n.setScale(1);

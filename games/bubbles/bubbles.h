@@ -17,6 +17,7 @@
 #include "engine/display/shapes.h"
 #include "engine/physics/physics.h"
 #include "engine/ui/button.h"
+#include "kit/drag.h"
 #include "kit/game_frame.h"
 
 namespace cm {
@@ -92,8 +93,8 @@ class BubblesScene : public GameScene {
     eng::GroupPtr effects, results, addends;
     std::shared_ptr<eng::ImageButton> refresh;
     std::weak_ptr<eng::Node> pairA, pairB;
-    const eng::Node* dragged = nullptr;
-    int dragTouch = 0;
+    // The bubble a finger holds: one at a time.
+    std::shared_ptr<DragLock> drag = std::make_shared<DragLock>();
     std::unordered_map<const eng::Node*, Bubble> bubbles;
     std::vector<int> resultNumbers, addendNumbers;
     // A board without an allowed move: the refresh button's pulse and the timer

@@ -316,6 +316,58 @@ TEST_F(KitParts, PhysicsDragPullsTheBodyByAJointThatGoesAtTheEnd) {
   EXPECT_EQ(eng::engine().touches().focus(1), nullptr);
 }
 
+// Two bodies under one lock: while a finger holds one, a second finger on the
+// other passes on to what lies below, and so does any touch while the drag is
+// not enabled; every touch on an item is seen all the same.
+TEST_F(KitParts, PhysicsDragsSharingALockGoOneAtATimeAndOnlyWhileEnabled) {
+  eng::PhysicsWorld w({.gravity = {0, 0}});
+  auto below = eng::Rect::create(480, 360, 960, 720);
+  int belowTouches = 0;
+  below->onTouch = [&](const eng::TouchEvent& e) {
+    belowTouches += e.phase == eng::TouchPhase::Began;
+    return true;
+  };
+  root->insert(below);
+  auto lock = std::make_shared<DragLock>();
+  bool enabled = true;
+  int seen = 0, begun = 0;
+  std::vector<std::shared_ptr<eng::Circle>> items;
+  for (float x : {100.f, 300.f}) {
+    auto b = eng::Circle::create(x, 100, 30);
+    root->insert(b);
+    ASSERT_TRUE(w.addBody(b, {.shape = eng::BodyShape::circle(30)}));
+    makePhysicsDraggable(w, b,
+                         {.enabled = [&] { return enabled; },
+                          .exclusive = lock,
+                          .onTouch = [&] { ++seen; },
+                          .joint = {.maxForce = 20000, .frequency = 1000, .dampingRatio = 1},
+                          .onBegin = [&](eng::Node&) { ++begun; }});
+    items.push_back(b);
+  }
+  w.start();
+  touch(eng::TouchPhase::Began, 100, 100, 1);
+  EXPECT_EQ(lock->held, items[0].get());
+  touch(eng::TouchPhase::Began, 300, 100, 2);
+  EXPECT_EQ(begun, 1) << "the other bubble is not taken while one is held";
+  EXPECT_EQ(belowTouches, 1) << "the second finger's touch passes on";
+  EXPECT_EQ(w.jointCount(), 1u);
+  touch(eng::TouchPhase::Ended, 300, 100, 2);
+  touch(eng::TouchPhase::Ended, 100, 100, 1);
+  EXPECT_EQ(lock->held, nullptr);
+  EXPECT_EQ(w.jointCount(), 0u);
+  enabled = false;
+  touch(eng::TouchPhase::Began, 300, 100, 3);
+  EXPECT_EQ(begun, 1) << "not while the drag is off";
+  EXPECT_EQ(belowTouches, 2);
+  touch(eng::TouchPhase::Ended, 300, 100, 3);
+  enabled = true;
+  touch(eng::TouchPhase::Began, 300, 100, 4);
+  EXPECT_EQ(begun, 2);
+  EXPECT_EQ(lock->held, items[1].get());
+  touch(eng::TouchPhase::Ended, 300, 100, 4);
+  EXPECT_GE(seen, 6);
+}
+
 TEST_F(KitParts, SpawnTimerRepeatsWithFreshIntervalsUntilStopped) {
   SpawnTimer t;
   std::vector<double> at;
