@@ -94,7 +94,7 @@ GameValues makeValues() {
   v.home.click = kClick;
   v.home.alpha = 1;
   v.home.scale = kHomeScale;
-  v.home.at = eng::Vec2{kHomeX, static_cast<float>(G().ALTO) - kHomeUp};
+  v.home.at = eng::Vec2{kHomeX, G().ALTO - kHomeUp};
   v.turn.jingle = false;
   v.turn.music = false;
   v.stopAudio = StopAudioWhen::Never;
@@ -142,9 +142,7 @@ void Scene2048::buildBackdrop(eng::Group& view) {
   const Globals& g = G();
   // The light background over the whole visible area; the swipes that no
   // button or panel claims land on it.
-  fondo_ = dk::newRect(&view, static_cast<float>(g.LEFT), static_cast<float>(g.TOP),
-                       static_cast<float>(g.RIGHT - g.LEFT), static_cast<float>(g.BOTTOM - g.TOP), kBackground,
-                       dk::topLeft);
+  fondo_ = dk::newRect(&view, g.LEFT, g.TOP, g.RIGHT - g.LEFT, g.BOTTOM - g.TOP, kBackground, dk::topLeft);
   fondo_->name = "fondo";
   fondo_->onTouch = [this](const eng::TouchEvent& e) { return onSwipe(e); };
 }
@@ -190,7 +188,7 @@ void Scene2048::buildScorePanel(eng::Group& view) {
   auto panel = dk::newGroup(&view);
   panel->name = "scorePanel";
   dk::scale(panel, kPanelScale);
-  panel->x = static_cast<float>(G().LEFT) + kPanelX;
+  panel->x = G().LEFT + kPanelX;
   dk::newRoundedRect(panel.get(), kBoxRight, kScoreBoxTop, kBoxW, kBoxH, kBoxCorner, kPanelFill, dk::topRight);
   dk::newRoundedRect(panel.get(), kBoxRight, kBestBoxTop, kBoxW, kBoxH, kBoxCorner, kPanelFill, dk::topRight);
   const Texts2048& words = texts2048(languageIndex(eng::device().language));
@@ -220,7 +218,7 @@ void Scene2048::buildInfo(eng::Group& view) {
   button->alpha = kInfoAlpha;
   button->setScale(kInfoScale);
   // Its bottom-left corner at (LEFT + 105, 340); a button group is placed by its centre.
-  button->x = static_cast<float>(g.LEFT) + kInfoX + button->width() * kInfoScale / 2;
+  button->x = g.LEFT + kInfoX + button->width() * kInfoScale / 2;
   button->y = kInfoY - button->height() * kInfoScale / 2;
   view.insert(button);
 
@@ -230,9 +228,8 @@ void Scene2048::buildInfo(eng::Group& view) {
   info_->name = "infoScreen";
   info_->alpha = 0;
   info_->isVisible = false;
-  auto cover = dk::newRect(info_.get(), static_cast<float>(g.LEFT), static_cast<float>(g.TOP),
-                           static_cast<float>(g.RIGHT - g.LEFT), static_cast<float>(g.BOTTOM - g.TOP),
-                           kInfoBackground, dk::topLeft);
+  auto cover =
+      dk::newRect(info_.get(), g.LEFT, g.TOP, g.RIGHT - g.LEFT, g.BOTTOM - g.TOP, kInfoBackground, dk::topLeft);
   cover->onTouch = [this](const eng::TouchEvent& e) {
     if (e.phase == eng::TouchPhase::Began && info_->alpha > 0) {
       eng::cancelTweensOf(info_.get());

@@ -109,7 +109,7 @@ void GlobosScene::buildBackdrop(eng::Group& view) {
   const Globals& g = G();
   auto sky = eng::Image::create(kSky);
   sky->name = "cielo";
-  sky->setPos(static_cast<float>(g.ANCHO / 2), static_cast<float>(g.ALTO / 2));
+  sky->setPos(g.ANCHO / 2, g.ALTO / 2);
   stretchToVisible(*sky);
   view.insert(sky);
 }
@@ -117,12 +117,12 @@ void GlobosScene::buildBackdrop(eng::Group& view) {
 void GlobosScene::buildFixed(eng::Group&) {
   const Globals& g = G();
   // The ring stands above the turn's balloons, under the number asked.
-  ring_ = answerRing(items(), {.x = static_cast<float>(g.ANCHO / 2),
-                            .y = static_cast<float>(g.ALTO) - kRingUp,
-                            .radius = kRingRadius,
-                            .fill = kRingFill,
-                            .stroke = kRingStroke,
-                            .strokeWidth = kRingStrokeWidth});
+  ring_ = answerRing(items(), {.x = g.ANCHO / 2,
+                               .y = g.ALTO - kRingUp,
+                               .radius = kRingRadius,
+                               .fill = kRingFill,
+                               .stroke = kRingStroke,
+                               .strokeWidth = kRingStrokeWidth});
   iconos_.reset();
   asked_ = 0;
   for (auto& b : balloons_) b = {};
@@ -169,7 +169,7 @@ void GlobosScene::buildScenery(eng::Group& field) {
   auto a = eng::Image::create(kBand);
   auto b = eng::Image::create(kBand);
   a->name = b->name = "nubes0";
-  a->setPos(static_cast<float>(g.ANCHO / 2), kBandY);
+  a->setPos(g.ANCHO / 2, kBandY);
   b->setPos(a->x + kBandGap * f, kBandY);
   a->xScale = b->xScale = f;
   field.insert(a);
@@ -257,7 +257,7 @@ void GlobosScene::nuevacosa() {
 void GlobosScene::offerSum(int balloon) {
   if (!iconos_) return;
   const Globals& g = G();
-  const float x = static_cast<float>(g.ANCHO / 2), y = static_cast<float>(g.ALTO) - kRingUp;
+  const float x = g.ANCHO / 2, y = g.ALTO - kRingUp;
   const int number = balloons_[static_cast<size_t>(balloon - 1)].number;
   auto item = outlinedText(textoSuma(number), x, y, kSumSize, kSumColor, kSumOutline, kSumOutlineWidth);
   item->name = "item";

@@ -147,9 +147,9 @@ void Tren4Scene::buildBackdrop(eng::Group& backdrop) {
   // Run state starts with the nivel of the first entry.
   if (range_ < 0) range_ = tren::firstRange(g.nivel);
 
-  const float cx = static_cast<float>(g.ANCHO / 2);
+  const float cx = g.ANCHO / 2;
   const float wide = wideStretch();
-  auto fondo = image(backdrop, "tren/fondo.png", cx, static_cast<float>(g.ALTO / 2) - kBackdropUp);
+  auto fondo = image(backdrop, "tren/fondo.png", cx, g.ALTO / 2 - kBackdropUp);
   fondo->name = "fondo";
   fondo->xScale = wide;
   // The sun and the clouds spread with the stretch but stay round.
@@ -161,7 +161,7 @@ void Tren4Scene::buildBackdrop(eng::Group& backdrop) {
   low->name = "balasto";
   low->xScale = kBallastLowSX * wide;
   low->yScale = kBallastLowSY;
-  const float trackY = static_cast<float>(g.ALTO) - kTrackUp;
+  const float trackY = g.ALTO - kTrackUp;
   for (int side = -1; side <= 1; side += 2) {
     auto vias = image(backdrop, "tren/vias.png", cx, trackY);
     vias->name = "vias";
@@ -173,12 +173,12 @@ void Tren4Scene::buildBackdrop(eng::Group& backdrop) {
 void Tren4Scene::buildFixed(eng::Group&) {
   const Globals& g = G();
   // The ring stands in front of the train, under the number it asks.
-  answerRing(items(), {.x = static_cast<float>(g.ANCHO / 2),
-                            .y = static_cast<float>(g.ALTO) - kRingUp,
-                            .radius = kRingRadius,
-                            .fill = {1, 1, 1, kRingAlpha},
-                            .stroke = kRingStrokeColor,
-                            .strokeWidth = kRingStroke});
+  answerRing(items(), {.x = g.ANCHO / 2,
+                       .y = g.ALTO - kRingUp,
+                       .radius = kRingRadius,
+                       .fill = {1, 1, 1, kRingAlpha},
+                       .stroke = kRingStrokeColor,
+                       .strokeWidth = kRingStroke});
 }
 
 // ---- the turn ----
@@ -321,7 +321,7 @@ void Tren4Scene::nuevacosa() {
   v_.itemSlot = order_[static_cast<size_t>(v_.placed - 1)] - 1;
   v_.item = eng::Group::create();
   v_.item->name = "item";
-  v_.itemStart = {static_cast<float>(g.ANCHO / 2), static_cast<float>(g.ALTO) - kItemUp};
+  v_.itemStart = {g.ANCHO / 2, g.ALTO - kItemUp};
   v_.item->setPos(v_.itemStart.x, v_.itemStart.y);
   auto token = eng::Circle::create(0, 0, kTokenRadius);
   token->name = "token";
