@@ -115,15 +115,12 @@ eng::Vec2 BarcasScene::discCentre() const {
   return {g.ANCHO - g.LEFT - kDiscInset, g.ALTO - kDiscInset};
 }
 
-void BarcasScene::buildBackdrop(eng::Group& view) {
+void BarcasScene::buildBackdrop(eng::Group& backdrop) {
   // The run state starts with the difficulty of the first entry.
   if (!started_) {
     started_ = true;
     count_ = barcas::firstCount(G().nivel);
   }
-  served_ = 0;
-  iconos_.reset();
-  boats_ = {};
   const Globals& g = G();
   const float midX = g.ANCHO / 2, midY = g.ALTO / 2;
 
@@ -132,7 +129,7 @@ void BarcasScene::buildBackdrop(eng::Group& view) {
   sky->setPos(midX, midY);
   // Beyond 16:9 the bands frame the screen; the sky still reaches under them.
   if (g.ANCHOt > kSceneryWidth) sky->xScale = g.ANCHOt / kSceneryWidth * kWideSkyExtra;
-  view.insert(sky);
+  backdrop.insert(sky);
 
   // A farther strip of clouds that stands still, and one that drifts for ever.
   auto still = eng::Image::create("barcas/nubes.png");
@@ -141,32 +138,32 @@ void BarcasScene::buildBackdrop(eng::Group& view) {
   still->xScale = -kStillCloudsScale;
   still->yScale = kStillCloudsScale;
   still->alpha = kStillCloudsAlpha;
-  view.insert(still);
-  ScrollBand clouds = scrollBand(view, "barcas/nubes.png", midX, kCloudsY, -kSceneryWidth, kSceneryWidth, kCloudsMs);
+  backdrop.insert(still);
+  ScrollBand clouds = scrollBand(backdrop, "barcas/nubes.png", midX, kCloudsY, -kSceneryWidth, kSceneryWidth, kCloudsMs);
   clouds.a->name = clouds.b->name = "nubes";
 
   auto land = eng::Image::create("barcas/escenario.png");
   land->name = "escenario";
   land->setPos(midX, kLandY);
-  view.insert(land);
+  backdrop.insert(land);
 
   auto water = eng::Image::create("barcas/rio1.png");
   water->name = "rio";
   water->yScale = kStillRiverScale;
   water->setPos(midX, kStillRiverTop + water->height() * kStillRiverScale / 2);
-  view.insert(water);
+  backdrop.insert(water);
 }
 
 void BarcasScene::buildFixed(eng::Group&) {
   const eng::Vec2 c = discCentre();
   // The disc stands above the boats, under the numbers the child moves.
-  disc_ = answerRing(items(), {.x = c.x,
+  v_.disc = answerRing(items(), {.x = c.x,
                             .y = c.y,
                             .radius = kDiscRadius,
                             .fill = kDiscFill,
                             .stroke = kDiscOutline,
                             .strokeWidth = kDiscStroke});
-  disc_->name = "disco";
+  v_.disc->name = "disco";
 }
 
 void BarcasScene::newTurn() {
@@ -179,10 +176,10 @@ void BarcasScene::newTurn() {
   turnAudio();
 
   eng::Group& field = newPlayfield();
-  iconos_ = newItemLayer(items());
+  v_.iconos = newItemLayer(items());
 
   const std::array<std::string, 3> riders = barcas::passengers(barcas::drawFirstPassenger());
-  for (int i = 0; i < 3; ++i) boats_[static_cast<size_t>(i)].number = numbers[static_cast<size_t>(i)];
+  for (int i = 0; i < 3; ++i) v_.boats[static_cast<size_t>(i)].number = numbers[static_cast<size_t>(i)];
 
   // The passengers load in boat order, so character i rides boat i.
   for (int i = 1; i <= 3; ++i) buildBoat(i, riders[static_cast<size_t>(i - 1)]);
@@ -190,16 +187,16 @@ void BarcasScene::newTurn() {
   // Bottom to top: strip 1, boat 3, strips 2 and 3, boat 2, strip 4, boat 1,
   // the fish, strip 5: each boat rides between the strips of its distance.
   buildRiver(field, 1);
-  field.insert(boats_[2].group);
+  field.insert(v_.boats[2].group);
   buildRiver(field, 2);
   buildRiver(field, 3);
-  field.insert(boats_[1].group);
+  field.insert(v_.boats[1].group);
   buildRiver(field, 4);
-  field.insert(boats_[0].group);
+  field.insert(v_.boats[0].group);
   for (int k = 1; k <= 3; ++k) buildFish(field, k);
   buildRiver(field, 5);
 
-  served_ = 0;
+  v_.served = 0;
   order_ = barcas::servingOrder();
   inPlay = true;
   characters_.start();
@@ -226,7 +223,7 @@ void BarcasScene::buildRiver(eng::Group& field, int strip) {
 
 void BarcasScene::buildBoat(int i, const std::string& passenger) {
   const Globals& g = G();
-  Boat& boat = boats_[static_cast<size_t>(i - 1)];
+  Boat& boat = v_.boats[static_cast<size_t>(i - 1)];
   boat.group = eng::Group::create();
   boat.group->name = "barca" + std::to_string(i);
 
@@ -282,8 +279,8 @@ void BarcasScene::buildFish(eng::Group& field, int k) {
 }
 
 void BarcasScene::nuevacosa() {
-  ++served_;
-  if (served_ > 3) {
+  ++v_.served;
+  if (v_.served > 3) {
     // Every boat is served: the passengers hold their pose, and the win follows.
     inPlay = false;
     characters_.stop();
@@ -294,14 +291,14 @@ void BarcasScene::nuevacosa() {
     return;
   }
   playNow(looks::kNewItem);
-  const int b = order_[static_cast<size_t>(served_ - 1)];
-  const int n = boats_[static_cast<size_t>(b - 1)].number;
+  const int b = order_[static_cast<size_t>(v_.served - 1)];
+  const int n = v_.boats[static_cast<size_t>(b - 1)].number;
   const eng::Vec2 home = discCentre();
 
   const Calc calc = barcas::calculation(n);
   auto item = label(calc.text(), home.x, home.y, {.size = kItemSize, .color = kItemColor, .maxWidth = kItemMaxWidth});
   item->name = "item";
-  iconos_->insert(item);
+  v_.iconos->insert(item);
   const float sx = item->xScale;  // below 1 only for a calculation too long for the corner
   item->xScale = sx * kItemFrom;
   item->yScale = kItemFrom;
@@ -314,7 +311,7 @@ void BarcasScene::nuevacosa() {
 
   makeDraggable(item, {.drop =
                            [this, b](const eng::Node& it) {
-                             const Boat& boat = boats_[static_cast<size_t>(b - 1)];
+                             const Boat& boat = v_.boats[static_cast<size_t>(b - 1)];
                              if (!boat.group) return 0;
                              return barcas::delivered(it.x, it.y, boat.group->x, boat.group->y) ? 1 : 0;
                            },
@@ -343,9 +340,9 @@ void BarcasScene::nuevacosa() {
 }
 
 void BarcasScene::placed(eng::Node& itemNode, int b) {
-  Boat& boat = boats_[static_cast<size_t>(b - 1)];
+  Boat& boat = v_.boats[static_cast<size_t>(b - 1)];
   auto item = std::static_pointer_cast<eng::Text>(itemNode.shared_from_this());
-  if (iconos_) CirculoEstrellas(*iconos_, item->x, item->y, kBurst);
+  if (v_.iconos) CirculoEstrellas(*v_.iconos, item->x, item->y, kBurst);
 
   // Into the boat, just above its number, with "=" after the calculation.
   eng::cancelTweensOf(item.get());
@@ -375,12 +372,6 @@ void BarcasScene::missed(int b) {
   characters_.react(b, kError);
 }
 
-void BarcasScene::onLeave() {
-  inPlay = false;
-  characters_.stop();
-  iconos_.reset();
-  disc_.reset();
-  boats_ = {};
-}
+void BarcasScene::onLeave() { characters_.stop(); }
 
 }  // namespace cm
