@@ -105,27 +105,24 @@ std::shared_ptr<eng::Text> outlinedText(const std::string& s, float x, float y, 
 
 GlobosScene::GlobosScene() : GameScene(makeValues()), riders_(kRiderScale, kRiderSpeed, true) {}
 
-void GlobosScene::buildBackdrop(eng::Group& view) {
+void GlobosScene::buildBackdrop(eng::Group& backdrop) {
   const Globals& g = G();
   auto sky = eng::Image::create(kSky);
   sky->name = "cielo";
   sky->setPos(g.ANCHO / 2, g.ALTO / 2);
   stretchToVisible(*sky);
-  view.insert(sky);
+  backdrop.insert(sky);
 }
 
 void GlobosScene::buildFixed(eng::Group&) {
   const Globals& g = G();
   // The ring stands above the turn's balloons, under the number asked.
-  ring_ = answerRing(items(), {.x = g.ANCHO / 2,
-                               .y = g.ALTO - kRingUp,
-                               .radius = kRingRadius,
-                               .fill = kRingFill,
-                               .stroke = kRingStroke,
-                               .strokeWidth = kRingStrokeWidth});
-  iconos_.reset();
-  asked_ = 0;
-  for (auto& b : balloons_) b = {};
+  v_.ring = answerRing(items(), {.x = g.ANCHO / 2,
+                                 .y = g.ALTO - kRingUp,
+                                 .radius = kRingRadius,
+                                 .fill = kRingFill,
+                                 .stroke = kRingStroke,
+                                 .strokeWidth = kRingStrokeWidth});
 }
 
 void GlobosScene::onEnter() {
@@ -143,7 +140,7 @@ void GlobosScene::nuevoturno() {
   riders_.stop();
   riders_.clear();
   if (!replayingTurn()) range_ = globos::nextRange(range_, g.nivel);
-  pool_ = globos::numberPool(range_);
+  v_.pool = globos::numberPool(range_);
 
   eng::Group& field = newPlayfield();
   buildScenery(field);
@@ -151,12 +148,12 @@ void GlobosScene::nuevoturno() {
   turnAudio();
   eng::log("nuevoturno");
 
-  iconos_ = newItemLayer(items());
+  v_.iconos = newItemLayer(items());
   buildBalloons(field);
 
-  asked_ = 0;
-  order_ = {1, 2, 3};
-  shuffleTable(&order_);
+  v_.asked = 0;
+  v_.order = {1, 2, 3};
+  shuffleTable(&v_.order);
   riders_.start();
   inPlay = true;
 }
@@ -199,9 +196,9 @@ void GlobosScene::buildBalloons(eng::Group& field) {
   const Globals& g = G();
   const int offset = globos::drawRiderOffset();
   for (int i = 1; i <= 3; ++i) {
-    Balloon& b = balloons_[static_cast<size_t>(i - 1)];
+    Balloon& b = v_.balloons[static_cast<size_t>(i - 1)];
     const globos::Point rest = globos::restOf(i, g.ANCHO, g.LEFT);
-    b.number = pool_[static_cast<size_t>(i - 1)];
+    b.number = v_.pool[static_cast<size_t>(i - 1)];
     b.node = eng::Group::create();
     b.node->name = "globo" + std::to_string(i);
     b.node->setPos(rest.x, kStartY);
@@ -243,10 +240,10 @@ void GlobosScene::buildBalloons(eng::Group& field) {
 }
 
 void GlobosScene::nuevacosa() {
-  ++asked_;
-  if (asked_ < 4) {
+  ++v_.asked;
+  if (v_.asked < 4) {
     playNow(looks::kNewItem);
-    offerSum(order_[static_cast<size_t>(asked_ - 1)]);
+    offerSum(v_.order[static_cast<size_t>(v_.asked - 1)]);
     return;
   }
   // All three placed: the riders stand still, and the win follows.
@@ -255,14 +252,14 @@ void GlobosScene::nuevacosa() {
 }
 
 void GlobosScene::offerSum(int balloon) {
-  if (!iconos_) return;
+  if (!v_.iconos) return;
   const Globals& g = G();
   const float x = g.ANCHO / 2, y = g.ALTO - kRingUp;
-  const int number = balloons_[static_cast<size_t>(balloon - 1)].number;
+  const int number = v_.balloons[static_cast<size_t>(balloon - 1)].number;
   auto item = outlinedText(textoSuma(number), x, y, kSumSize, kSumColor, kSumOutline, kSumOutlineWidth);
   item->name = "item";
   item->setScale(kGrowFrom);
-  iconos_->insert(item);
+  v_.iconos->insert(item);
   eng::Anim(item)
       .then({.time = kGrowMs, .ease = Ease::OutBounce, .props = {{Prop::Scale, 1}}})
       .loop()
@@ -279,7 +276,7 @@ void GlobosScene::offerSum(int balloon) {
     if (it.yScale > kWobble + 0.01f) it.setScale(1);
   };
   d.drop = [this, balloon](const eng::Node& it) {
-    const eng::GroupPtr& b = balloons_[static_cast<size_t>(balloon - 1)].node;
+    const eng::GroupPtr& b = v_.balloons[static_cast<size_t>(balloon - 1)].node;
     return b && globos::dropHits(it.x, it.y, b->x, b->y) ? 1 : 0;
   };
   d.onPlace = [this, balloon](eng::Node& it, int) { rightDrop(it, balloon); };
@@ -290,8 +287,8 @@ void GlobosScene::offerSum(int balloon) {
 }
 
 void GlobosScene::rightDrop(eng::Node& item, int balloon) {
-  const eng::GroupPtr b = balloons_[static_cast<size_t>(balloon - 1)].node;
-  if (iconos_) CirculoEstrellas(*iconos_, item.x, item.y, looks::sparkleRing());
+  const eng::GroupPtr b = v_.balloons[static_cast<size_t>(balloon - 1)].node;
+  if (v_.iconos) CirculoEstrellas(*v_.iconos, item.x, item.y, looks::sparkleRing());
   auto keep = item.shared_from_this();
   eng::cancelTweensOf(keep.get());
   if (b) {
@@ -310,7 +307,7 @@ void GlobosScene::rightDrop(eng::Node& item, int balloon) {
   }
   eng::tweenTo(
       keep, {.time = kPlaceMs, .ease = Ease::OutElastic, .props = {{Prop::XScale, sx}, {Prop::YScale, kPlacedScale}}});
-  answered(true, SumKind::Addition, balloons_[static_cast<size_t>(balloon - 1)].number);
+  answered(true, SumKind::Addition, v_.balloons[static_cast<size_t>(balloon - 1)].number);
   playNow(looks::kDrop);
   playNow(looks::kRight);
   riders_.react(balloon, kAlegria);
@@ -320,7 +317,7 @@ void GlobosScene::rightDrop(eng::Node& item, int balloon) {
 void GlobosScene::wrongDrop(eng::Node& item, int balloon) {
   // The sum's own balloon's rider shakes its head; the sum goes back to the ring
   // at its own size (a drag that began during the grow-in stopped it half-way).
-  answered(false, SumKind::Addition, balloons_[static_cast<size_t>(balloon - 1)].number);
+  answered(false, SumKind::Addition, v_.balloons[static_cast<size_t>(balloon - 1)].number);
   riders_.react(balloon, kError);
   playNow(looks::kWrong);
   eng::tweenTo(item.shared_from_this(),
@@ -335,10 +332,6 @@ void GlobosScene::win() {
 void GlobosScene::onLeave() {
   riders_.stop();
   riders_.clear();
-  iconos_.reset();
-  ring_.reset();
-  for (auto& b : balloons_) b = {};
-  inPlay = false;
 }
 
 }  // namespace cm
