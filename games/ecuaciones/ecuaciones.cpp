@@ -176,17 +176,10 @@ EcuacionesScene::EcuacionesScene() : GameScene(makeValues()) {
   picturesHeld = {"barcas/cielo.png", "ecuaciones/fondo1.png", "ecuaciones/suelo.png"};
 }
 
-void EcuacionesScene::buildBackdrop(eng::Group& view) {
-  (void)view;  // every picture belongs to the turn's stage
-  efectos_.reset();
-  placeholder_.reset();
-  discs_ = {};
-}
-
 void EcuacionesScene::buildFixed(eng::Group&) {
-  efectos_ = eng::Group::create();
-  efectos_->name = "efectos";
-  effects().insert(efectos_);
+  v_.efectos = eng::Group::create();
+  v_.efectos->name = "efectos";
+  effects().insert(v_.efectos);
 }
 
 void EcuacionesScene::growResults() {
@@ -214,9 +207,9 @@ void EcuacionesScene::newTurn() {
     index_ = ecuaciones::nextIndex(index_, count_);
     stage_ = stage_ == Stage::Pond ? Stage::Sea : Stage::Pond;
   }
-  solved_ = false;
-  placeholder_.reset();
-  discs_ = {};
+  v_.solved = false;
+  v_.placeholder.reset();
+  v_.discs = {};
 
   eng::Group& field = newPlayfield();
   auto plane = eng::Group::create();
@@ -376,12 +369,12 @@ void EcuacionesScene::newEquation() {
   const Globals& g = G();
   hidden_ = ecuaciones::nextHidden(hidden_);
   const int r = results_.empty() ? 4 : results_[static_cast<size_t>(std::clamp(index_, 1, static_cast<int>(results_.size())) - 1)];
-  equation_ = ecuaciones::makeEquation(r);
-  cellsY_ = stage_ == Stage::Pond ? kPondCellsY : kSeaCellsY;
+  v_.equation = ecuaciones::makeEquation(r);
+  v_.cellsY = stage_ == Stage::Pond ? kPondCellsY : kSeaCellsY;
   playNow(looks::kNewItem);
 
   eng::Group& field = *playfield();
-  auto backdrop = eng::RoundedRect::create(g.ANCHO / 2, cellsY_ - kBackdropAbove, kBackdropW, kBackdropH, kBackdropRadius);
+  auto backdrop = eng::RoundedRect::create(g.ANCHO / 2, v_.cellsY - kBackdropAbove, kBackdropW, kBackdropH, kBackdropRadius);
   backdrop->name = "pizarra";
   const eng::Color& fill = stage_ == Stage::Pond ? kPondBackdrop : kSeaBackdrop;
   backdrop->setFillColor(fill.r, fill.g, fill.b, fill.a);
@@ -394,23 +387,23 @@ void EcuacionesScene::newEquation() {
   for (int i = 1; i <= 5; ++i) {
     auto cell = eng::Group::create();
     cell->name = "celda" + std::to_string(i);
-    cell->setPos(g.ANCHO / 2 + kCellStep * static_cast<float>(i - 3), cellsY_);
+    cell->setPos(g.ANCHO / 2 + kCellStep * static_cast<float>(i - 3), v_.cellsY);
     if (i == hidden_) {
       auto slot = eng::Image::create(numbered("ecuaciones/circp", eng::random(3)));
       slot->name = "hueco";
       slot->setScale(kCircleScale);
       cell->insert(slot);
-      placeholder_ = cell;
+      v_.placeholder = cell;
     } else if (i % 2 == 1) {
       auto circle = eng::Image::create(numbered("ecuaciones/circulonum", (i + 1) / 2));
       circle->name = "circulo";
       circle->setScale(kCircleScale);
       cell->insert(circle);
-      auto n = label(equation_.cellText(i), 0, 0, {.size = kNumberSize, .color = kNumberColor, .maxWidth = kNumberMaxWidth});
+      auto n = label(v_.equation.cellText(i), 0, 0, {.size = kNumberSize, .color = kNumberColor, .maxWidth = kNumberMaxWidth});
       n->name = "numero";
       cell->insert(n);
     } else {
-      auto sign = label(equation_.op == '-' && i == 2 ? "\u2212" : equation_.cellText(i), 0, 0,
+      auto sign = label(v_.equation.op == '-' && i == 2 ? "\u2212" : v_.equation.cellText(i), 0, 0,
                         {.size = kSignSize, .color = kSignColor});
       sign->name = "signo";
       cell->insert(sign);
@@ -434,7 +427,7 @@ void EcuacionesScene::newEquation() {
 
 void EcuacionesScene::buildDiscs() {
   const Globals& g = G();
-  const int x = equation_.number(hidden_);
+  const int x = v_.equation.number(hidden_);
   std::array<int, 3> values = ecuaciones::answerValues(x);
   std::vector<int> shuffled(values.begin(), values.end());
   shuffleTable(&shuffled);
@@ -449,7 +442,7 @@ void EcuacionesScene::buildDiscs() {
 
   if (stage_ == Stage::Sea) characters_.loadScale = kCrabScale;
   for (int i = 1; i <= 3; ++i) {
-    Disc& d = discs_[static_cast<size_t>(i - 1)];
+    Disc& d = v_.discs[static_cast<size_t>(i - 1)];
     d.value = shuffled[static_cast<size_t>(i - 1)];
     d.correcta = d.value == x;
     d.group = eng::Group::create();
@@ -501,7 +494,7 @@ void EcuacionesScene::buildDiscs() {
       eng::tweenTo(d.group, discWalk);
     }
 
-    const float hx = placeholder_ ? placeholder_->x : 0, hy = placeholder_ ? placeholder_->y : 0;
+    const float hx = v_.placeholder ? v_.placeholder->x : 0, hy = v_.placeholder ? v_.placeholder->y : 0;
     const bool right = d.correcta;
     makeDraggable(d.group, {.drop =
                                 [right, hx, hy](const eng::Node& item) {
@@ -516,7 +509,7 @@ void EcuacionesScene::buildDiscs() {
                                 [this, i](eng::Node& item) {
                                   item.toFront();
                                   // Taken before it has fully come: it is there at once.
-                                  if (!discs_[static_cast<size_t>(i - 1)].arrived) {
+                                  if (!v_.discs[static_cast<size_t>(i - 1)].arrived) {
                                     eng::cancelTweensOf(&item);
                                     item.alpha = 1;
                                     item.setScale(1);
@@ -529,7 +522,7 @@ void EcuacionesScene::buildDiscs() {
 }
 
 void EcuacionesScene::discArrived(int i) {
-  Disc& d = discs_[static_cast<size_t>(i - 1)];
+  Disc& d = v_.discs[static_cast<size_t>(i - 1)];
   if (d.arrived || !d.circle) return;
   d.arrived = true;
   eng::Anim(d.circle)
@@ -540,21 +533,21 @@ void EcuacionesScene::discArrived(int i) {
 }
 
 void EcuacionesScene::placed(int i) {
-  Disc& d = discs_[static_cast<size_t>(i - 1)];
-  if (solved_ || !d.group) return;
-  solved_ = true;
-  if (efectos_) CirculoEstrellas(*efectos_, d.group->x, d.group->y, looks::sparkleRing());
+  Disc& d = v_.discs[static_cast<size_t>(i - 1)];
+  if (v_.solved || !d.group) return;
+  v_.solved = true;
+  if (v_.efectos) CirculoEstrellas(*v_.efectos, d.group->x, d.group->y, looks::sparkleRing());
 
   // Onto the hidden cell, in the equation's pink, shrinking into place.
   eng::cancelTweensOf(d.group.get());
-  if (placeholder_) d.group->setPos(placeholder_->x, placeholder_->y);
+  if (v_.placeholder) d.group->setPos(v_.placeholder->x, v_.placeholder->y);
   d.number->color = kNumberColor;
   d.group->setScale(1);
   eng::tweenFrom(d.group, {.time = kPlacedMs,
                            .ease = Ease::OutElastic,
                            .props = {{Prop::XScale, kPlacedFrom}, {Prop::YScale, kPlacedFrom}}});
-  if (placeholder_ && placeholder_->numChildren() > 0) {
-    auto slot = placeholder_->children().front();
+  if (v_.placeholder && v_.placeholder->numChildren() > 0) {
+    auto slot = v_.placeholder->children().front();
     eng::Anim(slot)
         .then({.time = kPlaceholderOutMs,
                .props = {{Prop::XScale, kCircleScale * 2}, {Prop::YScale, kCircleScale * 2}, {Prop::Alpha, 0}}})
@@ -570,17 +563,17 @@ void EcuacionesScene::placed(int i) {
 
 void EcuacionesScene::missed(int i) {
   playNow(looks::kWrong);
-  const Disc& d = discs_[static_cast<size_t>(i - 1)];
-  if (!d.correcta && d.group && placeholder_ && !solved_ &&
-      std::hypot(d.group->x - placeholder_->x, d.group->y - placeholder_->y) < kOverPlaceholder)
+  const Disc& d = v_.discs[static_cast<size_t>(i - 1)];
+  if (!d.correcta && d.group && v_.placeholder && !v_.solved &&
+      std::hypot(d.group->x - v_.placeholder->x, d.group->y - v_.placeholder->y) < kOverPlaceholder)
     answered(false, sumKind(), largest());
 }
 
 SumKind EcuacionesScene::sumKind() const {
-  return equation_.op == '+' ? SumKind::Addition : SumKind::Subtraction;
+  return v_.equation.op == '+' ? SumKind::Addition : SumKind::Subtraction;
 }
 
-int EcuacionesScene::largest() const { return std::max({equation_.a, equation_.b, equation_.r}); }
+int EcuacionesScene::largest() const { return std::max({v_.equation.a, v_.equation.b, v_.equation.r}); }
 
 void EcuacionesScene::win() {
   // The characters hold their pose until the next turn.
@@ -592,15 +585,9 @@ void EcuacionesScene::win() {
 }
 
 void EcuacionesScene::quietWin() {
-  if (efectos_) fuegosRepeated(efectos_, fuegosEmitter(G().ALTO / 2), kFireworks, kFireworksEveryMs);
+  if (v_.efectos) fuegosRepeated(v_.efectos, fuegosEmitter(G().ALTO / 2), kFireworks, kFireworksEveryMs);
 }
 
-void EcuacionesScene::onLeave() {
-  inPlay = false;
-  characters_.stop();
-  placeholder_.reset();
-  efectos_.reset();
-  discs_ = {};
-}
+void EcuacionesScene::onLeave() { characters_.stop(); }
 
 }  // namespace cm
