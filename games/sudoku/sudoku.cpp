@@ -127,42 +127,39 @@ void glow(const std::shared_ptr<eng::Node>& node) {
 
 SudokuScene::SudokuScene() : GameScene(makeValues()) {}
 
-void SudokuScene::buildBackdrop(eng::Group& view) {
-  tiles_.clear();
-  cells_ = {};
-  placed_ = 0;
+void SudokuScene::buildBackdrop(eng::Group& backdrop) {
   const Globals& g = G();
   auto bg = eng::Image::create(kBackground);
   bg->name = "fondo";
   bg->setPos(g.ANCHO / 2, g.ALTO / 2);
   // Centred, and stretched sideways on screens wider than the picture.
   if (bg->width() > 0 && bg->width() < g.ANCHOt) bg->xScale = g.ANCHOt / bg->width();
-  view.insert(bg);
+  backdrop.insert(bg);
   // Its sun and clouds follow the stretch but stay round.
-  placeSkyPieces(view, *bg, kHillsSky);
+  placeSkyPieces(backdrop, *bg, kHillsSky);
   auto board = eng::Image::create(kBoard);
   board->name = "board";
   board->setPos(g.ANCHO / 2, g.ALTO / kGridCentreDiv + kBoardDy);
-  view.insert(board);
+  backdrop.insert(board);
 }
 
 void SudokuScene::newTurn() {
   eng::log("nuevoturno");
-  placed_ = 0;
-  tiles_.clear();
-  cells_ = {};
+  v_.placed = 0;
+  v_.tiles.clear();
+  v_.cells = {};
   eng::Group& field = newPlayfield();
 
   puzzle_ = sudoku::drawPuzzle(G().nivel, [](int n) { return eng::random(n); });
   for (int cell = 1; cell <= 25; ++cell) {
-    cells_[at(cell)].cifra = sudoku::cellText(puzzle_, cell);
+    v_.cells[at(cell)].cifra = sudoku::cellText(puzzle_, cell);
     buildCell(field, cell);
   }
 
   // The first four of the shuffled number cells are hidden, each waiting for its tile.
   std::vector<int> numberCells(sudoku::kNumberCells.begin(), sudoku::kNumberCells.end());
   shuffleTable(&numberCells);
-  filling_ = sudoku::startFilling(puzzle_, {numberCells.begin(), numberCells.begin() + 4});
+  v_.filling = sudoku::startFilling(puzzle_, {numberCells.begin(), numberCells.begin() + 4});
   for (size_t i = 0; i < 4; ++i) buildTile(field, i, numberCells[i]);
 
   turnAudio();
@@ -170,7 +167,7 @@ void SudokuScene::newTurn() {
 }
 
 void SudokuScene::buildCell(eng::Group& field, int cell) {
-  Cell& c = cells_[at(cell)];
+  Cell& c = v_.cells[at(cell)];
   const eng::Vec2 p = cellCentre(cell);
   auto group = eng::Group::create();
   group->name = "cell" + std::to_string(cell);
@@ -200,7 +197,7 @@ void SudokuScene::buildCell(eng::Group& field, int cell) {
 
 void SudokuScene::buildTile(eng::Group& field, size_t i, int cell) {
   // The hidden cell: pale green, no number, a glowing slot.
-  Cell& c = cells_[at(cell)];
+  Cell& c = v_.cells[at(cell)];
   c.hidden = true;
   c.node->remove(c.node->children().front().get());
   auto well = eng::Image::create(kHiddenPicture);
@@ -245,7 +242,7 @@ void SudokuScene::buildTile(eng::Group& field, size_t i, int cell) {
                         .onBegin = [this, i](eng::Node& n) { grabbed(i, n); },
                         .onPlace = [this, i](eng::Node&, int cell) { place(i, cell); },
                         .onMiss = [this, i](eng::Node&) {
-                          answered(false, kind(), std::atoi(tiles_[i].cifra.c_str()));
+                          answered(false, kind(), std::atoi(v_.tiles[i].cifra.c_str()));
                           playNow(kWrong);
                         }});
 
@@ -260,28 +257,28 @@ void SudokuScene::buildTile(eng::Group& field, size_t i, int cell) {
                          appeared(i);
                        }});
   field.insert(group);
-  tiles_.push_back(std::move(tile));
+  v_.tiles.push_back(std::move(tile));
 }
 
 // The tile is at its full size and waits: its number starts to pulse.
 void SudokuScene::appeared(size_t i) {
-  if (i >= tiles_.size() || tiles_[i].appeared) return;
-  tiles_[i].appeared = true;
+  if (i >= v_.tiles.size() || v_.tiles[i].appeared) return;
+  v_.tiles[i].appeared = true;
   // About the number's own size: a long number made smaller stays on its face.
-  fitNumber(*tiles_[i].label);
-  const float k = tiles_[i].label->xScale;
+  fitNumber(*v_.tiles[i].label);
+  const float k = v_.tiles[i].label->xScale;
   eng::BreatheApart pulse = kPulse;
   pulse.wide *= k;
   pulse.high *= k;
   pulse.base *= k;
-  eng::breatheApart(tiles_[i].label, pulse);
+  eng::breatheApart(v_.tiles[i].label, pulse);
 }
 
 // Raised above the other tiles and the cells; a tile caught while it grows in is
 // finished at once, not left frozen half-grown by the drag.
 void SudokuScene::grabbed(size_t i, eng::Node& n) {
   n.toFront();
-  if (i < tiles_.size() && !tiles_[i].appeared) {
+  if (i < v_.tiles.size() && !v_.tiles[i].appeared) {
     eng::cancelTweensOf(&n);
     n.setScale(1);
     n.alpha = 1;
@@ -294,27 +291,27 @@ void SudokuScene::grabbed(size_t i, eng::Node& n) {
 // lets the tiles still to place complete the grid. A cell that shows its number
 // takes nothing, so the puzzle is only won by its sums. 0 for none.
 int SudokuScene::fittingCell(size_t i, const eng::Node& n) const {
-  if (i >= tiles_.size()) return 0;
+  if (i >= v_.tiles.size()) return 0;
   std::vector<long> others;
-  for (size_t k = 0; k < tiles_.size(); ++k)
-    if (k != i && !tiles_[k].placed) others.push_back(tiles_[k].value);
+  for (size_t k = 0; k < v_.tiles.size(); ++k)
+    if (k != i && !v_.tiles[k].placed) others.push_back(v_.tiles[k].value);
   for (int cell = 1; cell <= 25; ++cell) {
-    const Cell& c = cells_[at(cell)];
+    const Cell& c = v_.cells[at(cell)];
     const eng::Vec2 p = cellCentre(cell);
     const float dx = n.x - p.x, dy = n.y - p.y;
     if (dx * dx + dy * dy >= kAcceptDist2 || !c.hidden || c.ocupada) continue;
-    if (sudoku::fits(puzzle_.op, filling_, cell, tiles_[i].value, others)) return cell;
+    if (sudoku::fits(puzzle_.op, v_.filling, cell, v_.tiles[i].value, others)) return cell;
   }
   return 0;
 }
 
 void SudokuScene::place(size_t i, int cell) {
-  if (i >= tiles_.size()) return;
-  Tile& t = tiles_[i];
-  Cell& c = cells_[at(cell)];
+  if (i >= v_.tiles.size()) return;
+  Tile& t = v_.tiles[i];
+  Cell& c = v_.cells[at(cell)];
   c.ocupada = true;
   t.placed = true;
-  filling_[at(cell)] = t.value;
+  v_.filling[at(cell)] = t.value;
   // The waiting slot of a hidden cell goes under the tile that fills it.
   for (const auto& k : c.node->children())
     if (k->name == "slot") {
@@ -336,7 +333,7 @@ void SudokuScene::place(size_t i, int cell) {
   playNow(kPlaced);
   playNow(kPlacedChime);
   // Won when the grid is full and every row and column holds.
-  if (++placed_ == 4 && sudoku::holds(puzzle_.op, filling_)) later(kWinDelayMs, [this] { victoria(); });
+  if (++v_.placed == 4 && sudoku::holds(puzzle_.op, v_.filling)) later(kWinDelayMs, [this] { victoria(); });
 }
 
 void SudokuScene::sparkleRing(float x, float y) {
@@ -356,13 +353,6 @@ void SudokuScene::sparkleRing(float x, float y) {
     emitter::emit(e, *layer, px, py, "particle" + std::to_string(eng::random(kParticleImages)) + ".png");
     emitter::emit(e, *layer, px, py, "brillo" + std::to_string(eng::random(kBrilloImages)) + ".png");
   }
-}
-
-void SudokuScene::onLeave() {
-  tiles_.clear();
-  cells_ = {};
-  filling_ = {};
-  placed_ = 0;
 }
 
 }  // namespace cm
