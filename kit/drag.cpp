@@ -43,6 +43,7 @@ void release(DragState& s) {
   auto& t = eng::engine().touches();
   if (t.focus(s.touch)) t.clearFocus(s.touch);
   s.down = false;
+  if (s.rules.exclusive && s.rules.exclusive->touch == s.touch) *s.rules.exclusive = {};
 }
 
 // Places the item; returns true when it hit a target.
@@ -73,6 +74,11 @@ void makeDraggable(const eng::NodePtr& item, DragSpec rules) {
         // A second finger does not take the item from the first, while the first
         // still holds it (without focus it may have been lifted elsewhere).
         if (s->down && ev.id != s->touch && eng::engine().touches().focus(s->touch) == n) return true;
+        if (s->rules.enabled && !s->rules.enabled()) return false;
+        if (DragLock* lock = s->rules.exclusive.get()) {
+          if (lock->held && lock->held != n) return false;
+          *lock = {n, ev.id};
+        }
         s->down = true;
         s->touch = ev.id;
         if (s->rules.focus) eng::engine().touches().setFocus(n, ev.id);

@@ -368,6 +368,42 @@ TEST_F(KitParts, PhysicsDragsSharingALockGoOneAtATimeAndOnlyWhileEnabled) {
   EXPECT_GE(seen, 6);
 }
 
+// The same on the plain drag: one item at a time under a lock, none while off.
+TEST_F(KitParts, DragsSharingALockGoOneAtATimeAndOnlyWhileEnabled) {
+  auto below = eng::Rect::create(480, 360, 960, 720);
+  int belowTouches = 0;
+  below->onTouch = [&](const eng::TouchEvent& e) {
+    belowTouches += e.phase == eng::TouchPhase::Began;
+    return true;
+  };
+  root->insert(below);
+  auto lock = std::make_shared<DragLock>();
+  bool enabled = true;
+  int begun = 0;
+  auto a = item(100, 100), b = item(300, 100);
+  for (const auto& it : {a, b})
+    makeDraggable(it, {.enabled = [&] { return enabled; }, .exclusive = lock, .onBegin = [&](eng::Node&) { ++begun; }});
+  touch(eng::TouchPhase::Began, 100, 100, 1);
+  touch(eng::TouchPhase::Began, 300, 100, 2);
+  EXPECT_EQ(begun, 1) << "the second item is not taken while the first is held";
+  EXPECT_EQ(belowTouches, 1);
+  touch(eng::TouchPhase::Moved, 320, 100, 2);
+  EXPECT_FLOAT_EQ(b->x, 300) << "nor moved by the other finger";
+  touch(eng::TouchPhase::Ended, 320, 100, 2);
+  touch(eng::TouchPhase::Ended, 150, 100, 1);
+  EXPECT_EQ(lock->held, nullptr) << "a miss frees the lock";
+  enabled = false;
+  touch(eng::TouchPhase::Began, 300, 100, 3);
+  EXPECT_EQ(begun, 1);
+  EXPECT_EQ(belowTouches, 2);
+  touch(eng::TouchPhase::Ended, 300, 100, 3);
+  enabled = true;
+  eng::engine().advance(600);
+  touch(eng::TouchPhase::Began, 300, 100, 4);
+  EXPECT_EQ(begun, 2);
+  EXPECT_EQ(lock->held, b.get());
+}
+
 TEST_F(KitParts, SpawnTimerRepeatsWithFreshIntervalsUntilStopped) {
   SpawnTimer t;
   std::vector<double> at;
