@@ -57,7 +57,13 @@ void frames(benchmark::State& state, bool particles) {
     cm::CharacterSet set(0.5f, 0.7f, true);
     loadThirty(set, *layer);
     set.start();
-    const cm::Emitter burst = cm::emitter::createEmitter(300, 720, 0.4f, 1.5f, 0.8f, 0, 2000);
+    const cm::Emitter burst = cm::Emitter{.radiusRange = 300,
+                                          .particleRotation = 720,
+                                          .initScale = 0.4f,
+                                          .endScale = 1.5f,
+                                          .initAlpha = 0.8f,
+                                          .endAlpha = 0,
+                                          .particleDuration = 2000};
     if (particles)
       for (int i = 0; i < kParticles; ++i) emitOne(*sparks, burst);
     std::vector<double> ms;

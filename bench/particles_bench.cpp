@@ -37,10 +37,11 @@ Stats summarize(std::vector<double> ms) {
 
 void emitOne(eng::Group& layer, int i, const cm::Emitter& burst, const cm::TrailEmitter& trail) {
   const float x = static_cast<float>(eng::random(960)), y = static_cast<float>(eng::random(720));
+  cm::Emitter e = burst;
   switch (i % 4) {
-    case 0: cm::emitter::emit(burst, layer, x, y, "brillo2.png"); break;
-    case 1: cm::emittercorazones::emit(burst, layer, x, y, "images/corazon.png"); break;
-    case 2: cm::emitterglobos::emit(burst, layer, x, y, "globos/globo1.png"); break;
+    case 0: cm::emitter::emit(e, layer, x, y, "brillo2.png"); break;
+    case 1: e.kind = cm::Emitter::Hearts, cm::emitter::emit(e, layer, x, y, "images/corazon.png"); break;
+    case 2: e.kind = cm::Emitter::Balloons, cm::emitter::emit(e, layer, x, y, "globos/globo1.png"); break;
     default: cm::humo::emit(trail, layer, x, y, "images/particle1.png"); break;
   }
 }
@@ -52,8 +53,22 @@ Stats run(bool churn) {
   auto layer = eng::engine().scenesLayer()->add(eng::Group::create());
   // Flights long enough that nothing ends in the "flight" run.
   const float duration = churn ? 2000.f : 1e9f;
-  const cm::Emitter burst = cm::emitter::createEmitter(300, 720, 0.4f, 1.5f, 0.8f, 0, duration);
-  const cm::TrailEmitter trail = cm::humo::createEmitter(220, 300, 500, 190, 0.3f, 0.8f, 1, 0.6f, duration);
+  const cm::Emitter burst = cm::Emitter{.radiusRange = 300,
+                                        .particleRotation = 720,
+                                        .initScale = 0.4f,
+                                        .endScale = 1.5f,
+                                        .initAlpha = 0.8f,
+                                        .endAlpha = 0,
+                                        .particleDuration = duration};
+  const cm::TrailEmitter trail = cm::TrailEmitter{.initAngle = 220,
+                                                  .endAngle = 300,
+                                                  .radiusRange = 500,
+                                                  .particleRotation = 190,
+                                                  .initScale = 0.3f,
+                                                  .endScale = 0.8f,
+                                                  .initAlpha = 1,
+                                                  .endAlpha = 0.6f,
+                                                  .particleDuration = duration};
   int next = 0;
   for (; next < kLive; ++next) emitOne(*layer, next, burst, trail);
 

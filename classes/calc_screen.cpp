@@ -72,7 +72,7 @@ void CalcScreen::blink() {
 }
 
 void CalcScreen::stopBlink() {
-  if (blinkTimer_) eng::cancelTimer(blinkTimer_);
+  if (blinkTimer_) eng::cancel(blinkTimer_);
   blinkTimer_ = {};
   text_->isVisible = true;
 }

@@ -23,16 +23,15 @@ set(CM_ATLAS_LOOSE images/2048.png)
 # the scenes that draw them, so that entering a scene loads no page for the
 # sake of one picture (a page is loaded whole): PICTURE=GROUP. The sky, clouds
 # and hills of the boats are also the equations' backdrop ("sky"); the
-# balloons' sky, clouds and balloons are theirs alone; the badge star is drawn
-# by every game. The splash's first frame draws only its sky, the glows and the
-# publisher's mark ("launch"): that page is decoded and uploaded during the
+# balloons' sky, clouds and balloons are theirs alone; the badge's star, drawn
+# by every game, is one of the kit's pictures in images/. The splash's first
+# frame draws only its sky, the glows and the publisher's mark ("launch"): that page is decoded and uploaded during the
 # start-up, the rest of the splash's pictures while it fades in. The menu's
 # glow lies between its sky and its clouds: from the menu's page it joins their
 # draw (the planes draw it too, from that page, which the menu keeps loaded).
 set(CM_ATLAS_REGROUP
   logo/fondo1.png=launch logo/glow.png=launch logo/dorvex.png=launch
   images/fondobrillo.png=logoi
-  barco/star.png=common
   barcas/cielo.png=sky barcas/nubes.png=sky barcas/escenario.png=sky
   barcas/cielo2.png=globos barcas/nubes0.png=globos barcas/cesta.png=globos
   barcas/globo1.png=globos barcas/globo2.png=globos barcas/globo3.png=globos barcas/globo4.png=globos

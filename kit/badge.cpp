@@ -27,7 +27,7 @@ TargetBadge::TargetBadge(eng::Group& parent, float x, float y, BadgeValues v) : 
   starGroup_ = eng::Group::create();
   group_->insert(starGroup_);
   for (int i = 1; i <= v_.stars; ++i) {
-    auto s = eng::Image::create("barco/star.png");
+    auto s = eng::Image::create("images/badgestar.png");
     float a = static_cast<float>(v_.startIndex - i) * 2 * 3.14f / static_cast<float>(v_.stars);
     s->x = v_.ringRadius * std::sin(a);
     s->y = v_.ringRadius * std::cos(a);
@@ -72,20 +72,22 @@ bool TargetBadge::actualizaMarcador(int s, bool bounce) {
   if (bounce) {
     eng::cancelTweensOf(group_.get());
     group_->setScale(1);
-    eng::tweenFrom(group_, {.time = 1000, .transition = eng::Ease::OutElastic,
-                            .props = {{eng::Prop::XScale, 1.1f}, {eng::Prop::YScale, 1.1f}}});
+    eng::tweenFrom(
+        group_,
+        {.time = 1000, .ease = eng::Ease::OutElastic, .props = {{eng::Prop::XScale, 1.1f}, {eng::Prop::YScale, 1.1f}}});
     playEffect("mp3/positive1.mp3");
     if (number_) {
       eng::cancelTweensOf(number_.get());
       number_->setScale(1);
       std::weak_ptr<eng::Text> weak = number_;
       BadgeValues v = v_;
-      eng::tweenFrom(number_, {.time = 1000,
-                               .transition = eng::Ease::OutBounce,
-                               .props = {{eng::Prop::XScale, v_.numberBounceFrom}, {eng::Prop::YScale, v_.numberBounceFrom}},
-                               .onComplete = [weak, v] {
-                                 if (auto n = weak.lock()) breathe(n, v.pulseTo, v.pulseBack, v.pulseMs);
-                               }});
+      eng::tweenFrom(number_,
+                     {.time = 1000,
+                      .ease = eng::Ease::OutBounce,
+                      .props = {{eng::Prop::XScale, v_.numberBounceFrom}, {eng::Prop::YScale, v_.numberBounceFrom}},
+                      .onComplete = [weak, v] {
+                        if (auto n = weak.lock()) breathe(n, v.pulseTo, v.pulseBack, v.pulseMs);
+                      }});
     }
   }
   for (int i = 0; i < v_.stars; ++i) stars_[i]->alpha = i < s ? 1.f : 0.f;
@@ -96,7 +98,7 @@ bool TargetBadge::actualizaMarcador(int s, bool bounce) {
     star->rotation = 0;
     std::vector<std::pair<eng::Prop, float>> from = {{eng::Prop::XScale, 1.5f}, {eng::Prop::YScale, 1.5f}};
     if (v_.starTurns) from.push_back({eng::Prop::Rotation, 360});
-    eng::tweenFrom(star, {.time = 5000, .transition = eng::Ease::OutElastic, .props = from});
+    eng::tweenFrom(star, {.time = 5000, .ease = eng::Ease::OutElastic, .props = from});
   }
   return s >= v_.stars;
 }

@@ -43,6 +43,7 @@ void release(DragState& s) {
   auto& t = eng::engine().touches();
   if (t.focus(s.touch)) t.clearFocus(s.touch);
   s.down = false;
+  if (s.rules.exclusive && s.rules.exclusive->touch == s.touch) *s.rules.exclusive = {};
 }
 
 // Places the item; returns true when it hit a target.
@@ -73,6 +74,11 @@ void makeDraggable(const eng::NodePtr& item, DragSpec rules) {
         // A second finger does not take the item from the first, while the first
         // still holds it (without focus it may have been lifted elsewhere).
         if (s->down && ev.id != s->touch && eng::engine().touches().focus(s->touch) == n) return true;
+        if (s->rules.enabled && !s->rules.enabled()) return false;
+        if (DragLock* lock = s->rules.exclusive.get()) {
+          if (lock->held && lock->held != n) return false;
+          *lock = {n, ev.id};
+        }
         s->down = true;
         s->touch = ev.id;
         if (s->rules.focus) eng::engine().touches().setFocus(n, ev.id);
@@ -103,11 +109,12 @@ void makeDraggable(const eng::NodePtr& item, DragSpec rules) {
         if (!n->removed()) {
           const eng::Vec2 home = s->rules.home.value_or(eng::Vec2{s->homeX, s->homeY});
           if (s->rules.homeEaseY) {
-            eng::tweenTo(keep, {.time = s->rules.homeMs, .transition = s->rules.homeEase, .props = {{eng::Prop::X, home.x}}});
-            eng::tweenTo(keep, {.time = s->rules.homeMs, .transition = *s->rules.homeEaseY, .props = {{eng::Prop::Y, home.y}}});
+            eng::tweenTo(keep, {.time = s->rules.homeMs, .ease = s->rules.homeEase, .props = {{eng::Prop::X, home.x}}});
+            eng::tweenTo(keep,
+                         {.time = s->rules.homeMs, .ease = *s->rules.homeEaseY, .props = {{eng::Prop::Y, home.y}}});
           } else {
             eng::tweenTo(keep, {.time = s->rules.homeMs,
-                                .transition = s->rules.homeEase,
+                                .ease = s->rules.homeEase,
                                 .props = {{eng::Prop::X, home.x}, {eng::Prop::Y, home.y}}});
           }
         }
@@ -133,12 +140,21 @@ void makePhysicsDraggable(eng::PhysicsWorld& world, const eng::NodePtr& item, Ph
   s->rules = std::move(rules);
   eng::PhysicsWorld* w = &world;
   item->onTouch = [s, w](const eng::TouchEvent& ev) {
+    if (s->rules.onTouch) s->rules.onTouch();
     eng::Node* n = ev.target;
     if (!n) return false;
     auto keep = n->shared_from_this();
     auto target = [&] { return s->rules.clamp ? s->rules.clamp({ev.x, ev.y}) : eng::Vec2{ev.x, ev.y}; };
+    DragLock* lock = s->rules.exclusive.get();
+    if (ev.phase == eng::TouchPhase::Began) {
+      if (s->rules.enabled && !s->rules.enabled()) return false;
+      if (lock && lock->held) return false;
+    } else if (lock && (lock->held != n || lock->touch != ev.id)) {
+      return false;
+    }
     switch (ev.phase) {
       case eng::TouchPhase::Began: {
+        if (lock) *lock = {n, ev.id};
         s->down = true;
         s->touch = ev.id;
         playEffect(s->rules.click);
@@ -161,6 +177,7 @@ void makePhysicsDraggable(eng::PhysicsWorld& world, const eng::NodePtr& item, Ph
         s->joint = {};
         auto& t = eng::engine().touches();
         if (t.focus(ev.id)) t.clearFocus(ev.id);
+        if (lock) *lock = {};
         if (s->rules.onEnd) s->rules.onEnd(*n);
         return true;
       }

@@ -40,8 +40,20 @@ DropTest dropWithin(float x, float y, float distance);
 // Hit target k (1-based) when `hits(item, k)` holds, trying 1..count in order.
 DropTest dropOnAny(int count, std::function<bool(const eng::Node& item, int k)> hits);
 
+// The items that share one DragLock are held one at a time: while a finger
+// holds one of them, touches on the others pass on to what lies below, and
+// only that finger moves it. `held` is the item held, if any.
+struct DragLock {
+  const eng::Node* held = nullptr;
+  int touch = 0;
+};
+
 struct DragSpec {
   DropTest drop;                 // none: every release is a miss
+  // While it says false, a touch that begins on the item passes on.
+  std::function<bool()> enabled;
+  // One drag at a time among the items sharing the lock.
+  std::shared_ptr<DragLock> exclusive;
   std::string click;             // played on touch begin while SoundOn; empty: none
   bool focus = true;
   bool placeWhileDown = false;
@@ -72,9 +84,16 @@ void stopDragging(eng::Node& item);
 // dynamic, raise the item...), then the joint at the touch point. Touch moves:
 // the joint's target is the touch point passed through clamp (if given).
 // Touch ends or is cancelled: the joint goes, the focus is released, onEnd runs
-// (the drop test is the game's: contacts decide). The world must outlive the
-// item's touches (a scene's world does: the view goes first).
+// (the drop test is the game's: contacts decide; an exclusive lock is free
+// again by then). The world must outlive the item's touches (a scene's world
+// does: the view goes first).
 struct PhysicsDragSpec {
+  // While it says false, a touch that begins on the item passes on.
+  std::function<bool()> enabled;
+  // One drag at a time among the items sharing the lock.
+  std::shared_ptr<DragLock> exclusive;
+  // Sees every touch on the item, whether the drag takes it or not.
+  std::function<void()> onTouch;
   std::string click;
   eng::TouchJointSpec joint;
   std::function<eng::Vec2(eng::Vec2 touch)> clamp;

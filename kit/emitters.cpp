@@ -19,7 +19,7 @@ const bool g_seeded = [] {
   return true;
 }();
 
-enum class Kind { Plain, Hearts, Balloons, Bubbles };
+using Kind = Emitter::Kind;
 
 // The pop sounds that are loaded once and held for the run. They are loaded at
 // the first emit rather than with the record, which a scene may make before the
@@ -72,11 +72,6 @@ void attachPop(const std::shared_ptr<eng::Image>& img, Kind kind) {
   };
 }
 
-Emitter makeRecord(float radiusRange, float particleRotation, float initScale, float endScale, float initAlpha,
-                   float endAlpha, float particleDuration) {
-  return Emitter{radiusRange, particleRotation, initScale, endScale, initAlpha, endAlpha, particleDuration};
-}
-
 void emitParticle(Kind kind, const Emitter& e, eng::Group& group, float x, float y, const std::string& image) {
   // The draws are made in this order: start x, start y, end x, end y,
   // [tint r, g, b], final rotation.
@@ -108,62 +103,27 @@ void emitParticle(Kind kind, const Emitter& e, eng::Group& group, float x, float
 
   eng::NodeWeak weak = img;
   eng::tweenTo(img, {.time = e.particleDuration,
-                     .transition = eng::Ease::OutQuad,
+                     .ease = eng::Ease::OutQuad,
                      .props = {{eng::Prop::X, static_cast<float>(endX)},
                                {eng::Prop::Y, static_cast<float>(endY)},
                                {eng::Prop::Rotation, static_cast<float>(finalRotation)},
                                {eng::Prop::XScale, e.endScale},
                                {eng::Prop::YScale, e.endScale},
                                {eng::Prop::Alpha, e.endAlpha}},
-                     .onComplete =
-                         [weak] {
-                           auto p = weak.lock();
-                           if (p && p->parent()) p->removeSelf();
-                         }});
+                     .onComplete = [weak] {
+                       auto p = weak.lock();
+                       if (p && p->parent()) p->removeSelf();
+                     }});
 }
 
 }  // namespace
 
 namespace emitter {
-Emitter createEmitter(float radiusRange, float particleRotation, float initScale, float endScale, float initAlpha,
-                      float endAlpha, float particleDuration) {
-  return makeRecord(radiusRange, particleRotation, initScale, endScale, initAlpha, endAlpha, particleDuration);
-}
 void emit(const Emitter& e, eng::Group& group, float x, float y, const std::string& image) {
-  emitParticle(Kind::Plain, e, group, x, y, image);
+  if (e.kind == Kind::Balloons) balloonPop();
+  if (e.kind == Kind::Bubbles) bubblePop();
+  emitParticle(e.kind, e, group, x, y, image);
 }
 }  // namespace emitter
-
-namespace emittercorazones {
-Emitter createEmitter(float radiusRange, float particleRotation, float initScale, float endScale, float initAlpha,
-                      float endAlpha, float particleDuration) {
-  return makeRecord(radiusRange, particleRotation, initScale, endScale, initAlpha, endAlpha, particleDuration);
-}
-void emit(const Emitter& e, eng::Group& group, float x, float y, const std::string& image) {
-  emitParticle(Kind::Hearts, e, group, x, y, image);
-}
-}  // namespace emittercorazones
-
-namespace emitterglobos {
-Emitter createEmitter(float radiusRange, float particleRotation, float initScale, float endScale, float initAlpha,
-                      float endAlpha, float particleDuration) {
-  return makeRecord(radiusRange, particleRotation, initScale, endScale, initAlpha, endAlpha, particleDuration);
-}
-void emit(const Emitter& e, eng::Group& group, float x, float y, const std::string& image) {
-  balloonPop();
-  emitParticle(Kind::Balloons, e, group, x, y, image);
-}
-}  // namespace emitterglobos
-
-namespace emitterpompas {
-Emitter createEmitter(float radiusRange, float particleRotation, float initScale, float endScale, float initAlpha,
-                      float endAlpha, float particleDuration) {
-  return makeRecord(radiusRange, particleRotation, initScale, endScale, initAlpha, endAlpha, particleDuration);
-}
-void emit(const Emitter& e, eng::Group& group, float x, float y, const std::string& image) {
-  bubblePop();
-  emitParticle(Kind::Bubbles, e, group, x, y, image);
-}
-}  // namespace emitterpompas
 
 }  // namespace cm

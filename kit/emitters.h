@@ -7,11 +7,11 @@
 // turns; at the end of the flight the particle removes itself. A burst is one
 // record and a loop of emit() calls.
 //
-// Four modules share this interface:
-//   emitter           plain particles
-//   emittercorazones  hearts tinted a random pastel colour, popped by a touch
-//   emitterglobos     balloons popped by a touch
-//   emitterpompas     soap bubbles popped by a touch
+// The record's kind says what the particles are:
+//   Plain     plain particles
+//   Hearts    hearts tinted a random pastel colour, popped by a touch
+//   Balloons  balloons popped by a touch
+//   Bubbles   soap bubbles popped by a touch
 //
 // A touchable particle claims every touch that reaches it while it is visible.
 // When a touch ends over it (wherever it began) it stops listening, turns
@@ -27,8 +27,10 @@
 
 namespace cm {
 
-// The parameters of a burst, in the order of createEmitter().
+// The parameters of a burst, written with their names:
+//   Emitter{.radiusRange = 150, .particleRotation = 360, .initScale = 0.1f, ...}
 struct Emitter {
+  enum Kind { Plain, Hearts, Balloons, Bubbles };
   float radiusRange = 0;       // start within a quarter of it, end within all of it, on each axis
   float particleRotation = 1;  // final rotation: a whole number of degrees from 1 to this
   float initScale = 1;         // scale when created (both axes)
@@ -42,6 +44,7 @@ struct Emitter {
   // How a normally blended particle fades: Bright keeps a star yellow and a
   // heart pink over green, blue or white backdrops until it thins out.
   eng::Fade fade = eng::Fade::Plain;
+  Kind kind = Plain;
 };
 
 // Name given to the particle nodes of each module (they show in dumps).
@@ -51,32 +54,12 @@ inline constexpr const char* kBalloonName = "balloon";
 inline constexpr const char* kBubbleName = "bubble";
 
 namespace emitter {
-Emitter createEmitter(float radiusRange, float particleRotation, float initScale, float endScale, float initAlpha,
-                      float endAlpha, float particleDuration);
 // One particle of `image` (a logical name such as "brillo2.png") in `group`,
-// around (x, y) in the group's coordinates.
+// around (x, y) in the group's coordinates. Hearts pop with one of
+// "mp3/pop1.mp3" .. "mp3/pop3.mp3", drawn and loaded at each pop; balloons
+// with "mp3/balloon_explota.mp3" and bubbles with "mp3/pop1.mp3", each loaded
+// once for the run.
 void emit(const Emitter& e, eng::Group& group, float x, float y, const std::string& image);
 }  // namespace emitter
-
-namespace emittercorazones {
-Emitter createEmitter(float radiusRange, float particleRotation, float initScale, float endScale, float initAlpha,
-                      float endAlpha, float particleDuration);
-// Pops with one of "mp3/pop1.mp3" .. "mp3/pop3.mp3", drawn and loaded at each pop.
-void emit(const Emitter& e, eng::Group& group, float x, float y, const std::string& image);
-}  // namespace emittercorazones
-
-namespace emitterglobos {
-Emitter createEmitter(float radiusRange, float particleRotation, float initScale, float endScale, float initAlpha,
-                      float endAlpha, float particleDuration);
-// Pops with "mp3/balloon_explota.mp3", loaded once for the run.
-void emit(const Emitter& e, eng::Group& group, float x, float y, const std::string& image);
-}  // namespace emitterglobos
-
-namespace emitterpompas {
-Emitter createEmitter(float radiusRange, float particleRotation, float initScale, float endScale, float initAlpha,
-                      float endAlpha, float particleDuration);
-// Pops with "mp3/pop1.mp3", loaded once for the run.
-void emit(const Emitter& e, eng::Group& group, float x, float y, const std::string& image);
-}  // namespace emitterpompas
 
 }  // namespace cm

@@ -8,7 +8,13 @@
 namespace cm {
 
 Emitter fuegosEmitter(float radiusRange) {
-  Emitter e = emitter::createEmitter(radiusRange, 720, 0.4f, 1.5f, 0.8f, 0, 2000);
+  Emitter e = Emitter{.radiusRange = radiusRange,
+                      .particleRotation = 720,
+                      .initScale = 0.4f,
+                      .endScale = 1.5f,
+                      .initAlpha = 0.8f,
+                      .endAlpha = 0,
+                      .particleDuration = 2000};
   // Stars and sparkles fade over the game's backdrop in their own colours.
   e.fade = eng::Fade::Bright;
   return e;

@@ -8,15 +8,11 @@
 #include "app/shell.h"
 #include "engine/anim/sequence.h"
 #include "engine/core/log.h"
+#include "engine/core/owner.h"
 #include "engine/platform/engine.h"
 #include "kit/pieces.h"
 
 namespace cm {
-
-bool& Jugando() {
-  static bool playing = false;
-  return playing;
-}
 
 namespace {
 
@@ -37,10 +33,22 @@ void GameScene::create(eng::Group& view) {
   view_ = &view;
   playfield_.reset();
   timers_.clear();
+  resetVisit();
   // The band games are laid out for at most 1280 visible units.
   if (values_.bands) holdToBands();
-  buildBackdrop(view);
-  buildFixed(view);
+  auto layer = [&view](const char* name) {
+    auto g = eng::Group::create();
+    g->name = name;
+    view.insert(g);
+    return g;
+  };
+  backdrop_ = layer("backdropLayer");
+  scenery_ = layer("sceneryLayer");
+  items_ = layer("itemsLayer");
+  effectsLayer_ = layer("effectsLayer");
+  chrome_ = layer("chromeLayer");
+  buildBackdrop(*backdrop_);
+  buildFixed(*scenery_);
   buildHome();
 }
 
@@ -64,7 +72,8 @@ void GameScene::buildHome() {
     home_->x = h.corner == HomeCorner::TopRight ? g.RIGHT - hw - 12 : g.LEFT + hw + 12;
     home_->y = h.corner == HomeCorner::BottomLeft ? g.ALTO - hw - 12 : hw + 12;
   }
-  view_->insert(home_);
+  if (h.maxX) home_->x = std::min(home_->x, *h.maxX);
+  chrome_->insert(home_);
 }
 
 void GameScene::leaveToMenu() {
@@ -82,6 +91,7 @@ void GameScene::show(eng::Phase phase) {
   replaying_ = relaying && !resuming_;
   if (phase == eng::Phase::Will) {
     onShowWill();
+    if (values_.firstTurn == FirstTurn::ShowWill && !resuming_) beginTurn();
     replaying_ = resuming_ = false;
     return;
   }
@@ -90,9 +100,9 @@ void GameScene::show(eng::Phase phase) {
   // Time played: ticks only run while the app is in front and not paused.
   playTicks_ = 0;
   clock_ = eng::addFrameListener([this](double) { ++playTicks_; });
-  fillPools();
+  onEnter();
   if (resuming_) afterWin(std::max(0.0, afterWinDue_ - eng::now()), afterWin_);
-  else newTurn();
+  else if (values_.firstTurn == FirstTurn::ShowDid) beginTurn();
   replaying_ = resuming_ = false;
   startCoach();
 }
@@ -115,9 +125,30 @@ void GameScene::stopCoach() {
   coach_->end();
 }
 
+void GameScene::beginTurn() {
+  endTurn();
+  turnOwner_ = name() + "#turn" + std::to_string(++turns_);
+  eng::setOwnerAlive(turnOwner_, true);
+  // The touches on the view run in the turn's scope too, so that what a
+  // child's move starts ends with the turn as well.
+  if (view_) view_->ownerTag = turnOwner_;
+  eng::OwnerScope scope(turnOwner_);
+  newTurn();
+}
+
+void GameScene::endTurn() {
+  if (turnOwner_.empty()) return;
+  if (view_) view_->ownerTag = name();
+  eng::cancelAllOwnedBy(turnOwner_);
+  eng::setOwnerAlive(turnOwner_, false);
+  turnOwner_.clear();
+}
+
 void GameScene::afterWin(double ms, std::function<void()> fn) {
   afterWin_ = fn;
   afterWinDue_ = eng::now() + ms;
+  // The wait belongs to the visit: it outlives the turn that was won.
+  eng::OwnerScope scope(name());
   afterWinTimer_ = later(ms, [this, fn] {
     afterWin_ = nullptr;
     fn();
@@ -129,6 +160,8 @@ void GameScene::hide(eng::Phase phase) {
     // A wait after a win outlives only a new layout of the screen.
     if (!eng::engine().scenes().relayingOut() || !eng::timerActive(afterWinTimer_)) afterWin_ = nullptr;
     // Only what the game owns: the menu coming in has already built its view.
+    endTurn();
+    inPlay = false;
     cancelOwned();
     cancelLater();
     clearFrameStep();
@@ -138,6 +171,7 @@ void GameScene::hide(eng::Phase phase) {
     flushPlayTime();
     saveJournal();
     onLeave();
+    resetVisit();
     if (values_.stopAudio == StopAudioWhen::HideWill) eng::audio().stopAll();
     if (values_.bands) releaseBands();
   } else if (values_.stopAudio == StopAudioWhen::HideDid) {
@@ -149,13 +183,11 @@ eng::Group& GameScene::newPlayfield() {
   if (playfield_) playfield_->removeSelf();
   playfield_ = eng::Group::create();
   playfield_->name = "playfield";
-  // Under the home button, above the backdrop and the fixed pieces.
+  // Between the scenery and the items.
   size_t at = view_->numChildren();
-  if (home_ && home_->parent() == view_) {
-    const auto& kids = view_->children();
-    for (size_t i = 0; i < kids.size(); ++i)
-      if (kids[i].get() == home_.get()) at = i;
-  }
+  const auto& kids = view_->children();
+  for (size_t i = 0; i < kids.size(); ++i)
+    if (kids[i].get() == items_.get()) at = i;
   view_->insertAt(at, playfield_);
   return *playfield_;
 }
@@ -175,7 +207,7 @@ void GameScene::turnAudio() {
   }
   if (t.music && g.MusicOn) {
     auto music = a.loadStream("mp3/musica" + std::to_string(eng::random(5)) + ".mp3");
-    a.play(music, {.loops = -1});
+    a.play(music, {.loops = eng::kForever});
   }
 }
 
@@ -200,7 +232,7 @@ eng::TimerHandle GameScene::later(double ms, std::function<void()> fn) {
 }
 
 void GameScene::cancelLater() {
-  for (auto& h : timers_) eng::cancelTimer(h);
+  for (auto& h : timers_) eng::cancel(h);
   timers_.clear();
 }
 
@@ -230,8 +262,9 @@ void GameScene::flushPlayTime() {
 }
 
 RecordOutcome GameScene::victoria() {
+  // The win sequence belongs to the visit: the turn's end does not cut it short.
+  eng::OwnerScope scope(name());
   inPlay = false;
-  Jugando() = false;
   journalTurnWon(values_.game);
   flushPlayTime();
   saveJournal();
@@ -248,7 +281,7 @@ RecordOutcome GameScene::victoria() {
     int ms = out.transitionMs;
     afterWin(out.delayMs, [e, ms] { eng::engine().scenes().gotoScene("intro", e, ms); });
   } else if (out.delayMs > 0 || out.recorded || out.fireworks) {
-    afterWin(out.delayMs, [this] { newTurn(); });
+    afterWin(out.delayMs, [this] { beginTurn(); });
   }
   return out;
 }

@@ -27,6 +27,9 @@ namespace cm {
 
 enum class HomeCorner { BottomLeft, TopLeft, TopRight };
 enum class StopAudioWhen { Never, HideWill, HideDid };
+// When the first turn of a visit starts: as the scene starts to show (its
+// pieces already in place while it fades in), or once it is up.
+enum class FirstTurn { ShowWill, ShowDid };
 
 struct HomeValues {
   std::string image = "home.png", pressed = "homep.png";
@@ -38,6 +41,8 @@ struct HomeValues {
   // Where the game puts the button, when it says: x counted from LEFT, y from the top.
   // Otherwise it sits in its corner, 12 units in from both edges.
   std::optional<eng::Vec2> at;
+  // The furthest right its centre may stand, whatever the screen's width.
+  std::optional<float> maxX;
 };
 
 struct TurnAudio {
@@ -58,6 +63,7 @@ struct GameValues {
   bool bands = false;  // laid out for at most 1280 visible units: LEFT held at -160
   std::string winJingle = "mp3/win4.mp3";
   std::vector<std::string> effects;  // sound effects loaded in show "did" while SoundOn
+  FirstTurn firstTurn = FirstTurn::ShowDid;
 };
 
 // Permutes a list in place, every order equally likely. A missing list stops
@@ -82,7 +88,8 @@ class GameScene : public eng::Scene {
   void answerNow(bool right, SumKind kind, int largest) { answered(right, kind, largest); }
   // For tests: the game's move for the turn on screen, and whether a turn is in play.
   ShowMove moveNow() { return showMove(); }
-  bool inPlayNow() const { return inPlay; }
+  // True while a turn is played (see inPlay).
+  bool playing() const { return inPlay; }
 
   void create(eng::Group& view) final;
   void show(eng::Phase phase) final;
@@ -91,14 +98,21 @@ class GameScene : public eng::Scene {
 
  protected:
   // --- what each game supplies ---
-  // The backdrop and whatever lasts the whole visit (create).
-  virtual void buildBackdrop(eng::Group& view) = 0;
-  virtual void buildFixed(eng::Group& view) { (void)view; }
-  // show "will" (only whack does work here).
+  // The game's visit state goes back to its start (before the view is made,
+  // and again when the visit ends, so that nothing of it outlives the visit).
+  virtual void resetVisit() {}
+  // The backdrop (create): the pictures of ground and sky, into the backdrop layer.
+  virtual void buildBackdrop(eng::Group& backdrop) = 0;
+  // Whatever else lasts the whole visit (create), into the scenery layer or
+  // the layers above it.
+  virtual void buildFixed(eng::Group& scenery) { (void)scenery; }
+  // show "will", before a first turn that starts there.
   virtual void onShowWill() {}
-  // Fill and shuffle the game's number pools (show "did", before the first turn).
-  virtual void fillPools() {}
-  // The new-turn operation.
+  // The visit starts (show "did", before the first turn): pools, physics.
+  virtual void onEnter() {}
+  // The new-turn operation. It runs in the turn's scope: the timers, tweens
+  // and frame listeners it starts (and those their callbacks start) end with
+  // the turn, when the next one begins or the visit ends.
   virtual void newTurn() = 0;
   // Called when the home button leaves or the scene hides (besides the frame's cancels).
   virtual void onLeave() {}
@@ -108,9 +122,18 @@ class GameScene : public eng::Scene {
 
   // --- what the frame offers ---
   eng::Group& view() { return *view_; }
-  // A fresh playfield group for the turn, placed under the home button.
+  // The layers of the view, bottom to top: backdrop, scenery, the turn's
+  // playfield, items (what the child moves), effects, chrome (home on top).
+  eng::Group& backdrop() { return *backdrop_; }
+  eng::Group& scenery() { return *scenery_; }
+  eng::Group& items() { return *items_; }
+  eng::Group& effects() { return *effectsLayer_; }
+  eng::Group& chrome() { return *chrome_; }
+  // A fresh playfield group for the turn, between the scenery and the items.
   eng::Group& newPlayfield();
   eng::Group* playfield() { return playfield_.get(); }
+  // Ends the turn in play and starts the next one (newTurn) in a scope of its own.
+  void beginTurn();
   // Music and jingle at the start of a turn.
   void turnAudio();
   // A sound effect: loaded only while SoundOn (null otherwise); play() ignores null.
@@ -128,12 +151,14 @@ class GameScene : public eng::Scene {
   static void breathe(const eng::NodePtr& node, float to, float back, double ms);
   // The win sequence: stop play, applause and win jingle, record, overlay, and
   // after the game's delay the next turn or the main menu. Returns the outcome.
+  // What it starts belongs to the visit, not to the turn that was won.
   RecordOutcome victoria();
   // Reports one answer of the child (right or wrong, the kind of sum and the
   // largest number in it) to the progress journal of the grown-ups' page.
   void answered(bool right, SumKind kind, int largest);
   // Hook for the wins that show no overlay (fireworks).
   virtual void quietWin() {}
+  // True while a turn is played: from its start until it is won or the visit ends.
   bool inPlay = false;
   // The screen is being laid out anew (its size changed) and the turn that was
   // in play starts again: the new-turn operation keeps the numbers it drew
@@ -146,10 +171,16 @@ class GameScene : public eng::Scene {
  private:
   void buildHome();
   void leaveToMenu();
+  void firstTurn();
+  void endTurn();
   GameValues values_;
   WinsState wins_;
   eng::Group* view_ = nullptr;
+  eng::GroupPtr backdrop_, scenery_, items_, effectsLayer_, chrome_;
   eng::GroupPtr playfield_;
+  // The owner of what the turn in play started, and the count of turns.
+  std::string turnOwner_;
+  long turns_ = 0;
   std::shared_ptr<eng::ImageButton> home_;
   std::vector<eng::TimerHandle> timers_;
   eng::ListenerHandle step_;
@@ -178,8 +209,5 @@ class GameScene : public eng::Scene {
 // The breathing pulse: scale to `to` over ms, back to `back` over ms, for ever,
 // until the node goes or its tweens are cancelled.
 void breathe(const eng::NodePtr& node, float to, float back, double ms);
-
-// The in-play flag that the spawning games share.
-bool& Jugando();
 
 }  // namespace cm

@@ -22,13 +22,6 @@ const bool g_seeded = [] {
 
 namespace humo {
 
-TrailEmitter createEmitter(float initAngle, float endAngle, float radiusRange, float particleRotation,
-                           float initScale, float endScale, float initAlpha, float endAlpha,
-                           float particleDuration) {
-  return TrailEmitter{initAngle, endAngle,  radiusRange, particleRotation, initScale,
-                      endScale,  initAlpha, endAlpha,    particleDuration};
-}
-
 void emit(const TrailEmitter& e, eng::Group& group, float x, float y, const std::string& image) {
   // The draws are made in this order: distance, direction, final rotation, flight time.
   const double r = e.radiusRange;
@@ -50,18 +43,17 @@ void emit(const TrailEmitter& e, eng::Group& group, float x, float y, const std:
 
   eng::NodeWeak weak = img;
   eng::tweenTo(img, {.time = static_cast<double>(flightMs),
-                     .transition = eng::Ease::Linear,
+                     .ease = eng::Ease::Linear,
                      .props = {{eng::Prop::X, endX},
                                {eng::Prop::Y, endY},
                                {eng::Prop::Rotation, static_cast<float>(finalRotation)},
                                {eng::Prop::XScale, e.endScale},
                                {eng::Prop::YScale, e.endScale},
                                {eng::Prop::Alpha, e.endAlpha}},
-                     .onComplete =
-                         [weak] {
-                           auto p = weak.lock();
-                           if (p && p->parent()) p->removeSelf();
-                         }});
+                     .onComplete = [weak] {
+                       auto p = weak.lock();
+                       if (p && p->parent()) p->removeSelf();
+                     }});
 }
 
 }  // namespace humo

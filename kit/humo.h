@@ -15,7 +15,8 @@
 
 namespace cm {
 
-// The parameters of a trail, in the order of humo::createEmitter().
+// The parameters of a trail, written with their names:
+//   TrailEmitter{.initAngle = 270, .endAngle = 300, .radiusRange = 200, ...}
 struct TrailEmitter {
   float initAngle = 270;       // first bound of the direction, degrees
   float endAngle = 270;        // second bound, not below initAngle
@@ -31,9 +32,6 @@ struct TrailEmitter {
 inline constexpr const char* kSmokeName = "smoke";
 
 namespace humo {
-TrailEmitter createEmitter(float initAngle, float endAngle, float radiusRange, float particleRotation,
-                           float initScale, float endScale, float initAlpha, float endAlpha,
-                           float particleDuration);
 // One particle of `image` in `group` at (x, y), flying off along the cone.
 void emit(const TrailEmitter& e, eng::Group& group, float x, float y, const std::string& image);
 }  // namespace humo

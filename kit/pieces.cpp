@@ -65,6 +65,26 @@ void SpawnTimer::start(std::function<double()> nextMs, std::function<void()> fn)
   schedule(state_);
 }
 
+void SpawnTimer::schedulePaced(const std::shared_ptr<State>& s, double ms) {
+  std::weak_ptr<State> weak = s;
+  s->timer = eng::timerAfter(std::max(0.0, ms), [weak](int) {
+    auto st = weak.lock();
+    if (!st || st->stopped) return;
+    ++st->fired;
+    st->timer = {};
+    const double next = st->paced ? st->paced() : -1;
+    // The call may have stopped the timer or started it anew.
+    if (auto now = weak.lock(); now && !now->stopped && !now->timer && next >= 0) schedulePaced(now, next);
+  });
+}
+
+void SpawnTimer::startPaced(double firstMs, std::function<double()> fn) {
+  stop();
+  state_ = std::make_shared<State>();
+  state_->paced = std::move(fn);
+  schedulePaced(state_, firstMs);
+}
+
 void SpawnTimer::start(double everyMs, std::function<void()> fn) {
   start([everyMs] { return everyMs; }, std::move(fn));
 }
@@ -72,7 +92,7 @@ void SpawnTimer::start(double everyMs, std::function<void()> fn) {
 void SpawnTimer::stop() {
   if (!state_) return;
   state_->stopped = true;
-  eng::cancelTimer(state_->timer);
+  eng::cancel(state_->timer);
   state_.reset();
 }
 
@@ -88,7 +108,7 @@ eng::TimerHandle fuegosRepeated(const std::shared_ptr<eng::Group>& layer, const 
       [weak, record, raiseLayer, h](int) {
         auto l = weak.lock();
         if (!l || l->removed()) {
-          eng::cancelTimer(*h);
+          eng::cancel(*h);
           return;
         }
         fuegos(*l, record, raiseLayer);

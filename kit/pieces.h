@@ -57,8 +57,20 @@ class SpawnTimer {
   ~SpawnTimer() { stop(); }
   SpawnTimer(const SpawnTimer&) = delete;
   SpawnTimer& operator=(const SpawnTimer&) = delete;
+  // Taking another's place stops this one's calls; the other's go on here.
+  SpawnTimer(SpawnTimer&& o) noexcept : state_(std::move(o.state_)) {}
+  SpawnTimer& operator=(SpawnTimer&& o) noexcept {
+    if (this != &o) {
+      stop();
+      state_ = std::move(o.state_);
+    }
+    return *this;
+  }
   void start(std::function<double()> nextMs, std::function<void()> fn);
   void start(double everyMs, std::function<void()> fn);
+  // Calls fn after firstMs, then again after the wait that fn returns (drawn
+  // after its own work), until it returns a negative wait or is stopped.
+  void startPaced(double firstMs, std::function<double()> fn);
   void stop();
   bool running() const;
   int fired() const { return state_ ? state_->fired : 0; }
@@ -68,10 +80,12 @@ class SpawnTimer {
     eng::TimerHandle timer;
     std::function<double()> next;
     std::function<void()> fn;
+    std::function<double()> paced;
     int fired = 0;
     bool stopped = false;
   };
   static void schedule(const std::shared_ptr<State>& s);
+  static void schedulePaced(const std::shared_ptr<State>& s, double ms);
   std::shared_ptr<State> state_;
 };
 

@@ -14,7 +14,7 @@ eng::AnimHandle drift(const eng::NodePtr& node, DriftSpec how) {
       .then([s, x0, y0](eng::Node& n) {
         n.setPos(x0, y0);
         if (s->beforeCycle) s->beforeCycle(n);
-        eng::TweenSpec t{.time = s->ms ? s->ms() : 0, .transition = s->ease, .props = {{eng::Prop::X, s->toX}}};
+        eng::TweenSpec t{.time = s->ms ? s->ms() : 0, .ease = s->ease, .props = {{eng::Prop::X, s->toX}}};
         if (s->moveY) t.props.push_back({eng::Prop::Y, s->toY});
         t.props.insert(t.props.end(), s->also.begin(), s->also.end());
         return t;

@@ -18,16 +18,25 @@ void CirculoEstrellas(eng::Group& layer, float x, float y, const StarBurstValues
     return e;
   };
   if (v.form.get() == StarBurstValues::Burst) {
-    Emitter e = bright(emitter::createEmitter(v.radiusRange, static_cast<float>(eng::random(720)), v.initScale,
-                                              v.endScale, v.initAlpha, v.endAlpha, v.durationBase));
+    Emitter e = bright(Emitter{.radiusRange = v.radiusRange,
+                               .particleRotation = static_cast<float>(eng::random(720)),
+                               .initScale = v.initScale,
+                               .endScale = v.endScale,
+                               .initAlpha = v.initAlpha,
+                               .endAlpha = v.endAlpha,
+                               .particleDuration = v.durationBase});
     for (int i = 0; i < 40; ++i) emitter::emit(e, layer, x, y, image());
     return;
   }
   if (v.count <= 0) eng::log("star burst: a ring of no particles");
   for (int i = 1; i <= v.count; ++i) {
-    Emitter e = bright(emitter::createEmitter(v.radiusRange, static_cast<float>(eng::random(720)), v.initScale,
-                                              v.endScale, v.initAlpha, v.endAlpha,
-                                              v.durationBase + v.durationPerIndex * i));
+    Emitter e = bright(Emitter{.radiusRange = v.radiusRange,
+                               .particleRotation = static_cast<float>(eng::random(720)),
+                               .initScale = v.initScale,
+                               .endScale = v.endScale,
+                               .initAlpha = v.initAlpha,
+                               .endAlpha = v.endAlpha,
+                               .particleDuration = v.durationBase + v.durationPerIndex * i});
     float a = static_cast<float>(i) * v.step;
     emitter::emit(e, layer, x + v.distance * std::sin(a), y + v.distance * std::cos(a), image());
   }

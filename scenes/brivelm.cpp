@@ -124,7 +124,7 @@ void BrivelmScene::create(eng::Group& view) {
     view.insert(spark);
     eng::tweenTo(spark, {.time = s.time,
                          .delay = s.delay,
-                         .transition = eng::Ease::OutQuad,
+                         .ease = eng::Ease::OutQuad,
                          .props = {{eng::Prop::XScale, 1.5f},
                                    {eng::Prop::YScale, 1.5f},
                                    {eng::Prop::Rotation, s.turn},
@@ -151,10 +151,10 @@ void BrivelmScene::startEntries() {
     const float place = p.image->getProp(axis);
     p.image->setProp(axis, p.from);
     p.image->setProp(stretch, 1.5f);
-    eng::tweenTo(p.image, {.time = U, .delay = start, .transition = eng::Ease::InOutElastic, .props = {{axis, place}}});
+    eng::tweenTo(p.image, {.time = U, .delay = start, .ease = eng::Ease::InOutElastic, .props = {{axis, place}}});
     eng::tweenTo(p.image, {.time = U, .delay = start, .props = {{eng::Prop::Alpha, 1}}});
     eng::tweenTo(p.image,
-                 {.time = U, .delay = start + U / 4, .transition = eng::Ease::InOutElastic, .props = {{stretch, 1}}});
+                 {.time = U, .delay = start + U / 4, .ease = eng::Ease::InOutElastic, .props = {{stretch, 1}}});
   }
 }
 
@@ -194,12 +194,14 @@ void BrivelmScene::buildPlane() {
   v->insert(plane);
   eng::tweenTo(plane, {.time = 2 * U,
                        .delay = S + U,
-                       .transition = eng::Ease::OutQuad,
+                       .ease = eng::Ease::OutQuad,
                        .props = {{eng::Prop::X, 0}, {eng::Prop::XScale, 1}, {eng::Prop::YScale, 1}}});
-  eng::tweenTo(plane, {.time = 4 * U,
-                       .delay = 4 * (S + U),
-                       .transition = eng::Ease::InQuad,
-                       .props = {{eng::Prop::X, 3000}, {eng::Prop::Y, 0}, {eng::Prop::XScale, 0.1f}, {eng::Prop::YScale, 0.1f}}});
+  eng::tweenTo(
+      plane,
+      {.time = 4 * U,
+       .delay = 4 * (S + U),
+       .ease = eng::Ease::InQuad,
+       .props = {{eng::Prop::X, 3000}, {eng::Prop::Y, 0}, {eng::Prop::XScale, 0.1f}, {eng::Prop::YScale, 0.1f}}});
 }
 
 void BrivelmScene::hide(eng::Phase phase) {

@@ -133,7 +133,7 @@ void CelebrationScene::hide(eng::Phase phase) {
   if (phase == eng::Phase::Will) {
     // Before the leaving fade: nothing of the overlay moves on. Only the
     // overlay's own tweens stop; the game beneath keeps its animations.
-    for (auto t : timers_) eng::cancelTimer(t);
+    for (auto t : timers_) eng::cancel(t);
     timers_.clear();
     eng::cancelTweensOwnedBy(name());
     chars_.stop();
@@ -175,32 +175,71 @@ void CelebrationScene::startEffect(int r) {
   const Globals& g = G();
   eng::Group* fx = effects_.get();
   auto sparkles = [fx] {
-    auto e = bright(emitter::createEmitter(15, f(eng::random(1, 720)), 0.1f, 0.7f, 1, 0, 2300));
+    auto e = bright(Emitter{.radiusRange = 15,
+                            .particleRotation = f(eng::random(1, 720)),
+                            .initScale = 0.1f,
+                            .endScale = 0.7f,
+                            .initAlpha = 1,
+                            .endAlpha = 0,
+                            .particleDuration = 2300});
     for (int i = 0; i < 12; ++i) emitter::emit(e, *fx, randomX(), randomY(), sparkleImage());
   };
   auto particles = [fx, &g] {
-    auto e = bright(emitter::createEmitter(f(g.ALTO), 720, 0.4f, 2, 1, 0, 2200));
+    auto e = bright(Emitter{.radiusRange = f(g.ALTO),
+                            .particleRotation = 720,
+                            .initScale = 0.4f,
+                            .endScale = 2,
+                            .initAlpha = 1,
+                            .endAlpha = 0,
+                            .particleDuration = 2200});
     for (int i = 0; i < 10; ++i)
       emitter::emit(e, *fx, randomX(), randomY(), "particle" + num(eng::random(0, 4)) + ".png");
   };
   auto confetti = [fx, &g] {
-    auto e = bright(emitter::createEmitter(f(g.ALTO), 120, 0.6f, 1.5f, 0.9f, 0.5f, 4000));
+    auto e = bright(Emitter{.radiusRange = f(g.ALTO),
+                            .particleRotation = 120,
+                            .initScale = 0.6f,
+                            .endScale = 1.5f,
+                            .initAlpha = 0.9f,
+                            .endAlpha = 0.5f,
+                            .particleDuration = 4000});
     for (int i = 0; i < 10; ++i)
       emitter::emit(e, *fx, randomX(), randomY(), "globos/confeti" + num(eng::random(1, 6)) + ".png");
   };
   auto balloons = [fx, &g] {
-    auto e = emitterglobos::createEmitter(f(g.ALTO), 20, 0.6f, 1.2f, 0.9f, 1, 5000);
+    auto e = Emitter{.radiusRange = f(g.ALTO),
+                     .particleRotation = 20,
+                     .initScale = 0.6f,
+                     .endScale = 1.2f,
+                     .initAlpha = 0.9f,
+                     .endAlpha = 1,
+                     .particleDuration = 5000,
+                     .kind = Emitter::Balloons};
     for (int i = 0; i < 10; ++i)
-      emitterglobos::emit(e, *fx, randomX(), randomY(), "globos/globo" + num(eng::random(1, 8)) + ".png");
+      emitter::emit(e, *fx, randomX(), randomY(), "globos/globo" + num(eng::random(1, 8)) + ".png");
   };
   auto hearts = [fx, &g] {
-    auto e = emittercorazones::createEmitter(f(g.ALTO / 4), 20, 0.6f, 1.2f, 0.9f, 1, 5000);
+    auto e = Emitter{.radiusRange = f(g.ALTO / 4),
+                     .particleRotation = 20,
+                     .initScale = 0.6f,
+                     .endScale = 1.2f,
+                     .initAlpha = 0.9f,
+                     .endAlpha = 1,
+                     .particleDuration = 5000,
+                     .kind = Emitter::Hearts};
     for (int i = 0; i < 30; ++i)
-      emittercorazones::emit(e, *fx, randomX(), f(eng::random(g.TOP + 100, g.BOTTOM - 100)), "images/corazon.png");
+      emitter::emit(e, *fx, randomX(), f(eng::random(g.TOP + 100, g.BOTTOM - 100)), "images/corazon.png");
   };
   auto soap = [fx, &g] {
-    auto e = emitterpompas::createEmitter(f(g.ALTO), 1, 0.6f, 1, 0.4f, 0.9f, 5000);
-    for (int i = 0; i < 10; ++i) emitterpompas::emit(e, *fx, randomX(), randomY(), "pomp.png");
+    auto e = Emitter{.radiusRange = f(g.ALTO),
+                     .particleRotation = 1,
+                     .initScale = 0.6f,
+                     .endScale = 1,
+                     .initAlpha = 0.4f,
+                     .endAlpha = 0.9f,
+                     .particleDuration = 5000,
+                     .kind = Emitter::Bubbles};
+    for (int i = 0; i < 10; ++i) emitter::emit(e, *fx, randomX(), randomY(), "pomp.png");
   };
 
   switch (static_cast<CelebrationEffect>(r)) {
@@ -488,14 +527,14 @@ void CelebrationScene::starDisplay() {
   view()->insert(starGroup_);
   eng::tweenTo(starGroup_, {.time = 500,
                             .delay = 500,
-                            .transition = eng::Ease::OutElastic,
+                            .ease = eng::Ease::OutElastic,
                             .props = {{eng::Prop::XScale, 1.5f}, {eng::Prop::YScale, 1.5f}, {eng::Prop::Alpha, 1}}});
   for (int k = 1; k <= 3; ++k) {
     auto& star = stars_[k - 1];
     star->setScale(3);
     eng::tweenTo(star, {.time = 500,
                         .delay = 500.0 + 500.0 * k,
-                        .transition = eng::Ease::OutElastic,
+                        .ease = eng::Ease::OutElastic,
                         .props = {{eng::Prop::XScale, 1}, {eng::Prop::YScale, 1}, {eng::Prop::Alpha, 1}},
                         .onStart = [this, k] { starStarts(k); }});
   }
@@ -506,7 +545,13 @@ void CelebrationScene::starStarts(int k) {
   if (starGroup_ && view()) {
     const auto& star = stars_[k - 1];
     eng::Vec2 at = starGroup_->contentTransform().apply(star->x, star->y);
-    auto e = bright(emitter::createEmitter(230, sparkleRotation_, 0.1f, 1, 1, 0, 2300));
+    auto e = bright(Emitter{.radiusRange = 230,
+                            .particleRotation = sparkleRotation_,
+                            .initScale = 0.1f,
+                            .endScale = 1,
+                            .initAlpha = 1,
+                            .endAlpha = 0,
+                            .particleDuration = 2300});
     for (int i = 0; i < 12; ++i) emitter::emit(e, *view(), at.x, at.y, sparkleImage());
   }
   if (k == 3) {
@@ -526,7 +571,13 @@ void CelebrationScene::unlock() {
   play(load("mp3/estrellas2.mp3"));
 
   const float cx = f(g.ANCHO / 2), cy = f(g.ALTO / 2);
-  auto e = bright(emitter::createEmitter(150, f(eng::random(1, 720)), 0.2f, 1.5f, 1, 0, 2800));
+  auto e = bright(Emitter{.radiusRange = 150,
+                          .particleRotation = f(eng::random(1, 720)),
+                          .initScale = 0.2f,
+                          .endScale = 1.5f,
+                          .initAlpha = 1,
+                          .endAlpha = 0,
+                          .particleDuration = 2800});
   for (int i = 0; i < 22; ++i) emitter::emit(e, *view(), cx, cy, sparkleImage());
 
   auto picture = eng::Image::create(gamePicture(open));
@@ -537,9 +588,9 @@ void CelebrationScene::unlock() {
   picture->alpha = 0;
   view()->insert(picture);
   eng::tweenTo(picture, {.time = 500, .props = {{eng::Prop::Rotation, 0}, {eng::Prop::Alpha, 1}}});
-  eng::tweenTo(picture, {.time = 2500,
-                         .transition = eng::Ease::OutElastic,
-                         .props = {{eng::Prop::XScale, 2}, {eng::Prop::YScale, 2}}});
+  eng::tweenTo(
+      picture,
+      {.time = 2500, .ease = eng::Ease::OutElastic, .props = {{eng::Prop::XScale, 2}, {eng::Prop::YScale, 2}}});
 
   auto badge = eng::Image::create("levels/unlock.png");
   badge->name = "unlock";

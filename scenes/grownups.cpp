@@ -86,7 +86,7 @@ std::string percent(std::int64_t right, std::int64_t wrong) {
 
 eng::GroupPtr starIcon(float x, float y, float scale) {
   auto g = eng::Group::create();
-  auto star = eng::Image::create("barco/star.png");
+  auto star = eng::Image::create("images/badgestar.png");
   star->setScale(scale);
   g->insert(star);
   g->setPos(x, y);

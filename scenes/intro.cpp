@@ -105,7 +105,8 @@ std::shared_ptr<eng::Image> placeImage(eng::Group& parent, const Place& p, const
 
 // A change and back within `ms`, repeated 1000 times.
 void sway(const eng::NodePtr& n, double ms, std::vector<std::pair<Prop, float>> by, bool delta = true) {
-  eng::tweenTo(n, {.time = ms, .iterations = 1000, .transition = Ease::ContinuousLoop, .props = std::move(by), .delta = delta});
+  eng::tweenTo(n,
+               {.time = ms, .iterations = 1000, .ease = Ease::ContinuousLoop, .props = std::move(by), .delta = delta});
 }
 
 // Game buttons breathe: down to 0.65 x 0.6 over p, then to 0.6 x 0.65 over p, and again.
@@ -125,7 +126,7 @@ void driftCloud(const std::shared_ptr<eng::Image>& c) {
               n.rotation = -15;
               n.setScale(s);
               eng::tweenTo(n.shared_from_this(),
-                           {.time = *t, .transition = Ease::ContinuousLoop, .props = {{Prop::Y, -100}}, .delta = true});
+                           {.time = *t, .ease = Ease::ContinuousLoop, .props = {{Prop::Y, -100}}, .delta = true});
             },
             .also = {{Prop::Rotation, 15}}});
 }
@@ -140,7 +141,7 @@ void wander(const eng::NodePtr& b, float restX, float restY) {
         const float tx = restX + static_cast<float>(eng::random(-100, 100));
         const float ty = restY + static_cast<float>(eng::random(-50, 100));
         return eng::TweenSpec{
-            .time = t, .transition = Ease::InOutQuad, .props = {{Prop::X, tx}, {Prop::Y, ty}, {Prop::Scale, s}}};
+            .time = t, .ease = Ease::InOutQuad, .props = {{Prop::X, tx}, {Prop::Y, ty}, {Prop::Scale, s}}};
       })
       .start();
 }
@@ -501,17 +502,19 @@ void IntroScene::buildTitle() {
     eng::SoundPtr snd = static_cast<size_t>(k) <= positives_.size() ? positives_[k - 1] : nullptr;
     eng::tweenFrom(kids[k - 1], {.time = 1000,
                                  .delay = 400.0 * k,
-                                 .transition = Ease::OutElastic,
+                                 .ease = Ease::OutElastic,
                                  .props = {{Prop::XScale, 2}, {Prop::YScale, 2}, {Prop::Alpha, 0}},
                                  .onStart = [snd] {
                                    if (snd && G().SoundOn) eng::audio().play(snd);
                                  }});
   }
   for (int k = 5; k <= 14; ++k) {
-    eng::tweenFrom(kids[k - 1], {.time = 5000,
-                                 .delay = 1200.0 + 100.0 * k,
-                                 .transition = Ease::OutElastic,
-                                 .props = {{Prop::Rotation, 300.f + 30.f * k}, {Prop::XScale, 2}, {Prop::YScale, 2}, {Prop::Alpha, 0}}});
+    eng::tweenFrom(
+        kids[k - 1],
+        {.time = 5000,
+         .delay = 1200.0 + 100.0 * k,
+         .ease = Ease::OutElastic,
+         .props = {{Prop::Rotation, 300.f + 30.f * k}, {Prop::XScale, 2}, {Prop::YScale, 2}, {Prop::Alpha, 0}}});
   }
   scenery_->toFront();
   for (auto& b : balloons_) b->toFront();
@@ -525,7 +528,7 @@ void IntroScene::onGameTouch(const std::weak_ptr<eng::Group>& button, int id) {
   if (G().SoundOn && pop_) eng::audio().play(pop_);
   if (!popping_) popping_ = id;
   eng::tweenFrom(b, {.time = 300,
-                     .transition = Ease::OutElastic,
+                     .ease = Ease::OutElastic,
                      .props = {{Prop::XScale, 1.5f}, {Prop::YScale, 1.5f}},
                      .onComplete = [this, button, id] { launch(button, id); }});
 }
@@ -558,7 +561,7 @@ void IntroScene::touchButterfly(size_t index) {
   b.sprite->yScale = std::fabs(b.scale);
   float pop = 1.1f;
   eng::tweenFrom(b.sprite, {.time = 300,
-                            .transition = Ease::OutElastic,
+                            .ease = Ease::OutElastic,
                             .props = {{Prop::XScale, b.scale < 0 ? -pop : pop}, {Prop::YScale, pop}}});
 }
 
@@ -588,9 +591,9 @@ void IntroScene::show(eng::Phase phase) {
   launched_ = false;
   if (g.muestraIntro) {
     g.muestraIntro = false;
-    eng::tweenTo(scroll_, {.time = 2000, .delay = 8000, .transition = Ease::OutQuad, .props = {{Prop::Y, -kSlide}}});
+    eng::tweenTo(scroll_, {.time = 2000, .delay = 8000, .ease = Ease::OutQuad, .props = {{Prop::Y, -kSlide}}});
   } else {
-    eng::tweenTo(scroll_, {.time = 1030, .transition = Ease::OutQuad, .props = {{Prop::Y, -kSlide}}});
+    eng::tweenTo(scroll_, {.time = 1030, .ease = Ease::OutQuad, .props = {{Prop::Y, -kSlide}}});
   }
   buildTitle();
   musicChannel_ = ambienceChannel_ = 0;
@@ -632,7 +635,7 @@ void IntroScene::hide(eng::Phase phase) {
   if (dev.platform == "Android") dev.setImmersive(true);
   eng::removeFrameListener(frame_);
   frame_ = {};
-  eng::cancelTimer(planeTimer_);
+  eng::cancel(planeTimer_);
   // Only the menu's own tweens: the scene coming in has already built its view.
   eng::cancelTweensOwnedBy(name());
   eng::audio().stopAll();

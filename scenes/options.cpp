@@ -273,9 +273,9 @@ bool OptionsScene::knobTouch(const eng::TouchEvent& e) {
       setChosenNivel(n);  // where the current child keeps it
       eng::engine().touches().setFocus(nullptr, e.id);
       eng::log("nivel ", n);
-      eng::tweenTo(knob_, {.time = kSnapMs,
-                           .transition = eng::Ease::OutQuad,
-                           .props = {{eng::Prop::X, static_cast<float>(markX(n))}}});
+      eng::tweenTo(
+          knob_,
+          {.time = kSnapMs, .ease = eng::Ease::OutQuad, .props = {{eng::Prop::X, static_cast<float>(markX(n))}}});
       break;
     }
   }

@@ -6,8 +6,9 @@ namespace eng {
 namespace detail {
 
 struct Step {
-  enum Kind { Fixed, Made, Up, Back, Call } kind = Fixed;
+  enum Kind { Fixed, Made, Up, Back, Call, Together } kind = Fixed;
   TweenSpec tween;                // Fixed, Up, Back (props of Back filled when it begins)
+  std::vector<TweenSpec> group;   // Together
   StepMaker make;                // Made
   std::function<void()> fn;      // Call
   std::size_t up = 0;            // Back: index of its first half
@@ -23,6 +24,7 @@ struct AnimState {
   int cycle = 1;
   std::size_t index = 0;
   TweenHandle current;
+  std::vector<TweenHandle> together;  // the tweens of a Together step
   bool finished = false, cancelled = false, removeWhenDone = false;
   std::function<void()> onComplete;
   std::string tag;
@@ -73,6 +75,26 @@ void advance(const std::shared_ptr<AnimState>& s) {
       if (st.fn) st.fn();
       continue;
     }
+    if (st.kind == Step::Together) {
+      if (st.group.empty()) continue;
+      // Every tween at once; the step ends with the last of them.
+      auto left = std::make_shared<std::size_t>(st.group.size());
+      s->together.clear();
+      for (TweenSpec tween : st.group) {
+        if (tween.tag.empty()) tween.tag = s->tag;
+        tween.onComplete = [s, left, user = std::move(tween.onComplete)] {
+          if (user) user();
+          if (--*left == 0) {
+            s->together.clear();
+            advance(s);
+          }
+        };
+        s->together.push_back(tweenTo(node, std::move(tween)));
+      }
+      s->current = s->together.front();
+      tweenedThisRound = true;
+      return;
+    }
     TweenSpec tween;
     switch (st.kind) {
       case Step::Made: tween = st.make(*node); break;
@@ -119,13 +141,19 @@ void AnimHandle::cancel() {
   if (!state_) return;
   state_->cancelled = true;
   eng::cancel(state_->current);
+  for (TweenHandle h : state_->together) eng::cancel(h);
+  state_->together.clear();
   state_->current = {};
 }
 
 bool AnimHandle::active() const {
   if (!state_ || state_->cancelled || state_->finished) return false;
   auto n = state_->node.lock();
-  return n && !n->removed() && tweenActive(state_->current);
+  if (!n || n->removed()) return false;
+  if (tweenActive(state_->current)) return true;
+  for (TweenHandle h : state_->together)
+    if (tweenActive(h)) return true;
+  return false;
 }
 
 Anim::Anim(NodePtr node) : state_(std::make_shared<detail::AnimState>()) { state_->node = node; }
@@ -149,13 +177,21 @@ Anim& Anim::then(StepMaker make) {
 Anim& Anim::thereAndBack(PropList props, double upMs, double backMs, Ease up, Ease back) {
   detail::Step a;
   a.kind = detail::Step::Up;
-  a.tween = {.time = upMs, .transition = up, .props = std::move(props)};
+  a.tween = {.time = upMs, .ease = up, .props = std::move(props)};
   state_->steps.push_back(std::move(a));
   detail::Step b;
   b.kind = detail::Step::Back;
-  b.tween = {.time = backMs, .transition = back};
+  b.tween = {.time = backMs, .ease = back};
   b.up = state_->steps.size() - 1;
   state_->steps.push_back(std::move(b));
+  return *this;
+}
+
+Anim& Anim::together(std::vector<TweenSpec> tweens) {
+  detail::Step st;
+  st.kind = detail::Step::Together;
+  st.group = std::move(tweens);
+  state_->steps.push_back(std::move(st));
   return *this;
 }
 
@@ -222,8 +258,8 @@ AnimHandle pulse(const NodePtr& node, float to, float back, double upMs, double 
 AnimHandle breatheApart(const NodePtr& node, const BreatheApart& b) {
   return Anim(node)
       .loop()
-      .then({.time = b.toWideMs, .transition = b.ease, .props = {{Prop::XScale, b.wide}, {Prop::YScale, b.base}}})
-      .then({.time = b.toHighMs, .transition = b.ease, .props = {{Prop::XScale, b.base}, {Prop::YScale, b.high}}})
+      .then({.time = b.toWideMs, .ease = b.ease, .props = {{Prop::XScale, b.wide}, {Prop::YScale, b.base}}})
+      .then({.time = b.toHighMs, .ease = b.ease, .props = {{Prop::XScale, b.base}, {Prop::YScale, b.high}}})
       .start();
 }
 

@@ -1,8 +1,8 @@
 #pragma once
-// Animations made of tweens played one after another: "this, then that", there
-// and back with unequal halves, loops a fixed number of times or for ever, steps
-// whose values are drawn afresh each time they begin, and removing the node at
-// the end.
+// Animations made of tweens played one after another: "this, then that", "these
+// together", there and back with unequal halves, loops a fixed number of times
+// or for ever, steps whose values are drawn afresh each time they begin, and
+// removing the node at the end.
 //
 // Each step is an ordinary tween (tween.h), made when the step begins, so the
 // rules of tweens hold: the node is held weakly and a lost node ends the
@@ -12,7 +12,7 @@
 // running tween but the handle.
 //
 //   eng::Anim(item)
-//       .then({.time = 1800, .transition = Ease::OutElastic, .props = {{Prop::Scale, 1}}})
+//       .then({.time = 1800, .ease = Ease::OutElastic, .props = {{Prop::Scale, 1}}})
 //       .loop()                                  // what follows repeats for ever
 //       .thereAndBack({{Prop::Scale, 1.03f}}, 400, 600)
 //       .start();
@@ -65,13 +65,17 @@ class Anim {
   // when the first half began, over backMs.
   Anim& thereAndBack(PropList props, double upMs, double backMs, Ease up = Ease::Linear,
                      Ease back = Ease::Linear);
+  // Tweens at the same time, each with its own delay, time and curve; the
+  // step ends when the last of them has ended.
+  Anim& together(std::vector<TweenSpec> tweens);
   // A pause of ms.
   Anim& wait(double ms);
   // Runs fn when the steps before it have ended, and goes on at once.
   Anim& call(std::function<void()> fn);
-  // The steps added after this mark repeat: `cycles` times in all, for ever if 0
-  // or less. The steps before it play once. One mark per animation.
-  Anim& loop(int cycles = 0);
+  // The steps added after this mark repeat: `cycles` times in all, for ever if
+  // kForever (as any count below 1). The steps before it play once. One mark
+  // per animation.
+  Anim& loop(int cycles = kForever);
   // After the last step (of the last cycle) the node is removed from its parent.
   Anim& removeWhenDone();
   // Runs after the last step (of the last cycle), before removing the node.
@@ -86,9 +90,9 @@ class Anim {
   std::shared_ptr<detail::AnimState> state_;
 };
 
-// There and back `count` times (for ever if 0 or less), each time to `props` over
+// There and back `count` times (for ever if kForever), each time to `props` over
 // upMs and back over backMs, after an optional first delay.
-AnimHandle thereAndBack(const NodePtr& node, PropList props, double upMs, double backMs, int count = 0,
+AnimHandle thereAndBack(const NodePtr& node, PropList props, double upMs, double backMs, int count = kForever,
                         Ease up = Ease::Linear, Ease back = Ease::Linear, double delay = 0);
 
 // The uniform breathing pulse: scale to `to` over upMs, to `back` over backMs, for ever.

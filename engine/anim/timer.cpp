@@ -206,7 +206,7 @@ TimerHandle timerAfter(double ms, std::function<void(int count)> fn, int iterati
   return {(std::uint64_t(t.gen) << 32) | slot};
 }
 
-void cancelTimer(TimerHandle h) {
+void cancel(TimerHandle h) {
   if (Timer* t = findTimer(h)) {
     freeTimer(static_cast<std::uint32_t>(t - g_timers.data()));
     rebuildHeapIfStale();

@@ -15,6 +15,8 @@
 #include <functional>
 #include <string>
 
+#include "engine/core/forever.h"
+
 namespace eng {
 
 constexpr double kTickMs = 1000.0 / 60.0;
@@ -32,12 +34,13 @@ struct ListenerHandle {
 };
 
 // Calls fn(count) ms from now, then every ms after that: `iterations` times in all,
-// or for ever if 0 or negative; count is 1, 2, 3... A repeating timer keeps its
+// or for ever if kForever (as any count below 1); count is 1, 2, 3... A repeating timer keeps its
 // cadence (the n-th firing is due at start + n * ms) and fires as often as it fell due.
 // Periods under 1 ms fire at most once per tick.
 TimerHandle timerAfter(double ms, std::function<void(int count)> fn, int iterations = 1);
-// Also allowed from inside the timer's own callback: it then does not fire again.
-void cancelTimer(TimerHandle h);
+// Stops the timer (as cancel(TweenHandle) stops a tween). Also allowed from
+// inside the timer's own callback: it then does not fire again.
+void cancel(TimerHandle h);
 bool timerActive(TimerHandle h);
 void cancelTimersOwnedBy(const std::string& owner);
 void cancelAllTimers();

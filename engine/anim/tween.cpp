@@ -110,7 +110,7 @@ TweenHandle make(const NodePtr& node, TweenSpec&& desc, bool from) {
   t.delay = std::isfinite(desc.delay) && desc.delay > 0 ? desc.delay : 0;
   t.time = std::isfinite(desc.time) && desc.time > 0 ? desc.time : 0;
   t.iterations = desc.iterations;
-  t.ease = desc.transition;
+  t.ease = desc.ease;
   t.from = from;
   t.delta = desc.delta;
   t.onStart = std::move(desc.onStart);

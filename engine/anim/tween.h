@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "engine/anim/easing.h"
+#include "engine/core/forever.h"
 #include "engine/display/node.h"
 
 namespace eng {
@@ -21,8 +22,8 @@ namespace eng {
 struct TweenSpec {
   double time = 500;   // duration of one iteration, ms
   double delay = 0;    // ms before the tween starts
-  int iterations = 1;  // 0 or negative: for ever
-  Ease transition = Ease::Linear;
+  int iterations = 1;  // kForever: for ever (as any count below 1)
+  Ease ease = Ease::Linear;  // the curve of each iteration
   std::vector<std::pair<Prop, float>> props;
   std::function<void()> onStart, onComplete;
   std::string tag;

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/forever.h"
+
 struct Mix_Chunk;
 
 namespace eng {
@@ -23,7 +25,7 @@ using SoundPtr = std::shared_ptr<Sound>;
 
 struct PlayOptions {
   int channel = 0;  // 0: any free channel; 1..31 a fixed channel
-  int loops = 0;    // extra repeats after the first play; -1 for ever
+  int loops = 0;    // extra repeats after the first play; kForever for ever
   std::function<void(bool completed)> onComplete;
 };
 

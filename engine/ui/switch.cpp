@@ -87,7 +87,7 @@ void OnOffSwitch::place(bool animated) {
   cancelTweensOf(thumb_.get());
   cancelTweensOf(onLayer_.get());
   if (animated) {
-    tweenTo(thumb_, {.time = kSlideMs, .transition = Ease::OutQuad, .props = {{Prop::X, tx}}});
+    tweenTo(thumb_, {.time = kSlideMs, .ease = Ease::OutQuad, .props = {{Prop::X, tx}}});
     tweenTo(onLayer_, {.time = kSlideMs, .props = {{Prop::Alpha, a}}});
   } else {
     thumb_->x = tx;

@@ -19,7 +19,6 @@ using g2048::Dir;
 namespace {
 
 // ---- the game's values ----
-constexpr int kGame = 12;
 const char* const kScene = "2048";
 const char* const kClick = "mp3/button.mp3";
 const char* const kMergeSound = "mp3/junta2048.mp3";
@@ -90,13 +89,12 @@ void fitWithin(const dk::BoldText& t, float room) {
 GameValues makeValues() {
   GameValues v;
   v.scene = kScene;
-  v.game = kGame;
   v.home.image = "images/bhome2.png";
   v.home.pressed = "";
   v.home.click = kClick;
   v.home.alpha = 1;
   v.home.scale = kHomeScale;
-  v.home.at = eng::Vec2{kHomeX, static_cast<float>(G().ALTO) - kHomeUp};
+  v.home.at = eng::Vec2{kHomeX, G().ALTO - kHomeUp};
   v.turn.jingle = false;
   v.turn.music = false;
   v.stopAudio = StopAudioWhen::Never;
@@ -148,9 +146,7 @@ void Scene2048::buildBackdrop(eng::Group& view) {
   const Globals& g = G();
   // The light background over the whole visible area; the swipes that no
   // button or panel claims land on it.
-  fondo_ = dk::newRect(&view, static_cast<float>(g.LEFT), static_cast<float>(g.TOP),
-                       static_cast<float>(g.RIGHT - g.LEFT), static_cast<float>(g.BOTTOM - g.TOP), kBackground,
-                       dk::topLeft);
+  fondo_ = dk::newRect(&view, g.LEFT, g.TOP, g.RIGHT - g.LEFT, g.BOTTOM - g.TOP, kBackground, dk::topLeft);
   fondo_->name = "fondo";
   fondo_->onTouch = [this](const eng::TouchEvent& e) { return onSwipe(e); };
 }
@@ -196,7 +192,7 @@ void Scene2048::buildScorePanel(eng::Group& view) {
   auto panel = dk::newGroup(&view);
   panel->name = "scorePanel";
   dk::scale(panel, kPanelScale);
-  panel->x = static_cast<float>(G().LEFT) + kPanelX;
+  panel->x = G().LEFT + kPanelX;
   dk::newRoundedRect(panel.get(), kBoxRight, kScoreBoxTop, kBoxW, kBoxH, kBoxCorner, kPanelFill, dk::topRight);
   dk::newRoundedRect(panel.get(), kBoxRight, kBestBoxTop, kBoxW, kBoxH, kBoxCorner, kPanelFill, dk::topRight);
   const Texts2048& words = texts2048(languageIndex(eng::device().language));
@@ -226,7 +222,7 @@ void Scene2048::buildInfo(eng::Group& view) {
   button->alpha = kInfoAlpha;
   button->setScale(kInfoScale);
   // Its bottom-left corner at (LEFT + 105, 340); a button group is placed by its centre.
-  button->x = static_cast<float>(g.LEFT) + kInfoX + button->width() * kInfoScale / 2;
+  button->x = g.LEFT + kInfoX + button->width() * kInfoScale / 2;
   button->y = kInfoY - button->height() * kInfoScale / 2;
   view.insert(button);
 
@@ -236,9 +232,8 @@ void Scene2048::buildInfo(eng::Group& view) {
   info_->name = "infoScreen";
   info_->alpha = 0;
   info_->isVisible = false;
-  auto cover = dk::newRect(info_.get(), static_cast<float>(g.LEFT), static_cast<float>(g.TOP),
-                           static_cast<float>(g.RIGHT - g.LEFT), static_cast<float>(g.BOTTOM - g.TOP),
-                           kInfoBackground, dk::topLeft);
+  auto cover =
+      dk::newRect(info_.get(), g.LEFT, g.TOP, g.RIGHT - g.LEFT, g.BOTTOM - g.TOP, kInfoBackground, dk::topLeft);
   cover->onTouch = [this](const eng::TouchEvent& e) {
     if (e.phase == eng::TouchPhase::Began && info_->alpha > 0) {
       eng::cancelTweensOf(info_.get());
@@ -358,9 +353,9 @@ void Scene2048::spawnTile() {
   TilePtr t = makeTile(s->at, s->number);
   t->node->setScale(0.01f);
   t->node->alpha = 0;
-  eng::tweenTo(t->node, {.time = kSpawnMs,
-                         .transition = Ease::InQuad,
-                         .props = {{Prop::XScale, 1}, {Prop::YScale, 1}, {Prop::Alpha, 1}}});
+  eng::tweenTo(
+      t->node,
+      {.time = kSpawnMs, .ease = Ease::InQuad, .props = {{Prop::XScale, 1}, {Prop::YScale, 1}, {Prop::Alpha, 1}}});
   if (won_) showWinPanel();
   else if (!board_.canMove()) showNoMovesPanel();
 }
@@ -427,7 +422,7 @@ void Scene2048::afterMove(const g2048::MoveResult& r) {
       const eng::Vec2 p = cellCentre(m.to);
       std::weak_ptr<Tile> weak = t;
       t->slide = eng::tweenTo(t->node, {.time = kSlideMs,
-                                        .transition = Ease::InOutExpo,
+                                        .ease = Ease::InOutExpo,
                                         .props = {{Prop::X, p.x}, {Prop::Y, p.y}},
                                         .onComplete = [this, weak] {
                                           auto tile = weak.lock();

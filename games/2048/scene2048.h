@@ -12,7 +12,7 @@
 
 #include "games/2048/board2048.h"
 #include "games/2048/tabla2048.h"
-#include "kit/display_kit.h"
+#include "games/2048/display_kit.h"
 #include "kit/game_frame.h"
 
 namespace cm {

@@ -82,9 +82,21 @@ constexpr double kHitFadeMs = 300;
 constexpr double kGoalFadeMs = 500, kWinDelayMs = 1500;
 
 // The bursts at a hit cloud: sparkles for a right one, lightning for a wrong one.
-const Emitter kSparks{190, 360, 0.1f, 0.5f, 1, 0, 2200};
+const Emitter kSparks{.radiusRange = 190,
+                      .particleRotation = 360,
+                      .initScale = 0.1f,
+                      .endScale = 0.5f,
+                      .initAlpha = 1,
+                      .endAlpha = 0,
+                      .particleDuration = 2200};
 constexpr int kSparkCount = 32;
-const Emitter kLightning{120, 1, 0.4f, 0.8f, 1, 0, 1200};
+const Emitter kLightning{.radiusRange = 120,
+                         .particleRotation = 1,
+                         .initScale = 0.4f,
+                         .endScale = 0.8f,
+                         .initAlpha = 1,
+                         .endAlpha = 0,
+                         .particleDuration = 1200};
 constexpr int kLightningCount = 22;
 
 const BadgeValues kBadge{.shadowRadius = 120.f,
@@ -131,7 +143,7 @@ SumKind kindOf(const Calc& c) {
 
 AvionesScene::AvionesScene() : GameScene(makeValues()) {}
 
-void AvionesScene::buildBackdrop(eng::Group& view) {
+void AvionesScene::buildBackdrop(eng::Group& backdrop) {
   const Globals& g = G();
   if (!started_) {
     // The run starts with the target 4; every turn adds to it before it starts.
@@ -139,46 +151,41 @@ void AvionesScene::buildBackdrop(eng::Group& view) {
     target_ = 4;
     column_ = 0;
   }
-  cloudInfo_.clear();
-  clouds_.reset();
-  badge_.reset();
-  planes_ = {};
-  score_ = 0;
-
   auto ground = eng::Rect::create((g.LEFT + g.RIGHT) / 2, (g.TOP + g.BOTTOM) / 2, g.RIGHT - g.LEFT, g.BOTTOM - g.TOP);
   ground->name = "suelo";
   ground->fill = kGround;
-  view.insert(ground);
+  backdrop.insert(ground);
 
-  scenery_ = eng::Group::create();
-  scenery_->name = "paisaje";
-  view.insert(scenery_);
-  farClouds_ = eng::Group::create();
-  farClouds_->name = "nubesLejanas";
-  view.insert(farClouds_);
+  v_.scenery = eng::Group::create();
+  v_.scenery->name = "paisaje";
+  backdrop.insert(v_.scenery);
+  v_.farClouds = eng::Group::create();
+  v_.farClouds->name = "nubesLejanas";
+  backdrop.insert(v_.farClouds);
 
   // The glow turns about the middle of the bottom edge.
-  glow_ = eng::Group::create();
-  glow_->setPos(g.ANCHO / 2, g.ALTO);
+  v_.glow = eng::Group::create();
+  v_.glow->setPos(g.ANCHO / 2, g.ALTO);
   auto glow = eng::Image::create("images/fondobrillo.png");
   glow->name = "brillo";
   glow->alpha = kGlowAlpha;
   glow->setScale(kGlowScale);
-  glow_->name = "brilloGiro";
-  glow_->insert(glow);
-  view.insert(glow_);
+  v_.glow->name = "brilloGiro";
+  v_.glow->insert(glow);
+  backdrop.insert(v_.glow);
 }
 
-void AvionesScene::buildFixed(eng::Group& view) {
+void AvionesScene::buildFixed(eng::Group& scenery) {
   for (int k = 1; k <= 3; ++k) buildPlane(k, kPlaneX[static_cast<size_t>(k - 1)]);
-  for (auto& p : planes_) view.insert(p.group);
+  for (auto& p : v_.planes) scenery.insert(p.group);
   const Globals& g = G();
-  badge_.emplace(view, g.LEFT + kBadgeX, kBadgeY, kBadge);
+  // The badge stands above the clouds.
+  v_.badge.emplace(items(), g.LEFT + kBadgeX, kBadgeY, kBadge);
   makePlayerDraggable();
 }
 
 void AvionesScene::buildPlane(int k, float x) {
-  Plane& p = planes_[static_cast<size_t>(k - 1)];
+  Plane& p = v_.planes[static_cast<size_t>(k - 1)];
   p.group = eng::Group::create();
   p.group->name = "avion" + std::to_string(k);
   // A game plane starts where it flies without a hit, its picture on the bottom edge.
@@ -210,7 +217,7 @@ void AvionesScene::show(Plane& p, int heading) {
 }
 
 void AvionesScene::makePlayerDraggable() {
-  auto plane = planes_[2].group;
+  auto plane = v_.planes[2].group;
   // Every release leaves the plane where the finger let it go: the drop test
   // always "places" it, and it keeps listening for the next touch.
   makeDraggable(plane, {.drop = [](const eng::Node&) { return 1; },
@@ -218,30 +225,25 @@ void AvionesScene::makePlayerDraggable() {
                         .keepListening = true,
                         .onBegin =
                             [this](eng::Node& n) {
-                              // Over the other planes, but never over the home button,
-                              // which stays touchable wherever the plane flies.
-                              n.toFront();
-                              for (const auto& c : view().children())
-                                if (c->name == "home") {
-                                  c->toFront();
-                                  break;
-                                }
-                              lastX_ = n.x;
+                              // Over the other planes and the clouds, under the home
+                              // button, which stays touchable wherever the plane flies.
+                              items().insert(n.shared_from_this());
+                              v_.lastX = n.x;
                             },
                         .onMove =
                             [this](eng::Node& n) {
                               const Globals& g = G();
                               // The finger steers sideways only; the height is the game's.
-                              n.y = planes_[2].group ? planes_[2].group->y : n.y;
+                              n.y = v_.planes[2].group ? v_.planes[2].group->y : n.y;
                               n.x = aviones::keepOnScreen(n.x, g.LEFT, g.RIGHT, kPlayerMargin);
-                              if (n.x != lastX_) {
-                                show(planes_[2], n.x > lastX_ ? static_cast<int>(aviones::Heading::Right)
+                              if (n.x != v_.lastX) {
+                                show(v_.planes[2], n.x > v_.lastX ? static_cast<int>(aviones::Heading::Right)
                                                               : static_cast<int>(aviones::Heading::Left));
-                                lastMove_ = eng::now();
+                                v_.lastMove = eng::now();
                               }
-                              lastX_ = n.x;
+                              v_.lastX = n.x;
                             },
-                        .onPlace = [this](eng::Node&, int) { show(planes_[2], static_cast<int>(aviones::Heading::Straight)); }});
+                        .onPlace = [this](eng::Node&, int) { show(v_.planes[2], static_cast<int>(aviones::Heading::Straight)); }});
 }
 
 void AvionesScene::newTurn() { nuevoturno(); }
@@ -251,28 +253,26 @@ void AvionesScene::nuevoturno() {
   turnAudio();
   if (g.SoundOn) {
     auto& a = eng::audio();
-    a.play(a.loadStream(kDrone), {.loops = -1});
+    a.play(a.loadStream(kDrone), {.loops = eng::kForever});
   }
   buildScenery();
 
-  score_ = 0;
+  v_.score = 0;
   if (!replayingTurn()) target_ = aviones::grownTarget(target_, g.nivel);
   const float y = aviones::playerY(g.ALTO, 0);
-  if (planes_[2].group) planes_[2].group->y = y;
-  climb_ = {y, y, eng::now()};
-  for (auto& p : planes_) p.aciertos = 0;
-  badge_->actualizaMarcador(0, false);
+  if (v_.planes[2].group) v_.planes[2].group->y = y;
+  v_.climb = {y, y, eng::now()};
+  for (auto& p : v_.planes) p.aciertos = 0;
+  v_.badge->actualizaMarcador(0, false);
 
-  // A fresh, empty cloud group on top of everything, the cloud timer for ever.
-  cloudInfo_.clear();
-  clouds_ = std::static_pointer_cast<eng::Group>(newPlayfield().shared_from_this());
-  clouds_->name = "nubes";
-  clouds_->toFront();
-  cloudTimer_.start(kCloudEveryMs, [this] { nuevacosa(); });
+  // A fresh, empty cloud group above the planes, the cloud timer for ever.
+  v_.cloudInfo.clear();
+  v_.clouds = std::static_pointer_cast<eng::Group>(newPlayfield().shared_from_this());
+  v_.clouds->name = "nubes";
+  v_.cloudTimer.start(kCloudEveryMs, [this] { nuevacosa(); });
 
-  badge_->setNumber(target_);
-  badge_->actualizaMarcador(score_, true);
-  Jugando() = true;
+  v_.badge->setNumber(target_);
+  v_.badge->actualizaMarcador(v_.score, true);
   inPlay = true;
 
   eng::log("nuevoturno");
@@ -283,8 +283,8 @@ void AvionesScene::nuevoturno() {
 
 void AvionesScene::buildScenery() {
   const Globals& g = G();
-  scenery_->clear();
-  farClouds_->clear();
+  v_.scenery->clear();
+  v_.farClouds->clear();
   for (int i = 1; i <= kSceneryCount; ++i) {
     const float x = g.LEFT + static_cast<float>(i) * g.ANCHOt / kSceneryCount;
     auto flower = eng::Image::create("aviones/flor.png");
@@ -294,17 +294,17 @@ void AvionesScene::buildScenery() {
     // alike in every build.
     const int flowerY = eng::random(-kSceneryFromAbove, static_cast<int>(g.ALTO));
     flower->setPos(x + eng::random(10), flowerY);
-    scenery_->insert(flower);
+    v_.scenery->insert(flower);
     auto tree = eng::Image::create("aviones/arbol" + std::to_string(eng::random(3)) + ".png");
     tree->name = "arbol";
     const int treeY = eng::random(-kSceneryFromAbove, static_cast<int>(g.ALTO));
     tree->setPos(x + eng::random(10), treeY);
-    scenery_->insert(tree);
+    v_.scenery->insert(tree);
   }
   for (int i = 1; i <= kFarClouds; ++i) {
     auto cloud = eng::Image::create("aviones/nubes" + std::to_string(i) + ".png");
     cloud->name = "nubeLejana";
-    farClouds_->insert(cloud);
+    v_.farClouds->insert(cloud);
     const float anchot = g.ANCHOt, alto = g.ALTO;
     eng::Anim(cloud)
         .loop()
@@ -321,7 +321,7 @@ void AvionesScene::buildScenery() {
 }
 
 void AvionesScene::nuevacosa() {
-  if (!clouds_ || clouds_->removed()) return;
+  if (!v_.clouds || v_.clouds->removed()) return;
   const Globals& g = G();
   column_ = aviones::nextColumn(column_, g.LEFT, g.RIGHT);
   const int v = aviones::cloudValue(target_);
@@ -339,16 +339,16 @@ void AvionesScene::nuevacosa() {
   text->name = "calculo";
   text->alpha = kTextAlpha;
   cloud->insert(text);
-  clouds_->insert(cloud);
+  v_.clouds->insert(cloud);
 
   auto fall = eng::Anim(cloud)
                   .then({.time = kCloudMs + eng::random(static_cast<int>(kCloudRandomMs)), .props = {{Prop::Y, kCloudTo}}})
                   .removeWhenDone()
                   .start();
-  auto& info = cloudInfo_;
+  auto& info = v_.cloudInfo;
   std::erase_if(info, [](const CloudInfo& c) { return c.node.expired(); });
   info.push_back({cloud, v, false, calc, fall});
-  if (badge_) badge_->group().toFront();
+  if (v_.badge) v_.badge->group().toFront();
 }
 
 void AvionesScene::steerGamePlanes() {
@@ -357,19 +357,19 @@ void AvionesScene::steerGamePlanes() {
 }
 
 void AvionesScene::pilotoAutomatico(int k) {
-  Plane& p = planes_[static_cast<size_t>(k - 1)];
+  Plane& p = v_.planes[static_cast<size_t>(k - 1)];
   if (!p.group) return;
   eng::cancelTweensOf(p.group.get());
-  if (!Jugando()) return;
+  if (!inPlay) return;
   const Globals& g = G();
   const float noseX = p.group->x, noseY = aviones::noseY(p.group->y, p.group->xScale);
   // The right cloud nearest to the nose, else anywhere across the visible width.
   float tx = g.LEFT + static_cast<float>(eng::random(static_cast<int>(g.ANCHOt)));
   float best = std::numeric_limits<float>::max();
-  if (clouds_ && !clouds_->removed())
-    for (auto& c : cloudInfo_) {
+  if (v_.clouds && !v_.clouds->removed())
+    for (auto& c : v_.cloudInfo) {
       auto n = c.node.lock();
-      if (!n || n->parent() != clouds_.get() || c.tipo != target_) continue;
+      if (!n || n->parent() != v_.clouds.get() || c.tipo != target_) continue;
       const float d = std::hypot(n->x - noseX, n->y - noseY);
       if (d < best) {
         best = d;
@@ -384,36 +384,36 @@ void AvionesScene::pilotoAutomatico(int k) {
 }
 
 void AvionesScene::climbTo(float y) {
-  Plane& p = planes_[2];
-  climb_ = {p.group ? p.group->y : y, y, eng::now()};
+  Plane& p = v_.planes[2];
+  v_.climb = {p.group ? p.group->y : y, y, eng::now()};
 }
 
 void AvionesScene::frameStep() {
   const Globals& g = G();
   // The child's plane: its height from the game, its picture straight when it stops.
-  if (Plane& me = planes_[2]; me.group) {
-    const double t = std::clamp((eng::now() - climb_.start) / kClimbMs, 0.0, 1.0);
-    me.group->y = climb_.from + (climb_.to - climb_.from) * static_cast<float>(t);
-    if (!me.pictures[2]->isVisible && eng::now() - lastMove_ > kStraightAfterMs)
+  if (Plane& me = v_.planes[2]; me.group) {
+    const double t = std::clamp((eng::now() - v_.climb.start) / kClimbMs, 0.0, 1.0);
+    me.group->y = v_.climb.from + (v_.climb.to - v_.climb.from) * static_cast<float>(t);
+    if (!me.pictures[2]->isVisible && eng::now() - v_.lastMove > kStraightAfterMs)
       show(me, static_cast<int>(aviones::Heading::Straight));
   }
   // The two game planes never fly through each other: side by side at one
   // height they keep a plane's width between their centres.
-  if (planes_[0].group && planes_[1].group) {
-    eng::Node& a = *planes_[0].group;
-    eng::Node& b = *planes_[1].group;
+  if (v_.planes[0].group && v_.planes[1].group) {
+    eng::Node& a = *v_.planes[0].group;
+    eng::Node& b = *v_.planes[1].group;
     aviones::keepApart(a.x, a.y, b.x, b.y, kGamePlanesApart, kGamePlanesClearY, g.LEFT + kGamePlaneHalf,
                        g.LEFT + g.ANCHOt - kGamePlaneHalf);
   }
   // Hits: at most one cloud per plane in a frame.
   for (int k = 1; k <= 3; ++k) {
-    if (!clouds_ || clouds_->removed()) break;
-    Plane& p = planes_[static_cast<size_t>(k - 1)];
+    if (!v_.clouds || v_.clouds->removed()) break;
+    Plane& p = v_.planes[static_cast<size_t>(k - 1)];
     if (!p.group) continue;
     const float nx = p.group->x, ny = aviones::noseY(p.group->y, p.group->xScale);
-    for (auto& c : cloudInfo_) {
+    for (auto& c : v_.cloudInfo) {
       auto n = c.node.lock();
-      if (!n || c.tocado || n->parent() != clouds_.get()) continue;
+      if (!n || c.tocado || n->parent() != v_.clouds.get()) continue;
       if (!aviones::touches(n->x, n->y, nx, ny)) continue;
       c.tocado = true;
       hit(k, n);
@@ -421,8 +421,8 @@ void AvionesScene::frameStep() {
     }
   }
   // The fields move down; what passes the bottom comes back above the top.
-  if (scenery_)
-    for (const auto& n : scenery_->children()) {
+  if (v_.scenery)
+    for (const auto& n : v_.scenery->children()) {
       n->y += kSceneryFall;
       if (n->y > g.ALTO + kSceneryBelow) {
         n->y = -kSceneryBackAbove - static_cast<float>(eng::random(kSceneryBackRandom));
@@ -431,21 +431,21 @@ void AvionesScene::frameStep() {
         n->yScale = s;
       }
     }
-  if (glow_) glow_->rotation += kGlowTurn;
+  if (v_.glow) v_.glow->rotation += kGlowTurn;
 }
 
 void AvionesScene::hit(int k, const eng::GroupPtr& cloud) {
   const Globals& g = G();
-  Plane& p = planes_[static_cast<size_t>(k - 1)];
+  Plane& p = v_.planes[static_cast<size_t>(k - 1)];
   int tipo = 0;
   Calc calc;
-  for (auto& c : cloudInfo_)
+  for (auto& c : v_.cloudInfo)
     if (c.node.lock() == cloud) {
       tipo = c.tipo;
       calc = c.calc;
       c.fall.cancel();
     }
-  eng::Group& layer = view();
+  eng::Group& layer = effects();
   const float cx = cloud->x, cy = cloud->y;
   if (tipo == target_) {
     ++p.aciertos;
@@ -454,20 +454,20 @@ void AvionesScene::hit(int k, const eng::GroupPtr& cloud) {
     if (k == 3) {
       answered(true, kindOf(calc), aviones::largestOf(calc));
       playNow(kRight);
-      score_ = std::min(score_ + 1, kStars);
-      const bool reached = badge_->actualizaMarcador(score_, true);
-      climbTo(aviones::playerY(g.ALTO, score_));
-      if (reached && Jugando()) goal();
+      v_.score = std::min(v_.score + 1, kStars);
+      const bool reached = v_.badge->actualizaMarcador(v_.score, true);
+      climbTo(aviones::playerY(g.ALTO, v_.score));
+      if (reached && inPlay) goal();
     }
   } else {
     p.aciertos = aviones::afterWrong(p.aciertos);
     if (k == 3) {
       answered(false, kindOf(calc), aviones::largestOf(calc));
-      if (score_ > 0) {
+      if (v_.score > 0) {
         playNow(kThunder);
-        score_ = aviones::scoreAfterWrong(score_);
-        badge_->actualizaMarcador(score_, false);
-        climbTo(aviones::playerY(g.ALTO, score_));
+        v_.score = aviones::scoreAfterWrong(v_.score);
+        v_.badge->actualizaMarcador(v_.score, false);
+        climbTo(aviones::playerY(g.ALTO, v_.score));
       }
     }
     for (int i = 0; i < kLightningCount; ++i) emitter::emit(kLightning, layer, cx, cy, "aviones/rayo.png");
@@ -490,18 +490,17 @@ void AvionesScene::hit(int k, const eng::GroupPtr& cloud) {
 }
 
 void AvionesScene::goal() {
-  Jugando() = false;
   inPlay = false;
   playNow("mp3/aplausos1.mp3");
-  cloudTimer_.stop();
-  if (clouds_) {
-    auto group = clouds_;
+  v_.cloudTimer.stop();
+  if (v_.clouds) {
+    auto group = v_.clouds;
     eng::tweenTo(group, {.time = kGoalFadeMs,
                          .props = {{Prop::Alpha, 0}},
                          .onComplete =
                              [this, group] {
                                group->removeSelf();
-                               if (clouds_ == group) clouds_.reset();
+                               if (v_.clouds == group) v_.clouds.reset();
                              }});
   }
   later(kWinDelayMs, [this] {
@@ -510,28 +509,17 @@ void AvionesScene::goal() {
   });
 }
 
-void AvionesScene::onLeave() {
-  Jugando() = false;
-  inPlay = false;
-  cloudTimer_.stop();
-  cloudInfo_.clear();
-  clouds_.reset();
-  badge_.reset();
-  planes_ = {};
-  scenery_.reset();
-  farClouds_.reset();
-  glow_.reset();
-}
+void AvionesScene::onLeave() { v_.cloudTimer.stop(); }
 
 // The child's plane steered under a falling cloud whose sum makes the target.
 ShowMove AvionesScene::showMove() {
-  const Plane& me = planes_[2];
-  if (!inPlay || !me.group || !clouds_ || clouds_->removed()) return {};
+  const Plane& me = v_.planes[2];
+  if (!inPlay || !me.group || !v_.clouds || v_.clouds->removed()) return {};
   const eng::Vec2 plane = centreOnScreen(*me.group);
   const Globals& g = G();
-  for (const auto& c : cloudInfo_) {
+  for (const auto& c : v_.cloudInfo) {
     auto n = c.node.lock();
-    if (!n || c.tocado || c.tipo != target_ || n->parent() != clouds_.get()) continue;
+    if (!n || c.tocado || c.tipo != target_ || n->parent() != v_.clouds.get()) continue;
     const eng::Vec2 cloud = centreOnScreen(*n);
     // Only a cloud that has come into sight and is still well above the plane.
     if (cloud.y < g.TOP + 60 || cloud.y > plane.y - 200) continue;

@@ -28,11 +28,12 @@ class AvionesScene : public GameScene {
   // For tests: the run's target (0 before the first entry), the turn's score,
   // and a plane's hits (k = 1..3).
   int target() const { return target_; }
-  int score() const { return score_; }
-  int aciertos(int k) const { return planes_[static_cast<size_t>(k - 1)].aciertos; }
+  int score() const { return v_.score; }
+  int aciertos(int k) const { return v_.planes[static_cast<size_t>(k - 1)].aciertos; }
 
  protected:
-  void buildBackdrop(eng::Group& view) override;
+  void resetVisit() override { v_ = {}; }
+  void buildBackdrop(eng::Group& backdrop) override;
   void buildFixed(eng::Group& view) override;
   void newTurn() override;
   void onLeave() override;
@@ -78,15 +79,18 @@ class AvionesScene : public GameScene {
   float column_ = 0;
 
   // Visit state.
-  eng::GroupPtr scenery_, farClouds_, glow_, clouds_;
-  std::optional<TargetBadge> badge_;
-  std::array<Plane, 3> planes_;
-  std::vector<CloudInfo> cloudInfo_;
-  SpawnTimer cloudTimer_;
-  int score_ = 0;
-  Climb climb_;
-  double lastMove_ = 0;
-  float lastX_ = 0;
+  struct Visit {
+    eng::GroupPtr scenery, farClouds, glow, clouds;
+    std::optional<TargetBadge> badge;
+    std::array<Plane, 3> planes;
+    std::vector<CloudInfo> cloudInfo;
+    SpawnTimer cloudTimer;
+    int score = 0;
+    Climb climb;
+    double lastMove = 0;
+    float lastX = 0;
+  };
+  Visit v_;
 };
 
 }  // namespace cm

@@ -9,6 +9,7 @@
 #include "engine/core/random.h"
 #include "games/barcas/barcas_logic.h"
 #include "kit/drag.h"
+#include "kit/looks.h"
 #include "kit/pieces.h"
 #include "kit/scenery.h"
 #include "kit/star_burst.h"
@@ -80,27 +81,12 @@ constexpr double kPlacedMs = 500;
 
 constexpr double kNextItemMs = 1600, kWinDelayMs = 1000;
 
-const StarBurstValues kBurst{.form = StarBurstValues::Ring,
-                             .radiusRange = 10.f,
-                             .initScale = 0.1f,
-                             .endScale = 0.9f,
-                             .initAlpha = 1.f,
-                             .endAlpha = 0.f,
-                             .durationBase = 10.f,
-                             .imagePrefix = std::string("brillo"),
-                             .count = 30,
-                             .distance = 50,
-                             .step = 7.2f,
-                             .durationPerIndex = 30,
-                             // on the boats' dark plaques
-                             .blend = eng::Blend::Add};
-
-const char* const kSail = "mp3/pop2.mp3";
-const char* const kNewItem = "mp3/positive1.mp3";
-const char* const kTouch = "mp3/click10.mp3";
-const char* const kDrop = "mp3/click6.mp3";
-const char* const kRight = "mp3/confirm2.mp3";
-const char* const kWrong = "mp3/wrong5.mp3";
+// The sparkle ring, added to what lies below: it glows on the boats' dark plaques.
+const StarBurstValues kBurst = [] {
+  StarBurstValues v = looks::sparkleRing();
+  v.blend = eng::Blend::Add;
+  return v;
+}();
 
 GameValues makeValues() {
   GameValues v;
@@ -111,7 +97,8 @@ GameValues makeValues() {
   v.turn.jingle = true;
   v.turn.music = true;
   v.stopAudio = StopAudioWhen::HideDid;
-  v.effects = {kSail, kNewItem, kTouch, kDrop, kRight, kWrong, "mp3/aplausos1.mp3", "mp3/win4.mp3", "mp3/button.mp3"};
+  v.effects = {looks::kPop,   looks::kNewItem,     looks::kTake,   looks::kDrop,    looks::kRight,
+               looks::kWrong, "mp3/aplausos1.mp3", "mp3/win4.mp3", "mp3/button.mp3"};
   return v;
 }
 
@@ -128,15 +115,12 @@ eng::Vec2 BarcasScene::discCentre() const {
   return {g.ANCHO - g.LEFT - kDiscInset, g.ALTO - kDiscInset};
 }
 
-void BarcasScene::buildBackdrop(eng::Group& view) {
+void BarcasScene::buildBackdrop(eng::Group& backdrop) {
   // The run state starts with the difficulty of the first entry.
   if (!started_) {
     started_ = true;
     count_ = barcas::firstCount(G().nivel);
   }
-  served_ = 0;
-  iconos_.reset();
-  boats_ = {};
   const Globals& g = G();
   const float midX = g.ANCHO / 2, midY = g.ALTO / 2;
 
@@ -145,7 +129,7 @@ void BarcasScene::buildBackdrop(eng::Group& view) {
   sky->setPos(midX, midY);
   // Beyond 16:9 the bands frame the screen; the sky still reaches under them.
   if (g.ANCHOt > kSceneryWidth) sky->xScale = g.ANCHOt / kSceneryWidth * kWideSkyExtra;
-  view.insert(sky);
+  backdrop.insert(sky);
 
   // A farther strip of clouds that stands still, and one that drifts for ever.
   auto still = eng::Image::create("barcas/nubes.png");
@@ -154,31 +138,32 @@ void BarcasScene::buildBackdrop(eng::Group& view) {
   still->xScale = -kStillCloudsScale;
   still->yScale = kStillCloudsScale;
   still->alpha = kStillCloudsAlpha;
-  view.insert(still);
-  ScrollBand clouds = scrollBand(view, "barcas/nubes.png", midX, kCloudsY, -kSceneryWidth, kSceneryWidth, kCloudsMs);
+  backdrop.insert(still);
+  ScrollBand clouds = scrollBand(backdrop, "barcas/nubes.png", midX, kCloudsY, -kSceneryWidth, kSceneryWidth, kCloudsMs);
   clouds.a->name = clouds.b->name = "nubes";
 
   auto land = eng::Image::create("barcas/escenario.png");
   land->name = "escenario";
   land->setPos(midX, kLandY);
-  view.insert(land);
+  backdrop.insert(land);
 
   auto water = eng::Image::create("barcas/rio1.png");
   water->name = "rio";
   water->yScale = kStillRiverScale;
   water->setPos(midX, kStillRiverTop + water->height() * kStillRiverScale / 2);
-  view.insert(water);
+  backdrop.insert(water);
 }
 
-void BarcasScene::buildFixed(eng::Group& view) {
+void BarcasScene::buildFixed(eng::Group&) {
   const eng::Vec2 c = discCentre();
-  disc_ = answerRing(view, {.x = c.x,
+  // The disc stands above the boats, under the numbers the child moves.
+  v_.disc = answerRing(items(), {.x = c.x,
                             .y = c.y,
                             .radius = kDiscRadius,
                             .fill = kDiscFill,
                             .stroke = kDiscOutline,
                             .strokeWidth = kDiscStroke});
-  disc_->name = "disco";
+  v_.disc->name = "disco";
 }
 
 void BarcasScene::newTurn() {
@@ -190,18 +175,11 @@ void BarcasScene::newTurn() {
   const std::vector<int> numbers = barcas::numberList(count_);
   turnAudio();
 
-  // The turn's group under the disc, then the items' layer, the home button on top.
   eng::Group& field = newPlayfield();
-  if (disc_) disc_->toFront();
-  iconos_ = newItemLayer(view());
-  for (const auto& c : view().children())
-    if (c->name == "home") {
-      c->toFront();
-      break;
-    }
+  v_.iconos = newItemLayer(items());
 
   const std::array<std::string, 3> riders = barcas::passengers(barcas::drawFirstPassenger());
-  for (int i = 0; i < 3; ++i) boats_[static_cast<size_t>(i)].number = numbers[static_cast<size_t>(i)];
+  for (int i = 0; i < 3; ++i) v_.boats[static_cast<size_t>(i)].number = numbers[static_cast<size_t>(i)];
 
   // The passengers load in boat order, so character i rides boat i.
   for (int i = 1; i <= 3; ++i) buildBoat(i, riders[static_cast<size_t>(i - 1)]);
@@ -209,16 +187,16 @@ void BarcasScene::newTurn() {
   // Bottom to top: strip 1, boat 3, strips 2 and 3, boat 2, strip 4, boat 1,
   // the fish, strip 5: each boat rides between the strips of its distance.
   buildRiver(field, 1);
-  field.insert(boats_[2].group);
+  field.insert(v_.boats[2].group);
   buildRiver(field, 2);
   buildRiver(field, 3);
-  field.insert(boats_[1].group);
+  field.insert(v_.boats[1].group);
   buildRiver(field, 4);
-  field.insert(boats_[0].group);
+  field.insert(v_.boats[0].group);
   for (int k = 1; k <= 3; ++k) buildFish(field, k);
   buildRiver(field, 5);
 
-  served_ = 0;
+  v_.served = 0;
   order_ = barcas::servingOrder();
   inPlay = true;
   characters_.start();
@@ -245,7 +223,7 @@ void BarcasScene::buildRiver(eng::Group& field, int strip) {
 
 void BarcasScene::buildBoat(int i, const std::string& passenger) {
   const Globals& g = G();
-  Boat& boat = boats_[static_cast<size_t>(i - 1)];
+  Boat& boat = v_.boats[static_cast<size_t>(i - 1)];
   boat.group = eng::Group::create();
   boat.group->name = "barca" + std::to_string(i);
 
@@ -268,14 +246,14 @@ void BarcasScene::buildBoat(int i, const std::string& passenger) {
   // Sails in from far left, then bobs for ever.
   const float x = barcas::boatX(i, g.ANCHO, g.LEFT), y = barcas::boatY(i);
   boat.group->setPos(kSailFrom, y);
-  eng::tweenTo(boat.group, {.time = kSailMs,
-                            .delay = kSailStepMs * i,
-                            .transition = Ease::OutQuad,
-                            .props = {{Prop::X, x}},
-                            .onStart = [this] { playNow(kSail); }});
+  eng::tweenTo(
+      boat.group,
+      {.time = kSailMs, .delay = kSailStepMs * i, .ease = Ease::OutQuad, .props = {{Prop::X, x}}, .onStart = [this] {
+         playNow(looks::kPop);
+       }});
   eng::tweenTo(boat.group, {.time = kBobMs + kBobMsStep * i,
-                            .iterations = 0,
-                            .transition = Ease::ContinuousLoop,
+                            .iterations = eng::kForever,
+                            .ease = Ease::ContinuousLoop,
                             .props = {{Prop::Y, y + kBob}}});
 }
 
@@ -301,8 +279,8 @@ void BarcasScene::buildFish(eng::Group& field, int k) {
 }
 
 void BarcasScene::nuevacosa() {
-  ++served_;
-  if (served_ > 3) {
+  ++v_.served;
+  if (v_.served > 3) {
     // Every boat is served: the passengers hold their pose, and the win follows.
     inPlay = false;
     characters_.stop();
@@ -312,22 +290,22 @@ void BarcasScene::nuevacosa() {
     });
     return;
   }
-  playNow(kNewItem);
-  const int b = order_[static_cast<size_t>(served_ - 1)];
-  const int n = boats_[static_cast<size_t>(b - 1)].number;
+  playNow(looks::kNewItem);
+  const int b = order_[static_cast<size_t>(v_.served - 1)];
+  const int n = v_.boats[static_cast<size_t>(b - 1)].number;
   const eng::Vec2 home = discCentre();
 
   const Calc calc = barcas::calculation(n);
   auto item = label(calc.text(), home.x, home.y, {.size = kItemSize, .color = kItemColor, .maxWidth = kItemMaxWidth});
   item->name = "item";
-  iconos_->insert(item);
-  item_ = item;
-  itemBoat_ = b;
+  v_.iconos->insert(item);
+  v_.item = item;
+  v_.itemBoat = b;
   const float sx = item->xScale;  // below 1 only for a calculation too long for the corner
   item->xScale = sx * kItemFrom;
   item->yScale = kItemFrom;
   eng::Anim(item)
-      .then({.time = kItemInMs, .transition = Ease::OutBounce, .props = {{Prop::XScale, sx}, {Prop::YScale, 1}}})
+      .then({.time = kItemInMs, .ease = Ease::OutBounce, .props = {{Prop::XScale, sx}, {Prop::YScale, 1}}})
       .loop()
       .then({.time = kBreatheUpMs, .props = {{Prop::XScale, sx * kBreathe}, {Prop::YScale, kBreathe}}})
       .then({.time = kBreatheBackMs, .props = {{Prop::XScale, sx}, {Prop::YScale, 1}}})
@@ -335,11 +313,11 @@ void BarcasScene::nuevacosa() {
 
   makeDraggable(item, {.drop =
                            [this, b](const eng::Node& it) {
-                             const Boat& boat = boats_[static_cast<size_t>(b - 1)];
+                             const Boat& boat = v_.boats[static_cast<size_t>(b - 1)];
                              if (!boat.group) return 0;
                              return barcas::delivered(it.x, it.y, boat.group->x, boat.group->y) ? 1 : 0;
                            },
-                       .click = kTouch,
+                       .click = looks::kTake,
                        .home = home,
                        .homeMs = kBackToDiscMs,
                        .homeEase = Ease::OutElastic,
@@ -364,9 +342,9 @@ void BarcasScene::nuevacosa() {
 }
 
 void BarcasScene::placed(eng::Node& itemNode, int b) {
-  Boat& boat = boats_[static_cast<size_t>(b - 1)];
+  Boat& boat = v_.boats[static_cast<size_t>(b - 1)];
   auto item = std::static_pointer_cast<eng::Text>(itemNode.shared_from_this());
-  if (iconos_) CirculoEstrellas(*iconos_, item->x, item->y, kBurst);
+  if (v_.iconos) CirculoEstrellas(*v_.iconos, item->x, item->y, kBurst);
 
   // Into the boat, just above its number, with "=" after the calculation.
   eng::cancelTweensOf(item.get());
@@ -376,13 +354,13 @@ void BarcasScene::placed(eng::Node& itemNode, int b) {
   item->color = kPlacedColor;
   boat.group->insert(item);
   eng::tweenTo(item, {.time = kPlacedMs,
-                      .transition = Ease::OutElastic,
+                      .ease = Ease::OutElastic,
                       .props = {{Prop::XScale, kPlacedScale}, {Prop::YScale, kPlacedScale}}});
   if (boat.passenger) boat.passenger->toFront();
   if (boat.front) boat.front->toFront();
 
-  playNow(kDrop);
-  playNow(kRight);
+  playNow(looks::kDrop);
+  playNow(looks::kRight);
   characters_.react(b, kAlegria);
   later(kNextItemMs, [this] { nuevacosa(); });
 }
@@ -392,25 +370,19 @@ void BarcasScene::reportAnswer(bool right, const Calc& calc) {
 }
 
 void BarcasScene::missed(int b) {
-  playNow(kWrong);
+  playNow(looks::kWrong);
   characters_.react(b, kError);
 }
 
-void BarcasScene::onLeave() {
-  inPlay = false;
-  characters_.stop();
-  iconos_.reset();
-  disc_.reset();
-  boats_ = {};
-}
+void BarcasScene::onLeave() { characters_.stop(); }
 
 // The calculation on offer goes to its own boat's number.
 ShowMove BarcasScene::showMove() {
-  auto item = item_.lock();
-  if (!inPlay || !item || !iconos_ || item->parent() != iconos_.get() || itemBoat_ < 1) return {};
-  const Boat& boat = boats_[static_cast<size_t>(itemBoat_ - 1)];
+  auto item = v_.item.lock();
+  if (!inPlay || !item || !v_.iconos || item->parent() != v_.iconos.get() || v_.itemBoat < 1) return {};
+  const Boat& boat = v_.boats[static_cast<size_t>(v_.itemBoat - 1)];
   if (!boat.group || !boat.group->parent()) return {};
-  const eng::Vec2 home = iconos_->localToContent(discCentre().x, discCentre().y);
+  const eng::Vec2 home = v_.iconos->localToContent(discCentre().x, discCentre().y);
   return ShowMove::dragFrom(home, boat.group->parent()->localToContent(boat.group->x + kNumberX, boat.group->y),
                             item, std::max(item->width(), item->height()) / 2);
 }

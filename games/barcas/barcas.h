@@ -29,8 +29,9 @@ class BarcasScene : public GameScene {
   const CharacterSet& passengers() const { return characters_; }
 
  protected:
-  void buildBackdrop(eng::Group& view) override;
-  void buildFixed(eng::Group& view) override;
+  void resetVisit() override { v_ = {}; }
+  void buildBackdrop(eng::Group& backdrop) override;
+  void buildFixed(eng::Group& scenery) override;
   void newTurn() override;
   void onLeave() override;
   ShowMove showMove() override;
@@ -57,15 +58,18 @@ class BarcasScene : public GameScene {
   int count_ = 0;
   bool started_ = false;
   CharacterSet characters_;
+  std::array<int, 3> order_{1, 2, 3};  // the order the boats are served in, shuffled each turn
 
   // Visit state.
-  std::shared_ptr<eng::Circle> disc_;
-  std::shared_ptr<eng::Group> iconos_;
-  std::array<Boat, 3> boats_;
-  std::array<int, 3> order_{1, 2, 3};
-  int served_ = 0;
-  std::weak_ptr<eng::Node> item_;  // the calculation on offer
-  int itemBoat_ = 0;
+  struct Visit {
+    std::shared_ptr<eng::Circle> disc;
+    std::shared_ptr<eng::Group> iconos;
+    std::array<Boat, 3> boats;
+    int served = 0;
+    std::weak_ptr<eng::Node> item;  // the calculation on offer
+    int itemBoat = 0;
+  };
+  Visit v_;
 };
 
 }  // namespace cm

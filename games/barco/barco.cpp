@@ -143,7 +143,15 @@ const StarBurstValues kBurst{.form = StarBurstValues::Burst,
 
 // The funnel's smoke, made once for the run.
 const TrailEmitter& smokeTrail() {
-  static const TrailEmitter e = humo::createEmitter(270, 300, 200, 10, 1, 0.8f, 0.9f, 0.6f, 3000);
+  static const TrailEmitter e = TrailEmitter{.initAngle = 270,
+                                             .endAngle = 300,
+                                             .radiusRange = 200,
+                                             .particleRotation = 10,
+                                             .initScale = 1,
+                                             .endScale = 0.8f,
+                                             .initAlpha = 0.9f,
+                                             .endAlpha = 0.6f,
+                                             .particleDuration = 3000};
   return e;
 }
 
@@ -169,7 +177,7 @@ GameValues makeValues() {
 
 // A there-and-back loop of one property list, repeated kCycles times.
 void endless(const eng::NodePtr& n, eng::PropList props, double ms) {
-  eng::tweenTo(n, {.time = ms, .iterations = kCycles, .transition = Ease::ContinuousLoop, .props = std::move(props)});
+  eng::tweenTo(n, {.time = ms, .iterations = kCycles, .ease = Ease::ContinuousLoop, .props = std::move(props)});
 }
 
 float deg(float a) { return a * std::numbers::pi_v<float> / 180.f; }
@@ -178,24 +186,16 @@ float deg(float a) { return a * std::numbers::pi_v<float> / 180.f; }
 
 BarcoScene::BarcoScene() : GameScene(makeValues()), target_(barco::kFirstTarget) {}
 
-void BarcoScene::buildBackdrop(eng::Group& view) {
+void BarcoScene::buildBackdrop(eng::Group& backdrop) {
   const Globals& g = G();
   const float midX = g.ANCHO / 2;
-  fish_.clear();
-  crossings_.clear();
-  fishGroup_.reset();
-  onHook_.reset();
-  busy_ = false;
-  motions_ = false;
-  lastTapX_.reset();
-  score_ = 0;
 
   // The whole visible area takes the taps.
-  water_ = eng::Rect::create(midX, g.ALTO / 2, g.ANCHOt, g.ALTOt);
-  water_->name = "tapArea";
-  water_->setFillColor(1, 1, 1);
-  water_->onTouch = [this](const eng::TouchEvent& e) { return onWaterTouch(e); };
-  view.insert(water_);
+  v_.water = eng::Rect::create(midX, g.ALTO / 2, g.ANCHOt, g.ALTOt);
+  v_.water->name = "tapArea";
+  v_.water->setFillColor(1, 1, 1);
+  v_.water->onTouch = [this](const eng::TouchEvent& e) { return onWaterTouch(e); };
+  backdrop.insert(v_.water);
 
   auto sky = eng::Image::create("barco/cielo.png");
   sky->name = "cielo";
@@ -203,80 +203,80 @@ void BarcoScene::buildBackdrop(eng::Group& view) {
   sky->setPos(midX, g.TOP);
   // Beyond 16:9 the bands frame the screen; the sky still reaches under them.
   if (g.ANCHOt > kSceneryWidth) sky->xScale = g.ANCHOt / kSceneryWidth * kWideSkyExtra;
-  view.insert(sky);
+  backdrop.insert(sky);
 
   auto forest = eng::Image::create("barco/bosque.png");
   forest->name = "bosque";
   forest->setPos(midX, kForestY);
-  view.insert(forest);
+  backdrop.insert(forest);
 
-  ola2_ = eng::Image::create("barco/ola2.png");
-  ola2_->name = "ola2";
-  ola2_->anchorY = 1;
-  ola2_->setPos(midX, kWaveBottom);
-  ola2_->alpha = kWaveAlpha;
-  view.insert(ola2_);
+  v_.ola2 = eng::Image::create("barco/ola2.png");
+  v_.ola2->name = "ola2";
+  v_.ola2->anchorY = 1;
+  v_.ola2->setPos(midX, kWaveBottom);
+  v_.ola2->alpha = kWaveAlpha;
+  backdrop.insert(v_.ola2);
 
-  smoke_ = eng::Group::create();
-  smoke_->name = "humo";
-  view.insert(smoke_);
+  v_.smoke = eng::Group::create();
+  v_.smoke->name = "humo";
+  backdrop.insert(v_.smoke);
 
   // The boat: chimney, deck, flag, the beaver with its rod, the hull in front.
-  boat_ = eng::Group::create();
-  boat_->name = "barcoGrupo";
-  boat_->x = kBoatX;
-  view.insert(boat_);
-  chimney_ = eng::Image::create("barco/chimenea.png");
-  chimney_->name = "chimenea";
-  chimney_->anchorY = 1;
-  chimney_->setPos(kChimneyX, kChimneyBottom);
-  boat_->insert(chimney_);
+  v_.boat = eng::Group::create();
+  v_.boat->name = "barcoGrupo";
+  v_.boat->x = kBoatX;
+  backdrop.insert(v_.boat);
+  v_.chimney = eng::Image::create("barco/chimenea.png");
+  v_.chimney->name = "chimenea";
+  v_.chimney->anchorY = 1;
+  v_.chimney->setPos(kChimneyX, kChimneyBottom);
+  v_.boat->insert(v_.chimney);
   auto deck = eng::Image::create("barco/barco2.png");
   deck->name = "cubierta";
   deck->setPos(kDeckX, kDeckY);
-  boat_->insert(deck);
+  v_.boat->insert(deck);
   auto flag = eng::Image::create("barco/bandera.png");
   flag->name = "bandera";
   flag->setPos(kFlagX, kFlagY);
-  boat_->insert(flag);
+  v_.boat->insert(flag);
 
-  rod_ = eng::Group::create();
-  rod_->name = "cana";
-  rod_->setPos(kRodX, kRodY);
-  boat_->insert(rod_);
+  v_.rod = eng::Group::create();
+  v_.rod->name = "cana";
+  v_.rod->setPos(kRodX, kRodY);
+  v_.boat->insert(v_.rod);
   auto beaver = eng::Group::create();
   beaver->name = "castor";
-  rod_->insert(beaver);
+  v_.rod->insert(beaver);
   auto body = eng::Image::create("barco/castor.png");
   body->anchorY = kBeaverAnchorY;
   beaver->insert(body);
-  eyelids_ = eng::Image::create("barco/ojos.png");
-  eyelids_->name = "ojos";
-  eyelids_->anchorY = kBeaverAnchorY;
-  eyelids_->isVisible = false;
-  beaver->insert(eyelids_);
-  segments_.clear();
+  v_.eyelids = eng::Image::create("barco/ojos.png");
+  v_.eyelids->name = "ojos";
+  v_.eyelids->anchorY = kBeaverAnchorY;
+  v_.eyelids->isVisible = false;
+  beaver->insert(v_.eyelids);
+  v_.segments.clear();
   for (int i = 0; i < 4; ++i) {
     auto s = eng::Image::create("barco/cana.png");
     s->name = "segmento" + std::to_string(i + 2);
     s->anchorX = 1;  // each turns about its right end
     s->rotation = kRest[i];
-    rod_->insert(s);
-    segments_.push_back(s);
+    v_.rod->insert(s);
+    v_.segments.push_back(s);
   }
-  segments_[0]->setPos(kFirstSegmentX, kFirstSegmentY);
+  v_.segments[0]->setPos(kFirstSegmentX, kFirstSegmentY);
 
   auto hull = eng::Image::create("barco/barco1.png");
   hull->name = "casco";
   hull->setPos(kHullX, kHullY);
-  boat_->insert(hull);
+  v_.boat->insert(hull);
 
-  fondo_ = eng::Image::create("barco/fondo.png");
-  fondo_->name = "fondo";
-  fondo_->anchorY = 1;
-  fondo_->setPos(midX, g.BOTTOM);
-  fondo_->alpha = kGroundAlpha;
-  view.insert(fondo_);
+  v_.fondo = eng::Image::create("barco/fondo.png");
+  v_.fondo->name = "fondo";
+  v_.fondo->anchorY = 1;
+  v_.fondo->setPos(midX, g.BOTTOM);
+  v_.fondo->alpha = kGroundAlpha;
+  backdrop.insert(v_.fondo);
 
   // Two copies of each band 1280 apart, scrolled right by the frame step.
   auto pair = [&](const char* image, const char* name, float y, float alpha) {
@@ -287,34 +287,35 @@ void BarcoScene::buildBackdrop(eng::Group& view) {
       n->name = name;
       n->setPos(midX - kSceneryWidth * k, y);
       n->alpha = alpha;
-      view.insert(n);
+      backdrop.insert(n);
       (k == 0 ? p.a : p.b) = n;
     }
     return p;
   };
-  crests_ = pair("barco/ola1.png", "ola1", kCrestY, kCrestAlpha);
-  clearWater_ = pair("barco/agua_trans.png", "agua_trans", kClearY, kClearAlpha);
+  v_.crests = pair("barco/ola1.png", "ola1", kCrestY, kCrestAlpha);
+  v_.clearWater = pair("barco/agua_trans.png", "agua_trans", kClearY, kClearAlpha);
 
-  splashes_ = eng::Group::create();
-  splashes_->name = "salpicaduras";
-  view.insert(splashes_);
+  v_.splashes = eng::Group::create();
+  v_.splashes->name = "salpicaduras";
+  backdrop.insert(v_.splashes);
 }
 
-void BarcoScene::buildFixed(eng::Group& view) {
+void BarcoScene::buildFixed(eng::Group&) {
   const Globals& g = G();
-  line_ = eng::Line::create(0, 0, 0, 0);
-  line_->name = "sedal";
-  line_->color = kLineColor;
-  line_->strokeWidth = kLineWidth;
-  view.insert(line_);
-  hook_ = eng::Image::create("barco/anzuelo.png");
-  hook_->name = "anzuelo";
-  hook_->setPos(kHookRestX, kHookRestY);
-  view.insert(hook_);
-  badge_ = std::make_unique<TargetBadge>(view, g.LEFT + kBadgeX, kBadgeY, kBadge);
-  bursts_ = eng::Group::create();
-  bursts_->name = "brillos";
-  view.insert(bursts_);
+  // The line, the hook and the badge stand above the fish, the bursts above them.
+  v_.line = eng::Line::create(0, 0, 0, 0);
+  v_.line->name = "sedal";
+  v_.line->color = kLineColor;
+  v_.line->strokeWidth = kLineWidth;
+  items().insert(v_.line);
+  v_.hook = eng::Image::create("barco/anzuelo.png");
+  v_.hook->name = "anzuelo";
+  v_.hook->setPos(kHookRestX, kHookRestY);
+  items().insert(v_.hook);
+  v_.badge = std::make_unique<TargetBadge>(items(), g.LEFT + kBadgeX, kBadgeY, kBadge);
+  v_.bursts = eng::Group::create();
+  v_.bursts->name = "brillos";
+  effects().insert(v_.bursts);
   setFrameStep([this](double) { frameStep(); });
 }
 
@@ -323,40 +324,31 @@ void BarcoScene::buildFixed(eng::Group& view) {
 void BarcoScene::nuevaPartida() {
   Globals& g = G();
   // What the last turn left running: the hook, the rod, the splashes.
-  for (eng::Node* n : {static_cast<eng::Node*>(hook_.get()), static_cast<eng::Node*>(rod_.get())}) eng::cancelTweensOf(n);
-  for (auto& s : segments_) {
+  for (eng::Node* n : {static_cast<eng::Node*>(v_.hook.get()), static_cast<eng::Node*>(v_.rod.get())}) eng::cancelTweensOf(n);
+  for (auto& s : v_.segments) {
     eng::cancelTweensOf(s.get());
-    s->rotation = kRest[&s - &segments_[0]];
+    s->rotation = kRest[&s - &v_.segments[0]];
   }
-  if (busy_) {
+  if (v_.busy) {
     // A hook stopped in mid-cast would never come free.
-    busy_ = false;
-    hook_->setPos(kHookRestX, kHookRestY);
+    v_.busy = false;
+    v_.hook->setPos(kHookRestX, kHookRestY);
   }
-  onHook_.reset();
-  splashes_->clear();
-  badge_->actualizaMarcador(0, false);
-  fish_.clear();
-  crossings_.clear();
-  if (fishGroup_) fishGroup_->removeSelf();
-  fishGroup_ = eng::Group::create();
-  fishGroup_->name = "peces";
-  view().insert(fishGroup_);
-  // The line, the hook, the badge and the home button stay above the fish.
-  for (eng::Node* n : std::initializer_list<eng::Node*>{line_.get(), hook_.get(), &badge_->group(), bursts_.get()}) n->toFront();
-  for (const auto& c : view().children())
-    if (c->name == "home") {
-      c->toFront();
-      break;
-    }
+  v_.onHook.reset();
+  v_.splashes->clear();
+  v_.badge->actualizaMarcador(0, false);
+  v_.fish.clear();
+  v_.crossings.clear();
+  v_.fishGroup = eng::Group::create();
+  v_.fishGroup->name = "peces";
+  newPlayfield().insert(v_.fishGroup);
 
-  fishTimer_.start(kFishEveryMs, [this] { NuevoPEZ(); });
-  score_ = 0;
+  v_.fishTimer.start(kFishEveryMs, [this] { NuevoPEZ(); });
+  v_.score = 0;
 
   if (!replayingTurn()) target_ = barco::nextTarget(target_, g.nivel);
-  badge_->setNumber(target_);
+  v_.badge->setNumber(target_);
   actualizaMarcador(true);
-  Jugando() = true;
   inPlay = true;
 
   startEndlessMotions();
@@ -366,22 +358,22 @@ void BarcoScene::nuevaPartida() {
 
 void BarcoScene::startEndlessMotions() {
   // Started once a visit; the next turns keep them going where they are.
-  if (motions_) return;
-  motions_ = true;
-  endless(ola2_, {{Prop::YScale, kWaveRise}}, kWaveMs);
-  endless(boat_, {{Prop::X, boat_->x + kDrift}}, kDriftMs);
-  endless(boat_, {{Prop::Y, boat_->y + kSink}}, kSinkMs);
-  endless(boat_, {{Prop::Rotation, kRoll}}, kRollMs);
-  endless(fondo_, {{Prop::YScale, kGroundRise}}, kGroundMs);
-  for (auto& n : {crests_.a, crests_.b}) endless(n, {{Prop::YScale, kCrestSquash}}, kCrestMs);
-  for (auto& n : {clearWater_.a, clearWater_.b}) endless(n, {{Prop::YScale, kClearSquash}}, kClearMs);
-  eng::Anim(chimney_)
+  if (v_.motions) return;
+  v_.motions = true;
+  endless(v_.ola2, {{Prop::YScale, kWaveRise}}, kWaveMs);
+  endless(v_.boat, {{Prop::X, v_.boat->x + kDrift}}, kDriftMs);
+  endless(v_.boat, {{Prop::Y, v_.boat->y + kSink}}, kSinkMs);
+  endless(v_.boat, {{Prop::Rotation, kRoll}}, kRollMs);
+  endless(v_.fondo, {{Prop::YScale, kGroundRise}}, kGroundMs);
+  for (auto& n : {v_.crests.a, v_.crests.b}) endless(n, {{Prop::YScale, kCrestSquash}}, kCrestMs);
+  for (auto& n : {v_.clearWater.a, v_.clearWater.b}) endless(n, {{Prop::YScale, kClearSquash}}, kClearMs);
+  eng::Anim(v_.chimney)
       .loop(kCycles)
-      .then({.time = kChimneyMs, .transition = Ease::ContinuousLoop, .props = {{Prop::YScale, kChimneyPulse}}})
+      .then({.time = kChimneyMs, .ease = Ease::ContinuousLoop, .props = {{Prop::YScale, kChimneyPulse}}})
       .call([this] { puff(); })
       .start();
   // The beaver blinks.
-  eng::Anim(eyelids_)
+  eng::Anim(v_.eyelids)
       .loop()
       .then([](eng::Node& n) {
         n.isVisible = false;
@@ -397,21 +389,21 @@ void BarcoScene::startEndlessMotions() {
 }
 
 void BarcoScene::swayHook() {
-  const float rx = lastTapX_ ? *lastTapX_ : kHookRestX, ry = lastTapX_ ? kSwayAtY : kHookRestY;
-  endless(hook_, {{Prop::X, rx + kSwayX}, {Prop::Y, ry + kSwayY}}, kSwayMs);
+  const float rx = v_.lastTapX ? *v_.lastTapX : kHookRestX, ry = v_.lastTapX ? kSwayAtY : kHookRestY;
+  endless(v_.hook, {{Prop::X, rx + kSwayX}, {Prop::Y, ry + kSwayY}}, kSwayMs);
 }
 
 void BarcoScene::puff() {
-  if (!Jugando() || !smoke_ || !boat_) return;
-  const eng::Vec2 top = smoke_->contentToLocal(boat_->localToContent(kChimneyTopX, kChimneyTopY).x,
-                                               boat_->localToContent(kChimneyTopX, kChimneyTopY).y);
-  humo::emit(smokeTrail(), *smoke_, top.x, top.y, "barco/humo1.png");
-  humo::emit(smokeTrail(), *smoke_, top.x, top.y, "barco/humo2.png");
+  if (!inPlay || !v_.smoke || !v_.boat) return;
+  const eng::Vec2 top = v_.smoke->contentToLocal(v_.boat->localToContent(kChimneyTopX, kChimneyTopY).x,
+                                               v_.boat->localToContent(kChimneyTopX, kChimneyTopY).y);
+  humo::emit(smokeTrail(), *v_.smoke, top.x, top.y, "barco/humo1.png");
+  humo::emit(smokeTrail(), *v_.smoke, top.x, top.y, "barco/humo2.png");
 }
 
 void BarcoScene::NuevoPEZ() {
-  if (!fishGroup_) return;
-  std::erase_if(fish_, [](const Fish& f) { return f.node.expired(); });
+  if (!v_.fishGroup) return;
+  std::erase_if(v_.fish, [](const Fish& f) { return f.node.expired(); });
   const Globals& g = G();
   const float midX = g.ANCHO / 2;
   Fish f;
@@ -422,16 +414,16 @@ void BarcoScene::NuevoPEZ() {
   const float to = f.leftwards ? midX - kFishFrom : midX + kFishFrom;
   const double ms = kSwimMs + eng::random(kSwimRandomMs);
   const double now = eng::now();
-  std::erase_if(crossings_, [now](const Crossing& c) { return now >= c.startMs + c.ms; });
+  std::erase_if(v_.crossings, [now](const Crossing& c) { return now >= c.startMs + c.ms; });
   std::vector<barco::Swim> others;
-  for (const Crossing& c : crossings_)
+  for (const Crossing& c : v_.crossings)
     others.push_back({c.from + c.v * static_cast<float>(now - c.startMs), c.v, c.ms - (now - c.startMs), c.lane});
   const barco::Swim fresh{from, (to - from) / static_cast<float>(ms), ms, 0};
   const std::vector<int> lanes = barco::freeLanes(others, fresh, static_cast<int>(kLaneY.size()), kFishGap,
                                                   g.LEFT - kFishWidth / 2, g.LEFT + g.ANCHOt + kFishWidth / 2);
   if (lanes.empty()) return;
   const int lane = lanes[static_cast<size_t>(eng::random(static_cast<int>(lanes.size())) - 1)];
-  crossings_.push_back({from, fresh.v, now, ms, lane});
+  v_.crossings.push_back({from, fresh.v, now, ms, lane});
   const float depth = kLaneY[static_cast<size_t>(lane)];
 
   auto fish = eng::Group::create();
@@ -448,13 +440,13 @@ void BarcoScene::NuevoPEZ() {
   text->name = "texto";
   text->alpha = kFishTextAlpha;
   fish->insert(text);
-  fishGroup_->insert(fish);
+  v_.fishGroup->insert(fish);
   // A caught fish still hanging or sinking stays in front of the new one.
-  for (const Fish& o : fish_)
-    if (auto n = o.node.lock(); o.caught && n && n->parent() == fishGroup_.get()) n->toFront();
+  for (const Fish& o : v_.fish)
+    if (auto n = o.node.lock(); o.caught && n && n->parent() == v_.fishGroup.get()) n->toFront();
   f.node = fish;
   f.text = text;
-  fish_.push_back(f);
+  v_.fish.push_back(f);
   // Across to the mirror position on the other side, and gone there.
   eng::Anim(fish).then({.time = ms, .props = {{Prop::X, to}}}).removeWhenDone().start();
   // The hook stays in front of every fish: the fish group lies under it.
@@ -464,31 +456,31 @@ void BarcoScene::NuevoPEZ() {
 
 void BarcoScene::frameStep() {
   // Segments 3..5 hang on the end of the one before.
-  for (size_t i = 1; i < segments_.size(); ++i) {
-    const eng::Image& p = *segments_[i - 1];
+  for (size_t i = 1; i < v_.segments.size(); ++i) {
+    const eng::Image& p = *v_.segments[i - 1];
     const float a = deg(p.rotation);
-    segments_[i]->setPos(p.x - kChainX * std::cos(a), p.y - kChainY * std::sin(a));
+    v_.segments[i]->setPos(p.x - kChainX * std::cos(a), p.y - kChainY * std::sin(a));
   }
   // The fish on the hook goes where the hook goes, its mouth sliding onto the point.
-  if (auto f = onHook_.lock()) {
-    const float t = static_cast<float>(std::clamp((eng::now() - hangStart_) / kOnHookTurnMs, 0.0, 1.0));
-    f->setPos(hook_->x + hangFrom_.x * (1 - t), hook_->y + hangFrom_.y + (kHang - hangFrom_.y) * t);
+  if (auto f = v_.onHook.lock()) {
+    const float t = static_cast<float>(std::clamp((eng::now() - v_.hangStart) / kOnHookTurnMs, 0.0, 1.0));
+    f->setPos(v_.hook->x + v_.hangFrom.x * (1 - t), v_.hook->y + v_.hangFrom.y + (kHang - v_.hangFrom.y) * t);
   }
   const eng::Vec2 tip = rodTip();
-  const eng::Vec2 from = line_->contentToLocal(tip.x, tip.y);
-  const eng::Vec2 eye = hook_->localToContent(0, -kEyeAbove);
-  const eng::Vec2 to = line_->contentToLocal(eye.x, eye.y);
-  line_->setPoints({from, to});
+  const eng::Vec2 from = v_.line->contentToLocal(tip.x, tip.y);
+  const eng::Vec2 eye = v_.hook->localToContent(0, -kEyeAbove);
+  const eng::Vec2 to = v_.line->contentToLocal(eye.x, eye.y);
+  v_.line->setPoints({from, to});
   // The wave crests and the clear water scroll right for ever.
   const float midX = G().ANCHO / 2;
-  crests_.step(static_cast<float>(kSceneryWidth * eng::kTickMs / kCrestScrollMs), midX);
-  clearWater_.step(static_cast<float>(kSceneryWidth * eng::kTickMs / kClearScrollMs), midX);
+  v_.crests.step(static_cast<float>(kSceneryWidth * eng::kTickMs / kCrestScrollMs), midX);
+  v_.clearWater.step(static_cast<float>(kSceneryWidth * eng::kTickMs / kClearScrollMs), midX);
 }
 
-eng::Vec2 BarcoScene::rodEnd() const { return segments_.back()->localToContent(0, 0); }
+eng::Vec2 BarcoScene::rodEnd() const { return v_.segments.back()->localToContent(0, 0); }
 
 eng::Vec2 BarcoScene::rodTip() const {
-  const eng::Image& last = *segments_.back();
+  const eng::Image& last = *v_.segments.back();
   const eng::Bounds b = last.contentBounds();
   const float s = std::sin(deg(last.rotation));
   return {b.xMin + kTipX + kTipSin * s, (b.yMin + b.yMax) / 2 - kTipUp * s};
@@ -501,37 +493,37 @@ bool BarcoScene::onWaterTouch(const eng::TouchEvent& e) {
   // Beyond 16:9 the black bands cover the sides: a tap there is not in the water.
   const Globals& g = G();
   if (e.x < g.LEFT || e.x > g.ANCHO - g.LEFT) return true;
-  if (barco::castsAt(e.y, busy_)) cast(e.x, e.y);
+  if (barco::castsAt(e.y, v_.busy)) cast(e.x, e.y);
   return true;
 }
 
 void BarcoScene::bendRod(float segmentsTo, float rodTo) {
-  for (size_t i = 0; i < segments_.size(); ++i) {
-    eng::cancelTweensOf(segments_[i].get());
-    eng::Anim(segments_[i])
+  for (size_t i = 0; i < v_.segments.size(); ++i) {
+    eng::cancelTweensOf(v_.segments[i].get());
+    eng::Anim(v_.segments[i])
         .then({.time = kWhipMs, .props = {{Prop::Rotation, segmentsTo}}})
-        .then({.time = kSpringMs, .transition = Ease::OutElastic, .props = {{Prop::Rotation, kRest[i]}}})
+        .then({.time = kSpringMs, .ease = Ease::OutElastic, .props = {{Prop::Rotation, kRest[i]}}})
         .start();
   }
-  eng::cancelTweensOf(rod_.get());
-  eng::Anim(rod_)
-      .then({.time = kRodTurnMs, .transition = Ease::OutQuad, .props = {{Prop::Rotation, rodTo}}})
-      .then({.time = kRodTurnMs, .transition = Ease::OutQuad, .props = {{Prop::Rotation, kRodBack}}})
+  eng::cancelTweensOf(v_.rod.get());
+  eng::Anim(v_.rod)
+      .then({.time = kRodTurnMs, .ease = Ease::OutQuad, .props = {{Prop::Rotation, rodTo}}})
+      .then({.time = kRodTurnMs, .ease = Ease::OutQuad, .props = {{Prop::Rotation, kRodBack}}})
       .start();
 }
 
 void BarcoScene::cast(float x, float y) {
-  const eng::Vec2 at = hook_->parent()->contentToLocal(x, y);
+  const eng::Vec2 at = v_.hook->parent()->contentToLocal(x, y);
   playNow(kWhoosh);
-  eng::cancelTweensOf(hook_.get());
+  eng::cancelTweensOf(v_.hook.get());
   bendRod(kWhipTo, kWhipRod);
-  busy_ = true;
-  lastTapX_ = at.x;
-  const eng::Vec2 p = hook_->parent()->contentToLocal(rodEnd().x, rodEnd().y);
-  eng::Anim(hook_)
+  v_.busy = true;
+  v_.lastTapX = at.x;
+  const eng::Vec2 p = v_.hook->parent()->contentToLocal(rodEnd().x, rodEnd().y);
+  eng::Anim(v_.hook)
       .then({.time = kWindUpMs, .props = {{Prop::X, p.x + kWindUpX}, {Prop::Y, p.y + kWindUpY}}})
       .then({.time = kFlightMs,
-             .transition = Ease::OutQuad,
+             .ease = Ease::OutQuad,
              .props = {{Prop::X, at.x}, {Prop::Y, at.y}},
              .onStart =
                  [this, p, at] {
@@ -545,8 +537,8 @@ void BarcoScene::cast(float x, float y) {
 void BarcoScene::checkCatch(float x, float y) {
   std::vector<barco::FishSpot> spots;
   std::vector<Fish*> live;
-  if (fishGroup_ && !fishGroup_->removed())
-    for (auto& f : fish_) {
+  if (v_.fishGroup && !v_.fishGroup->removed())
+    for (auto& f : v_.fish) {
       auto n = f.node.lock();
       if (!n || n->removed() || f.caught) continue;
       spots.push_back({n->x, n->y});
@@ -561,9 +553,9 @@ void BarcoScene::checkCatch(float x, float y) {
 }
 
 void BarcoScene::hookDrifts() {
-  busy_ = false;
-  eng::tweenTo(hook_, {.time = kDriftDownMs, .transition = Ease::OutElastic, .props = {{Prop::Y, kDriftToY}}});
-  eng::tweenTo(hook_, {.time = kDriftAcrossMs, .transition = Ease::InOutBack, .props = {{Prop::X, kDriftToX}}});
+  v_.busy = false;
+  eng::tweenTo(v_.hook, {.time = kDriftDownMs, .ease = Ease::OutElastic, .props = {{Prop::Y, kDriftToY}}});
+  eng::tweenTo(v_.hook, {.time = kDriftAcrossMs, .ease = Ease::InOutBack, .props = {{Prop::X, kDriftToX}}});
 }
 
 void BarcoScene::caught(Fish& fish) {
@@ -586,30 +578,30 @@ void BarcoScene::caught(Fish& fish) {
     const float turn = fish.leftwards ? kOnHookTurn : -kOnHookTurn;
     eng::tweenTo(node, {.time = kOnHookTurnMs, .props = {{Prop::Rotation, turn}}});
     if (text) eng::tweenTo(text, {.time = kOnHookTurnMs, .props = {{Prop::Rotation, -turn}}});
-    onHook_ = node;
-    hangFrom_ = {node->x - hook_->x, node->y - hook_->y};
-    hangStart_ = eng::now();
+    v_.onHook = node;
+    v_.hangFrom = {node->x - v_.hook->x, node->y - v_.hook->y};
+    v_.hangStart = eng::now();
   } else {
     eng::tweenTo(node, {.time = kSinkAwayMs, .props = {{Prop::Y, kSinkTo}, {Prop::Alpha, 0}}});
-    if (score_ > 0) {
-      score_ = barco::scoreAfter(score_, false);
+    if (v_.score > 0) {
+      v_.score = barco::scoreAfter(v_.score, false);
       actualizaMarcador(false);
     }
   }
-  eng::cancelTweensOf(hook_.get());
+  eng::cancelTweensOf(v_.hook.get());
   bendRod(kBendTo, kBendRod);
-  const eng::Vec2 p = hook_->parent()->contentToLocal(rodEnd().x, rodEnd().y);
+  const eng::Vec2 p = v_.hook->parent()->contentToLocal(rodEnd().x, rodEnd().y);
   playNow(right ? kRight : kWrong);
 
   std::weak_ptr<eng::Group> weak = node;
-  eng::Anim(hook_)
+  eng::Anim(v_.hook)
       .then({.time = kPullMs, .props = {{Prop::X, p.x + kPullX}, {Prop::Y, p.y + kPullY}}})
       .call([this, weak, right] {
         if (right) {
-          score_ = barco::scoreAfter(score_, true);
+          v_.score = barco::scoreAfter(v_.score, true);
           actualizaMarcador(true);
-          const eng::Group& b = badge_->group();
-          CirculoEstrellas(*bursts_, b.x, b.y, kBurst);
+          const eng::Group& b = v_.badge->group();
+          CirculoEstrellas(*v_.bursts, b.x, b.y, kBurst);
           playNow("mp3/confirm" + std::to_string(eng::random(4)) + ".mp3");
         }
         if (auto f = weak.lock()) {
@@ -618,14 +610,14 @@ void BarcoScene::caught(Fish& fish) {
         }
       })
       .then({.time = kReturnMs,
-             .transition = Ease::OutBack,
+             .ease = Ease::OutBack,
              .props = {{Prop::X, kHookRestX}, {Prop::Y, kHookRestY}},
              .onStart =
                  [this, p] {
                    salpicadura((p.x + kHookRestX) / 2);
                    playNow(kSplash);
                  }})
-      .onComplete([this] { busy_ = false; })
+      .onComplete([this] { v_.busy = false; })
       .start();
 }
 
@@ -638,7 +630,7 @@ void BarcoScene::salpicadura(float x) {
     ring->strokeWidth = kRingStroke;
     ring->yScale = kRingFlat;
     ring->alpha = 0;
-    splashes_->insert(ring);
+    v_.splashes->insert(ring);
     eng::Anim(ring)
         .then({.time = kRingInMs, .delay = kRingInAfterMs, .props = {{Prop::Alpha, 1}}})
         .then({.time = kRingOutMs + kRingOutStepMs * i,
@@ -652,20 +644,19 @@ void BarcoScene::salpicadura(float x) {
 // ---------------------------------------------------------------- the score and the win
 
 void BarcoScene::actualizaMarcador(bool bounce) {
-  if (badge_->actualizaMarcador(score_, bounce) && Jugando()) goal();
+  if (v_.badge->actualizaMarcador(v_.score, bounce) && inPlay) goal();
 }
 
 void BarcoScene::goal() {
-  Jugando() = false;
   inPlay = false;
   playNow(kApplause);
-  fishTimer_.stop();
-  if (fishGroup_) {
-    auto group = fishGroup_;
-    fishGroup_.reset();
-    fish_.clear();
-  crossings_.clear();
-    onHook_.reset();
+  v_.fishTimer.stop();
+  if (v_.fishGroup) {
+    auto group = v_.fishGroup;
+    v_.fishGroup.reset();
+    v_.fish.clear();
+  v_.crossings.clear();
+    v_.onHook.reset();
     eng::Anim(group).then({.time = kFishFadeMs, .props = {{Prop::Alpha, 0}}}).removeWhenDone().start();
   }
   later(kWinAfterMs, [this] { win(); });
@@ -676,43 +667,18 @@ void BarcoScene::win() {
   victoria();
 }
 
-void BarcoScene::onLeave() {
-  fishTimer_.stop();
-  Jugando() = false;
-  inPlay = false;
-  busy_ = false;
-  onHook_.reset();
-  fish_.clear();
-  crossings_.clear();
-  fishGroup_.reset();
-  badge_.reset();
-  segments_.clear();
-  crests_ = {};
-  clearWater_ = {};
-  for (auto* p : {&water_}) p->reset();
-  ola2_.reset();
-  fondo_.reset();
-  chimney_.reset();
-  eyelids_.reset();
-  hook_.reset();
-  boat_.reset();
-  rod_.reset();
-  smoke_.reset();
-  splashes_.reset();
-  bursts_.reset();
-  line_.reset();
-}
+void BarcoScene::onLeave() { v_.fishTimer.stop(); }
 
 // A cast at a fish in sight whose sum makes the target, while the hook is free.
 ShowMove BarcoScene::showMove() {
-  if (!inPlay || busy_ || !fishGroup_) return {};
+  if (!inPlay || v_.busy || !v_.fishGroup) return {};
   const Globals& g = G();
-  for (const Fish& f : fish_) {
+  for (const Fish& f : v_.fish) {
     auto n = f.node.lock();
-    if (!n || f.caught || f.value != target_ || n->parent() != fishGroup_.get()) continue;
+    if (!n || f.caught || f.value != target_ || n->parent() != v_.fishGroup.get()) continue;
     const eng::Vec2 c = centreOnScreen(*n);
     if (c.x < std::max(g.LEFT, -160.f) + 80 || c.x > std::min(g.RIGHT, g.ANCHO + 160) - 80) continue;
-    if (!barco::castsAt(c.y, busy_)) continue;
+    if (!barco::castsAt(c.y, v_.busy)) continue;
     return ShowMove::tap(c, 50);
   }
   return {};

@@ -26,11 +26,12 @@ class BarcoScene : public GameScene {
   // For tests: the target of the current turn (4 before the first), the score
   // of the turn and whether the hook is between a cast and its return.
   int target() const { return target_; }
-  int score() const { return score_; }
-  bool hookBusy() const { return busy_; }
+  int score() const { return v_.score; }
+  bool hookBusy() const { return v_.busy; }
 
  protected:
-  void buildBackdrop(eng::Group& view) override;
+  void resetVisit() override { v_ = {}; }
+  void buildBackdrop(eng::Group& backdrop) override;
   void buildFixed(eng::Group& view) override;
   void newTurn() override { nuevaPartida(); }
   void onLeave() override;
@@ -77,24 +78,27 @@ class BarcoScene : public GameScene {
   int target_;
 
   // Visit state.
-  std::shared_ptr<eng::Rect> water_;
-  std::shared_ptr<eng::Image> ola2_, fondo_, chimney_, eyelids_, hook_;
-  std::shared_ptr<eng::Group> boat_, rod_, smoke_, splashes_, bursts_;
-  std::vector<std::shared_ptr<eng::Image>> segments_;  // rod segments 2..5
-  WrapPair crests_, clearWater_;
-  std::shared_ptr<eng::Line> line_;
-  std::unique_ptr<TargetBadge> badge_;
-  std::shared_ptr<eng::Group> fishGroup_;
-  std::vector<Fish> fish_;
-  std::vector<Crossing> crossings_;
-  std::weak_ptr<eng::Group> onHook_;
-  eng::Vec2 hangFrom_;
-  double hangStart_ = 0;
-  SpawnTimer fishTimer_;
-  bool busy_ = false;
-  bool motions_ = false;
-  std::optional<float> lastTapX_;
-  int score_ = 0;
+  struct Visit {
+    std::shared_ptr<eng::Rect> water;
+    std::shared_ptr<eng::Image> ola2, fondo, chimney, eyelids, hook;
+    std::shared_ptr<eng::Group> boat, rod, smoke, splashes, bursts;
+    std::vector<std::shared_ptr<eng::Image>> segments;  // rod segments 2..5
+    WrapPair crests, clearWater;
+    std::shared_ptr<eng::Line> line;
+    std::unique_ptr<TargetBadge> badge;
+    std::shared_ptr<eng::Group> fishGroup;
+    std::vector<Fish> fish;
+    std::vector<Crossing> crossings;
+    std::weak_ptr<eng::Group> onHook;
+    eng::Vec2 hangFrom;
+    double hangStart = 0;
+    SpawnTimer fishTimer;
+    bool busy = false;
+    bool motions = false;
+    std::optional<float> lastTapX;
+    int score = 0;
+  };
+  Visit v_;
 };
 
 }  // namespace cm

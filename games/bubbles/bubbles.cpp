@@ -13,6 +13,7 @@
 #include "games/bubbles/bubbles_logic.h"
 #include "kit/drag.h"
 #include "kit/fuegos.h"
+#include "kit/looks.h"
 #include "kit/pieces.h"
 #include "kit/star_burst.h"
 
@@ -84,7 +85,6 @@ const StarBurstValues kBurst{.form = StarBurstValues::Ring,
                              .step = 1.5f,
                              .durationPerIndex = 10};
 
-const char* const kPopResult = "mp3/pop2.mp3";
 const char* const kPopAddend = "mp3/pop3.mp3";
 const char* const kSwitch = "mp3/switch.mp3";
 const char* const kPlace = "mp3/coloca5.mp3";
@@ -112,8 +112,8 @@ GameValues makeValues() {
   v.turn.jingle = false;
   v.turn.music = false;
   v.winJingle.clear();  // the applause alone
-  v.effects = {kPopResult, kPopAddend, kSwitch, kPlace,   kClick,   kPopMatch,
-               kButton,    kRefused,   kNewTurn, kMatched, "mp3/aplausos1.mp3"};
+  v.effects = {looks::kPop, kPopAddend,         kSwitch, kPlace, kClick, kPopMatch, kButton, kRefused, kNewTurn,
+               kMatched,    "mp3/aplausos1.mp3"};
   return v;
 }
 
@@ -126,11 +126,7 @@ BubblesScene::BubblesScene()
       base_(bubbles::baseSize(G().LEFT)),
       world_(eng::PhysicsConfig{.gravity = {0, 0}, .continuous = false}) {}
 
-void BubblesScene::buildBackdrop(eng::Group& view) {
-  inputEnabled_ = false;
-  stuck_ = false;
-  bubbles_.clear();
-  dragged_ = nullptr;
+void BubblesScene::buildBackdrop(eng::Group& backdrop) {
   const Globals& g = G();
   const float midX = (g.LEFT + g.RIGHT) / 2, midY = (g.TOP + g.BOTTOM) / 2;
   const float w = g.RIGHT - g.LEFT, h = g.BOTTOM - g.TOP;
@@ -141,7 +137,7 @@ void BubblesScene::buildBackdrop(eng::Group& view) {
     touched();
     return false;
   };
-  view.insert(white);
+  backdrop.insert(white);
   // The sky: light from the top left, two far clouds, and gentle hills under
   // the tray. The gradient is the white's own fill; the pictures are small, so
   // the screen stays cheap to draw.
@@ -149,12 +145,12 @@ void BubblesScene::buildBackdrop(eng::Group& view) {
   auto sun = eng::Image::create(kSun);
   sun->name = "sol";
   sun->setPos(g.LEFT + kSunAt.x, kSunAt.y);
-  view.insert(sun);
+  backdrop.insert(sun);
   for (eng::Vec2 at : kClouds) {
     auto cloud = eng::Image::create(kCloud);
     cloud->name = "nube";
     cloud->setPos(g.ANCHO / 2 + at.x, at.y);
-    view.insert(cloud);
+    backdrop.insert(cloud);
   }
   auto hills = eng::Image::create(kHills);
   hills->name = "colinas";
@@ -162,16 +158,16 @@ void BubblesScene::buildBackdrop(eng::Group& view) {
     hills->xScale = std::max(1.f, w / hills->width());
     hills->setPos(midX, g.BOTTOM - hills->height() / 2);
   }
-  view.insert(hills);
-  tint_ = eng::Rect::create(midX, midY, w, h);
-  tint_->name = "tint";
-  tint_->alpha = kTintAlpha;
-  view.insert(tint_);
+  backdrop.insert(hills);
+  v_.tint = eng::Rect::create(midX, midY, w, h);
+  v_.tint->name = "tint";
+  v_.tint->alpha = kTintAlpha;
+  backdrop.insert(v_.tint);
   auto plus = eng::Image::create("images/mas.png");
   plus->name = "mas";
   plus->setPos(g.ANCHO / 2, g.ALTO / 2 - kPlusUp);
   plus->alpha = kPlusAlpha;
-  view.insert(plus);
+  backdrop.insert(plus);
   const float trayTop = kTrayTop * g.ALTO;
   // The outline's outer half runs off the visible edges, as the tray goes on past them.
   auto tray = eng::Rect::create(midX, (trayTop + g.BOTTOM) / 2, w, g.BOTTOM - trayTop);
@@ -179,13 +175,10 @@ void BubblesScene::buildBackdrop(eng::Group& view) {
   tray->fill = {1, 1, 1, kTrayAlpha};
   tray->stroke = {1, 1, 1, kTrayLineAlpha};
   tray->strokeWidth = kTrayLine;
-  view.insert(tray);
-  effects_ = eng::Group::create();
-  effects_->name = "efectos";
-  view.insert(effects_);
+  backdrop.insert(tray);
 }
 
-void BubblesScene::buildFixed(eng::Group& view) {
+void BubblesScene::buildFixed(eng::Group&) {
   const Globals& g = G();
   eng::ButtonSpec desc;
   desc.defaultFile = "brefresh_off.png";
@@ -194,40 +187,32 @@ void BubblesScene::buildFixed(eng::Group& view) {
   desc.onRelease = [this](const std::string&) {
     playNow(kButton);
     // A finger still holding a bubble keeps the turn, whatever another does.
-    if (!inputEnabled_ || dragged_) return;
-    inputEnabled_ = false;
-    newTurn();
+    if (!v_.inputEnabled || v_.drag->held) return;
+    v_.inputEnabled = false;
+    beginTurn();
   };
-  refresh_ = eng::ImageButton::create(desc);
-  refresh_->name = "refresh";
-  refresh_->alpha = kButtonAlpha;
-  refresh_->setScale(kRefreshScale);
-  refresh_->setPos(g.RIGHT - kButtonInset, g.ALTO - kButtonInset);
-  view.insert(refresh_);
+  v_.refresh = eng::ImageButton::create(desc);
+  v_.refresh->name = "refresh";
+  v_.refresh->alpha = kButtonAlpha;
+  v_.refresh->setScale(kRefreshScale);
+  v_.refresh->setPos(g.RIGHT - kButtonInset, g.ALTO - kButtonInset);
+  chrome().insert(v_.refresh);
+  // The star bursts, the sums and the fireworks.
+  v_.effects = eng::Group::create();
+  v_.effects->name = "efectos";
+  effects().insert(v_.effects);
 }
 
-void BubblesScene::fillPools() {
-  // Show "did": the world steps while the scene is up and its contacts count.
+void BubblesScene::onEnter() {
+  // The world steps while the scene is up and its contacts count.
   world_.start();
-  if (contacts_) world_.removeContactListener(contacts_);
-  contacts_ = world_.addContactListener([this](const eng::ContactEvent& ev) { onContact(ev); });
+  v_.contacts = world_.addContactListener([this](const eng::ContactEvent& ev) { onContact(ev); });
 }
 
 void BubblesScene::onLeave() {
-  inputEnabled_ = false;
-  stuck_ = false;
-  redeal_ = {};
-  ++turn_;
-  if (contacts_) world_.removeContactListener(contacts_);
-  contacts_ = {};
+  if (v_.contacts) world_.removeContactListener(v_.contacts);
   // Nothing of the visit stays in the world: its bodies and joints go with it.
   world_.stop();
-  bubbles_.clear();
-  dragged_ = nullptr;
-  pairA_.reset();
-  pairB_.reset();
-  results_.reset();
-  addends_.reset();
 }
 
 void BubblesScene::playQuiet(const std::string& name) {
@@ -243,46 +228,35 @@ void BubblesScene::playQuiet(const std::string& name) {
 // ---------------------------------------------------------------- the turn
 
 void BubblesScene::newTurn() {
-  const Globals& g = G();
   colourStep_ = colourStep_ + 1 > kTints ? 1 : colourStep_ + 1;
   eng::Color c = kTintCycle[colourStep_ - 1];
-  tint_->fill = {c.r, c.g, c.b, 1};
-  inputEnabled_ = false;
+  v_.tint->fill = {c.r, c.g, c.b, 1};
+  v_.inputEnabled = false;
   inPlay = true;
-  ++turn_;
-  stuck_ = false;
-  hint_.cancel();
-  if (refresh_) refresh_->setScale(kRefreshScale);
-  if (redeal_) eng::cancelTimer(redeal_);
-  redeal_ = {};
+  v_.stuck = false;
+  v_.hint.cancel();
+  if (v_.refresh) v_.refresh->setScale(kRefreshScale);
+  v_.redeal = {};
 
-  for (auto& [node, b] : bubbles_) {
+  for (auto& [node, b] : v_.bubbles) {
     (void)b;
     world_.removeBody(node);
   }
-  bubbles_.clear();
-  dragged_ = nullptr;
-  pairA_.reset();
-  pairB_.reset();
+  v_.bubbles.clear();
+  v_.drag->held = nullptr;
+  v_.pairA.reset();
+  v_.pairB.reset();
   eng::Group& field = newPlayfield();
-  results_ = eng::Group::create();
-  results_->name = "results";
-  field.insert(results_);
-  addends_ = eng::Group::create();
-  addends_->name = "addends";
-  field.insert(addends_);
-  if (refresh_) refresh_->toFront();
-  if (eng::Node* home = nullptr; !home) {
-    for (const auto& k : view().children())
-      if (k->name == "home") home = k.get();
-    if (home) home->toFront();
-  }
+  v_.results = eng::Group::create();
+  v_.results->name = "results";
+  field.insert(v_.results);
+  v_.addends = eng::Group::create();
+  v_.addends->name = "addends";
+  field.insert(v_.addends);
   playQuiet(kNewTurn);
 
-  const int turn = turn_;
-  later(kResultsAfterMs, [this, turn] { makeResults(turn); });
-  later(kAddendsAfterMs + kAddendsPerResultMs * resultsCount_, [this, turn] { makeAddends(turn); });
-  (void)g;
+  later(kResultsAfterMs, [this] { makeResults(); });
+  later(kAddendsAfterMs + kAddendsPerResultMs * resultsCount_, [this] { makeAddends(); });
 }
 
 eng::GroupPtr BubblesScene::makeBubble(int n, bool result, float fit) {
@@ -313,12 +287,12 @@ eng::GroupPtr BubblesScene::makeBubble(int n, bool result, float fit) {
   b.valor = n;
   b.result = result;
   b.node = group;
-  bubbles_[group.get()] = b;
+  v_.bubbles[group.get()] = b;
   return group;
 }
 
-void BubblesScene::makeResults(int turn) {
-  if (turn != turn_ || !results_) return;
+void BubblesScene::makeResults() {
+  if (!v_.results) return;
   const Globals& g = G();
   std::vector<std::pair<int, int>> deal = std::move(nextDeal_);
   nextDeal_.clear();
@@ -341,42 +315,42 @@ void BubblesScene::makeResults(int turn) {
   const float keepRight = g.RIGHT - kButtonInset - eng::imageSize("brefresh_off.png").x * kRefreshScale * kHintScale / 2;
   const bubbles::TrayRow row = bubbles::resultRow(widths, g.LEFT, g.RIGHT, keepLeft, keepRight, kRowGap);
 
-  resultNumbers_.clear();
-  addendNumbers_.clear();
+  v_.resultNumbers.clear();
+  v_.addendNumbers.clear();
   for (std::size_t i = 0; i < deal.size(); ++i) {
     const auto [r, a] = deal[i];
-    resultNumbers_.push_back(r);
+    v_.resultNumbers.push_back(r);
     auto node = makeBubble(r, true, row.scale);
     node->setPos(row.x[i], kResultRow * g.ALTO);
-    results_->insert(node);
-    bubbles_[node.get()].home = {node->x, node->y};
+    v_.results->insert(node);
+    v_.bubbles[node.get()].home = {node->x, node->y};
     world_.addBody(node, {.type = eng::BodyType::Static,
                           .shape = eng::BodyShape::circle(bubbles::restRadius(base_, r) * row.scale)});
     node->alpha = 0;
     node->setScale(0.01f);
     eng::tweenTo(node, {.time = kResultInMs,
                         .delay = kResultInStepMs * static_cast<double>(i + 1),
-                        .transition = Ease::OutElastic,
+                        .ease = Ease::OutElastic,
                         .props = {{Prop::Alpha, 1}, {Prop::Scale, 1}},
-                        .onStart = [this] { playNow(kPopResult); }});
-    addendNumbers_.push_back(a);
-    addendNumbers_.push_back(r - a);
+                        .onStart = [this] { playNow(looks::kPop); }});
+    v_.addendNumbers.push_back(a);
+    v_.addendNumbers.push_back(r - a);
   }
 }
 
-void BubblesScene::makeAddends(int turn) {
-  if (turn != turn_ || !addends_) return;
+void BubblesScene::makeAddends() {
+  if (!v_.addends) return;
   const Globals& g = G();
-  const int m = static_cast<int>(addendNumbers_.size());
+  const int m = static_cast<int>(v_.addendNumbers.size());
   std::vector<int> slots(static_cast<size_t>(m));
   std::iota(slots.begin(), slots.end(), 1);
   shuffleTable(&slots);
   for (int i = 1; i <= m; ++i) {
-    const int n = addendNumbers_[static_cast<size_t>(i - 1)];
+    const int n = v_.addendNumbers[static_cast<size_t>(i - 1)];
     const float theta = static_cast<float>(slots[static_cast<size_t>(i - 1)]) / m * kTwoPi;
     auto node = makeBubble(n, false);
     node->setPos(g.ANCHO / 2 + kEllipseX * std::cos(theta), g.ALTO / 3 + kEllipseY * std::sin(theta));
-    addends_->insert(node);
+    v_.addends->insert(node);
     // Overlapping bubbles push each other apart while they appear.
     world_.addBody(node, {.type = eng::BodyType::Dynamic,
                           .shape = eng::BodyShape::circle(bubbles::appearRadius(base_)),
@@ -387,70 +361,68 @@ void BubblesScene::makeAddends(int turn) {
     node->setScale(0.01f);
     std::weak_ptr<eng::Group> weak = node;
     const bool last = i == m;
-    eng::tweenTo(node, {.time = kAddendInMs,
-                        .delay = kAddendInStepMs * i,
-                        .transition = Ease::OutElastic,
-                        .props = {{Prop::Alpha, 1}, {Prop::Scale, 1}},
-                        .onComplete = [this, weak, last, turn] {
-                          auto self = weak.lock();
-                          if (!self || turn != turn_) return;
-                          playNow(kPopAddend);
-                          world_.removeBody(self);
-                          eng::tweenTo(self, {.time = kUprightMs,
-                                              .transition = Ease::OutExpo,
-                                              .props = {{Prop::Rotation, 0}}});
-                          if (Bubble* b = info(self.get())) b->home = {self->x, self->y};
-                          if (last) settleAddends(turn);
-                        }});
+    eng::tweenTo(node,
+                 {.time = kAddendInMs,
+                  .delay = kAddendInStepMs * i,
+                  .ease = Ease::OutElastic,
+                  .props = {{Prop::Alpha, 1}, {Prop::Scale, 1}},
+                  .onComplete = [this, weak, last] {
+                    auto self = weak.lock();
+                    if (!self) return;
+                    playNow(kPopAddend);
+                    world_.removeBody(self);
+                    eng::tweenTo(self, {.time = kUprightMs, .ease = Ease::OutExpo, .props = {{Prop::Rotation, 0}}});
+                    if (Bubble* b = info(self.get())) b->home = {self->x, self->y};
+                    if (last) settleAddends();
+                  }});
   }
 }
 
-void BubblesScene::settleAddends(int turn) {
-  if (turn != turn_ || !addends_) return;
-  for (const auto& node : inOrder(addends_, false)) {
+void BubblesScene::settleAddends() {
+  if (!v_.addends) return;
+  for (const auto& node : inOrder(v_.addends, false)) {
     world_.addBody(node, {.type = eng::BodyType::Static,
                           .shape = eng::BodyShape::circle(bubbles::restRadius(base_, info(node.get())->number))});
     makeDraggable(node);
   }
-  inputEnabled_ = true;
+  v_.inputEnabled = true;
   checkStuck();
 }
 
 // ---------------------------------------------------------------- a board without a move
 
 void BubblesScene::checkStuck() {
-  if (stuck_ || !results_ || !addends_) return;
+  if (v_.stuck || !v_.results || !v_.addends) return;
   std::vector<int> rs, as;
-  for (const auto& r : inOrder(results_, true))
+  for (const auto& r : inOrder(v_.results, true))
     if (int v = info(r.get())->valor; v > -100) rs.push_back(v);
-  for (const auto& a : inOrder(addends_, false))
+  for (const auto& a : inOrder(v_.addends, false))
     if (int v = info(a.get())->valor; v > -100) as.push_back(v);
   if (rs.empty() || bubbles::hasAllowedMove(rs, as)) return;
   // Every pair would be refused: the refresh button shows the way out, and the
   // turn is dealt anew if the child does not take it.
-  stuck_ = true;
-  if (refresh_) hint_ = eng::pulse(refresh_, kRefreshScale * kHintScale, kRefreshScale, kHintMs, kHintMs);
+  v_.stuck = true;
+  if (v_.refresh) v_.hint = eng::pulse(v_.refresh, kRefreshScale * kHintScale, kRefreshScale, kHintMs, kHintMs);
   armRedeal();
 }
 
 void BubblesScene::armRedeal() {
-  if (redeal_) eng::cancelTimer(redeal_);
-  const int turn = turn_;
-  redeal_ = later(kStuckIdleMs, [this, turn] {
-    redeal_ = {};
-    if (turn != turn_ || !stuck_) return;
+  if (v_.redeal) eng::cancel(v_.redeal);
+  v_.redeal = later(kStuckIdleMs, [this] {
+    v_.redeal = {};
+    if (!v_.stuck) return;
     // Never under a finger that holds a bubble, nor in the middle of a move.
-    if (dragged_ || !inputEnabled_) {
+    if (v_.drag->held || !v_.inputEnabled) {
       armRedeal();
       return;
     }
-    inputEnabled_ = false;
-    newTurn();
+    v_.inputEnabled = false;
+    beginTurn();
   });
 }
 
 void BubblesScene::touched() {
-  if (stuck_) armRedeal();
+  if (v_.stuck) armRedeal();
 }
 
 // ---------------------------------------------------------------- the touches
@@ -463,20 +435,11 @@ void BubblesScene::makeDraggable(const eng::GroupPtr& node) {
   grip.clamp = [area](eng::Vec2 p) { return bubbles::holdInside(p, area); };
   grip.onBegin = [this](eng::Node& n) { dragBegan(n); };
   grip.onEnd = [this](eng::Node& n) { dragEnded(n); };
-  cm::makePhysicsDraggable(world_, node, std::move(grip));
   // One bubble at a time, and only while play is open; other touches pass on.
-  auto inner = node->onTouch;
-  node->onTouch = [this, inner](const eng::TouchEvent& ev) {
-    touched();
-    if (ev.phase == eng::TouchPhase::Began) {
-      if (!inputEnabled_ || dragged_ || !ev.target || !info(ev.target)) return false;
-      dragged_ = ev.target;
-      dragTouch_ = ev.id;
-      return inner(ev);
-    }
-    if (!dragged_ || ev.target != dragged_ || ev.id != dragTouch_) return false;
-    return inner(ev);
-  };
+  grip.enabled = [this, n = node.get()] { return v_.inputEnabled && info(n); };
+  grip.exclusive = v_.drag;
+  grip.onTouch = [this] { touched(); };
+  cm::makePhysicsDraggable(world_, node, std::move(grip));
 }
 
 void BubblesScene::dragBegan(eng::Node& n) {
@@ -488,13 +451,12 @@ void BubblesScene::dragBegan(eng::Node& n) {
 }
 
 void BubblesScene::dragEnded(eng::Node& n) {
-  dragged_ = nullptr;
   if (!info(&n)) return;  // the visit or the turn has gone meanwhile
   playNow(kSwitch);
   n.setScale(1);
-  auto a = pairA_.lock(), b = pairB_.lock();
+  auto a = v_.pairA.lock(), b = v_.pairB.lock();
   if (a && b && info(a.get()) && info(b.get())) {
-    inputEnabled_ = false;
+    v_.inputEnabled = false;
     combine(a, b);
   }
   world_.setType(&n, eng::BodyType::Static);
@@ -502,26 +464,26 @@ void BubblesScene::dragEnded(eng::Node& n) {
 }
 
 void BubblesScene::onContact(const eng::ContactEvent& ev) {
-  if (!inputEnabled_) return;
+  if (!v_.inputEnabled) return;
   if (ev.began()) {
-    pairA_ = ev.a;
-    pairB_ = ev.b;
+    v_.pairA = ev.a;
+    v_.pairB = ev.b;
   } else {
-    pairA_.reset();
-    pairB_.reset();
+    v_.pairA.reset();
+    v_.pairB.reset();
   }
 }
 
 // ---------------------------------------------------------------- combining
 
 BubblesScene::Bubble* BubblesScene::info(const eng::Node* n) {
-  auto it = bubbles_.find(n);
-  return it == bubbles_.end() ? nullptr : &it->second;
+  auto it = v_.bubbles.find(n);
+  return it == v_.bubbles.end() ? nullptr : &it->second;
 }
 
 void BubblesScene::forget(const eng::Node* n) {
   world_.removeBody(n);
-  bubbles_.erase(n);
+  v_.bubbles.erase(n);
 }
 
 std::vector<eng::GroupPtr> BubblesScene::inOrder(const eng::GroupPtr& group, bool results) {
@@ -537,10 +499,10 @@ std::vector<eng::GroupPtr> BubblesScene::inOrder(const eng::GroupPtr& group, boo
 void BubblesScene::combine(const eng::NodePtr& first, const eng::NodePtr& second) {
   Bubble* bp = info(first.get());
   Bubble* bq = info(second.get());
-  pairA_.reset();
-  pairB_.reset();
+  v_.pairA.reset();
+  v_.pairB.reset();
   if (!bp || !bq) {
-    inputEnabled_ = true;
+    v_.inputEnabled = true;
     return;
   }
   playNow(kPlace);
@@ -551,12 +513,12 @@ void BubblesScene::combine(const eng::NodePtr& first, const eng::NodePtr& second
   bq->valor = kAside;
 
   std::vector<int> rs, as;
-  for (const auto& r : inOrder(results_, true)) rs.push_back(info(r.get())->valor);
-  for (const auto& a : inOrder(addends_, false))
+  for (const auto& r : inOrder(v_.results, true)) rs.push_back(info(r.get())->valor);
+  for (const auto& a : inOrder(v_.addends, false))
     if (int v = info(a.get())->valor; v > -100) as.push_back(v);
   const bool allowed = bubbles::combinationAllowed(rs, as, p + q);
   // On a board without an allowed move every pair is refused: no answer is counted there.
-  if (!stuck_) answered(allowed, SumKind::Addition, std::max({p, q, p + q}));
+  if (!v_.stuck) answered(allowed, SumKind::Addition, std::max({p, q, p + q}));
 
   if (!allowed) {
     playQuiet(kRefused);
@@ -564,16 +526,14 @@ void BubblesScene::combine(const eng::NodePtr& first, const eng::NodePtr& second
       Bubble* b = info(n.get());
       b->valor = b->number;
       if (b->result) continue;  // a result has no home: it stays in the tray
-      eng::tweenTo(n, {.time = kHomeMs,
-                       .transition = Ease::OutElastic,
-                       .props = {{Prop::X, b->home.x}, {Prop::Y, b->home.y}}});
+      eng::tweenTo(n,
+                   {.time = kHomeMs, .ease = Ease::OutElastic, .props = {{Prop::X, b->home.x}, {Prop::Y, b->home.y}}});
     }
-    inputEnabled_ = true;
+    v_.inputEnabled = true;
     return;
   }
 
-  effects_->toFront();
-  CirculoEstrellas(*effects_, mid.x, mid.y, kBurst);
+  CirculoEstrellas(*v_.effects, mid.x, mid.y, kBurst);
   for (const eng::NodePtr& n : {first, second}) {
     world_.removeBody(n);
     n->onTouch = nullptr;
@@ -586,11 +546,10 @@ void BubblesScene::combine(const eng::NodePtr& first, const eng::NodePtr& second
   text->alpha = 0;
   text->setScale(1.5f);
   // Above the star burst, which would wash it out.
-  view().insert(text);
-  const int turn = turn_;
+  effects().insert(text);
   std::weak_ptr<eng::Node> wt = text, wa = first, wb = second;
   eng::tweenTo(text, {.time = kSumTextMs,
-                      .transition = Ease::OutElastic,
+                      .ease = Ease::OutElastic,
                       .props = {{Prop::Alpha, 1}, {Prop::Scale, 1}},
                       .onComplete = [this, wt, wa, wb] {
                         for (const auto& w : {wt, wa, wb})
@@ -604,18 +563,18 @@ void BubblesScene::combine(const eng::NodePtr& first, const eng::NodePtr& second
   merged->setPos(mid.x, mid.y);
   merged->alpha = 0;
   merged->setScale(1.5f);
-  bubbles_[merged.get()].home = mid;
-  bubbles_[merged.get()].valor = kAside;  // not counted until it has appeared
-  addends_->insert(merged);
+  v_.bubbles[merged.get()].home = mid;
+  v_.bubbles[merged.get()].valor = kAside;  // not counted until it has appeared
+  v_.addends->insert(merged);
   std::weak_ptr<eng::Group> wm = merged;
   eng::tweenTo(merged, {.time = kMergedInMs,
                         .delay = kMergedInDelayMs,
-                        .transition = Ease::OutElastic,
+                        .ease = Ease::OutElastic,
                         .props = {{Prop::Alpha, 1}, {Prop::Scale, 1}},
-                        .onComplete = [this, wm, turn] {
+                        .onComplete = [this, wm] {
                           auto m = wm.lock();
                           Bubble* b = m ? info(m.get()) : nullptr;
-                          if (!b || turn != turn_) return;
+                          if (!b) return;
                           b->valor = b->number;
                           world_.addBody(m, {.type = eng::BodyType::Static,
                                              .shape = eng::BodyShape::circle(bubbles::restRadius(base_, b->number))});
@@ -625,15 +584,14 @@ void BubblesScene::combine(const eng::NodePtr& first, const eng::NodePtr& second
 }
 
 void BubblesScene::matchCheck() {
-  const std::vector<eng::GroupPtr> adds = inOrder(addends_, false), ress = inOrder(results_, true);
+  const std::vector<eng::GroupPtr> adds = inOrder(v_.addends, false), ress = inOrder(v_.results, true);
   std::vector<int> av, rv;
   for (const auto& a : adds) av.push_back(info(a.get())->valor);
   for (const auto& r : ress) rv.push_back(info(r.get())->valor);
   const std::vector<bubbles::Match> matches = bubbles::matchInOrder(av, rv);
   const int left = static_cast<int>(ress.size() - matches.size());
-  const int turn = turn_;
-  auto reopen = [this, turn, left] {
-    if (turn == turn_ && left > 0) inputEnabled_ = true;
+  auto reopen = [this, left] {
+    if (left > 0) v_.inputEnabled = true;
   };
   if (!matches.empty()) playQuiet(kMatched);
 
@@ -649,55 +607,52 @@ void BubblesScene::matchCheck() {
     const bool lastAddend = mt.addend + 1 == adds.size();
     const bool lastResult = mt.result + 1 == ress.size();
     std::weak_ptr<eng::Group> wa = a, wr = r;
-    eng::tweenTo(a, {.time = kFlyMs, .transition = Ease::OutExpo, .props = {{Prop::X, r->x}, {Prop::Y, r->y}}});
-    eng::tweenTo(a, {.time = kBurstMs,
-                     .delay = kFlyMs,
-                     .transition = Ease::OutExpo,
-                     .props = {{Prop::Alpha, 0}, {Prop::Scale, 2}},
-                     .onComplete = [this, wa, lastAddend, reopen] {
-                       if (auto n = wa.lock()) {
-                         forget(n.get());
-                         n->removeSelf();
-                       }
-                       if (lastAddend) reopen();
-                     }});
+    // The addend flies into its result, then both burst and go.
+    const eng::TweenSpec burst{.time = kBurstMs, .ease = Ease::OutExpo, .props = {{Prop::Alpha, 0}, {Prop::Scale, 2}}};
+    eng::Anim(a)
+        .then({.time = kFlyMs, .ease = Ease::OutExpo, .props = {{Prop::X, r->x}, {Prop::Y, r->y}}})
+        .then(burst)
+        .onComplete([this, wa, lastAddend, reopen] {
+          if (auto n = wa.lock()) forget(n.get());
+          if (lastAddend) reopen();
+        })
+        .removeWhenDone()
+        .start();
     playNow(kPopMatch);
-    eng::tweenTo(r, {.time = kBurstMs,
-                     .delay = kFlyMs,
-                     .transition = Ease::OutExpo,
-                     .props = {{Prop::Alpha, 0}, {Prop::Scale, 2}},
-                     .onComplete = [this, wr, lastResult, left, turn, reopen] {
-                       if (auto n = wr.lock()) {
-                         forget(n.get());
-                         n->removeSelf();
-                       }
-                       reopen();
-                       if (lastResult && left == 0 && turn == turn_) turnWon();
-                     }});
+    eng::Anim(r)
+        .wait(kFlyMs)
+        .then(burst)
+        .onComplete([this, wr, lastResult, left, reopen] {
+          if (auto n = wr.lock()) forget(n.get());
+          reopen();
+          if (lastResult && left == 0) turnWon();
+        })
+        .removeWhenDone()
+        .start();
   }
   later(kInputBackMs, reopen);
   if (left > 0) checkStuck();
 }
 
 void BubblesScene::turnWon() {
-  inputEnabled_ = false;
+  v_.inputEnabled = false;
   resultsCount_ += kResultsGrowth;
   range_ += G().nivel;
   victoria();
 }
 
 void BubblesScene::quietWin() {
-  if (effects_) fuegosRepeated(effects_, fuegosEmitter(G().ALTO), kFireworks, kFireworksEveryMs, true);
+  if (v_.effects) fuegosRepeated(v_.effects, fuegosEmitter(G().ALTO), kFireworks, kFireworksEveryMs);
 }
 
 // Two addends whose sum is a result still in the tray (or, failing that, any
 // pair the tray allows): the first dragged onto the second.
 ShowMove BubblesScene::showMove() {
-  if (!inputEnabled_ || stuck_ || dragged_ || !results_ || !addends_) return {};
+  if (!v_.inputEnabled || v_.stuck || v_.drag->held || !v_.results || !v_.addends) return {};
   std::vector<int> rs;
-  for (const auto& r : inOrder(results_, true))
+  for (const auto& r : inOrder(v_.results, true))
     if (int v = info(r.get())->valor; v > -100) rs.push_back(v);
-  const std::vector<eng::GroupPtr> adds = inOrder(addends_, false);
+  const std::vector<eng::GroupPtr> adds = inOrder(v_.addends, false);
   std::vector<int> as;
   for (const auto& a : adds) as.push_back(info(a.get())->valor);
   std::optional<std::pair<size_t, size_t>> pick;

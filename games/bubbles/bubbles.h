@@ -17,6 +17,7 @@
 #include "engine/display/shapes.h"
 #include "engine/physics/physics.h"
 #include "engine/ui/button.h"
+#include "kit/drag.h"
 #include "kit/game_frame.h"
 
 namespace cm {
@@ -30,18 +31,19 @@ class BubblesScene : public GameScene {
   int range() const { return range_; }
   int colourStep() const { return colourStep_; }
   float baseSize() const { return base_; }
-  bool inputEnabled() const { return inputEnabled_; }
+  bool inputEnabled() const { return v_.inputEnabled; }
   // True while the board has no allowed move (the refresh button pulses).
-  bool stuck() const { return stuck_; }
+  bool stuck() const { return v_.stuck; }
   const eng::PhysicsWorld& world() const { return world_; }
   // For tests: the next turn deals these results instead of drawn ones, each
   // split into the given part and the rest.
   void dealNext(std::vector<std::pair<int, int>> resultsAndParts) { nextDeal_ = std::move(resultsAndParts); }
 
  protected:
-  void buildBackdrop(eng::Group& view) override;
-  void buildFixed(eng::Group& view) override;
-  void fillPools() override;
+  void resetVisit() override { v_ = {}; }
+  void buildBackdrop(eng::Group& backdrop) override;
+  void buildFixed(eng::Group& scenery) override;
+  void onEnter() override;
   void newTurn() override;
   void onLeave() override;
   ShowMove showMove() override;
@@ -57,9 +59,9 @@ class BubblesScene : public GameScene {
   };
 
   eng::GroupPtr makeBubble(int n, bool result, float fit = 1);
-  void makeResults(int turn);
-  void makeAddends(int turn);
-  void settleAddends(int turn);
+  void makeResults();
+  void makeAddends();
+  void settleAddends();
   void makeDraggable(const eng::GroupPtr& node);
   void dragBegan(eng::Node& n);
   void dragEnded(eng::Node& n);
@@ -83,24 +85,27 @@ class BubblesScene : public GameScene {
   float base_ = 0;
   eng::PhysicsWorld world_;
 
-  // Visit state.
-  bool inputEnabled_ = false;
-  int turn_ = 0;  // tells a pending step of an old turn from the current one
-  std::shared_ptr<eng::Rect> tint_;
-  eng::GroupPtr effects_, results_, addends_;
-  std::shared_ptr<eng::ImageButton> refresh_;
-  std::weak_ptr<eng::Node> pairA_, pairB_;
-  const eng::Node* dragged_ = nullptr;
-  int dragTouch_ = 0;
-  std::unordered_map<const eng::Node*, Bubble> bubbles_;
-  std::vector<int> resultNumbers_, addendNumbers_;
   std::vector<std::pair<int, int>> nextDeal_;
-  // A board without an allowed move: the refresh button's pulse and the timer
-  // that deals the turn anew once nobody has touched the screen for a while.
-  bool stuck_ = false;
-  eng::AnimHandle hint_;
-  eng::TimerHandle redeal_;
-  eng::ContactListenerHandle contacts_;
+
+  // Visit state.
+  struct Visit {
+    bool inputEnabled = false;
+    std::shared_ptr<eng::Rect> tint;
+    eng::GroupPtr effects, results, addends;
+    std::shared_ptr<eng::ImageButton> refresh;
+    std::weak_ptr<eng::Node> pairA, pairB;
+    // The bubble a finger holds: one at a time.
+    std::shared_ptr<DragLock> drag = std::make_shared<DragLock>();
+    std::unordered_map<const eng::Node*, Bubble> bubbles;
+    std::vector<int> resultNumbers, addendNumbers;
+    // A board without an allowed move: the refresh button's pulse and the timer
+    // that deals the turn anew once nobody has touched the screen for a while.
+    bool stuck = false;
+    eng::AnimHandle hint;
+    eng::TimerHandle redeal;
+    eng::ContactListenerHandle contacts;
+  };
+  Visit v_;
 };
 
 }  // namespace cm

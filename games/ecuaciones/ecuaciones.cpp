@@ -10,6 +10,7 @@
 #include "engine/core/random.h"
 #include "kit/drag.h"
 #include "kit/fuegos.h"
+#include "kit/looks.h"
 #include "kit/pieces.h"
 #include "kit/scenery.h"
 #include "kit/star_burst.h"
@@ -125,27 +126,8 @@ constexpr double kPlacedMs = 1200, kPlaceholderOutMs = 200, kWinDelayMs = 1300;
 constexpr int kFireworks = 10;
 constexpr double kFireworksEveryMs = 100;
 
-const StarBurstValues kBurst{.form = StarBurstValues::Ring,
-                             .radiusRange = 10.f,
-                             .initScale = 0.1f,
-                             .endScale = 0.9f,
-                             .initAlpha = 1.f,
-                             .endAlpha = 0.f,
-                             .durationBase = 10.f,
-                             .imagePrefix = std::string("brillo"),
-                             .count = 30,
-                             .distance = 50,
-                             .step = 7.2f,
-                             .durationPerIndex = 30};
-
 const char* const kBubbles = "mp3/pompas.mp3";
-const char* const kNewEquation = "mp3/positive1.mp3";
-const char* const kCellPop = "mp3/pop2.mp3";
 const char* const kDiscPop = "mp3/pop3.mp3";
-const char* const kTouch = "mp3/click10.mp3";
-const char* const kWrong = "mp3/wrong5.mp3";
-const char* const kDrop = "mp3/click6.mp3";
-const char* const kRight = "mp3/confirm2.mp3";
 
 // The home button: 150 units in from the visible left edge, but never further
 // right than 40 units into the content area, where on a 4:3 screen it would
@@ -156,13 +138,14 @@ GameValues makeValues() {
   GameValues v;
   v.scene = "ecuaciones";
   v.home.at = eng::Vec2{kHomeFromLeft, 720 - 42};
+  v.home.maxX = kHomeMaxX;
   v.home.scale = 1.1f;
   v.turn.birds = false;  // the pond plays its birds itself, after the jingle
   v.turn.jingle = true;
   v.turn.music = true;
   v.stopAudio = StopAudioWhen::HideDid;
-  v.effects = {kBubbles, kNewEquation, kCellPop, kDiscPop, kTouch,           kWrong,
-               kDrop,    kRight,       "mp3/aplausos1.mp3", "mp3/win4.mp3", "mp3/button.mp3"};
+  v.effects = {kBubbles,     looks::kNewItem, looks::kPop,         kDiscPop,       looks::kTake,    looks::kWrong,
+               looks::kDrop, looks::kRight,   "mp3/aplausos1.mp3", "mp3/win4.mp3", "mp3/button.mp3"};
   return v;
 }
 
@@ -193,22 +176,10 @@ EcuacionesScene::EcuacionesScene() : GameScene(makeValues()) {
   picturesHeld = {"barcas/cielo.png", "ecuaciones/fondo1.png", "ecuaciones/suelo.png"};
 }
 
-void EcuacionesScene::buildBackdrop(eng::Group& view) {
-  (void)view;  // every picture belongs to the turn's stage
-  efectos_.reset();
-  placeholder_.reset();
-  discs_ = {};
-}
-
-void EcuacionesScene::buildFixed(eng::Group& view) {
-  efectos_ = eng::Group::create();
-  efectos_->name = "efectos";
-  view.insert(efectos_);
-}
-
-void EcuacionesScene::onShowWill() {
-  for (const auto& c : view().children())
-    if (c->name == "home") c->x = std::min(G().LEFT + kHomeFromLeft, kHomeMaxX);
+void EcuacionesScene::buildFixed(eng::Group&) {
+  v_.efectos = eng::Group::create();
+  v_.efectos->name = "efectos";
+  effects().insert(v_.efectos);
 }
 
 void EcuacionesScene::growResults() {
@@ -217,7 +188,7 @@ void EcuacionesScene::growResults() {
   shuffleTable(&results_);
 }
 
-void EcuacionesScene::fillPools() {
+void EcuacionesScene::onEnter() {
   // The run state starts with the difficulty of the first entry.
   if (!started_) {
     started_ = true;
@@ -236,9 +207,9 @@ void EcuacionesScene::newTurn() {
     index_ = ecuaciones::nextIndex(index_, count_);
     stage_ = stage_ == Stage::Pond ? Stage::Sea : Stage::Pond;
   }
-  solved_ = false;
-  placeholder_.reset();
-  discs_ = {};
+  v_.solved = false;
+  v_.placeholder.reset();
+  v_.discs = {};
 
   eng::Group& field = newPlayfield();
   auto plane = eng::Group::create();
@@ -257,14 +228,8 @@ void EcuacionesScene::newTurn() {
   newEquation();
   buildDiscs();
 
-  // The plane is centred on the content area; the effects and the home button on top.
+  // The plane is centred on the content area.
   plane->x = -(kPlaneWidth - g.ANCHO) / 2;
-  if (efectos_) efectos_->toFront();
-  for (const auto& c : view().children())
-    if (c->name == "home") {
-      c->toFront();
-      break;
-    }
   inPlay = true;
   characters_.start();
 }
@@ -323,8 +288,10 @@ void EcuacionesScene::buildPond(eng::Group& plane) {
     plant->setPos(p.x, p.y);
     plant->rotation = -p.degrees / 2;
     plane.insert(plant);
-    eng::tweenTo(plant,
-                 {.time = p.ms, .iterations = 0, .transition = Ease::ContinuousLoop, .props = {{Prop::Rotation, p.degrees / 2}}});
+    eng::tweenTo(plant, {.time = p.ms,
+                         .iterations = eng::kForever,
+                         .ease = Ease::ContinuousLoop,
+                         .props = {{Prop::Rotation, p.degrees / 2}}});
   }
 
   // Ripples round the frogs' leaves, stretching up and back.
@@ -335,8 +302,8 @@ void EcuacionesScene::buildPond(eng::Group& plane) {
     ripple->setPos(r.x, r.y);
     plane.insert(ripple);
     eng::tweenTo(ripple, {.time = r.ms,
-                          .iterations = 0,
-                          .transition = Ease::ContinuousLoop,
+                          .iterations = eng::kForever,
+                          .ease = Ease::ContinuousLoop,
                           .props = {{Prop::YScale, kRippleStretch}}});
   }
 
@@ -352,8 +319,8 @@ void EcuacionesScene::buildSea(eng::Group& plane) {
   for (const Layer& l : kSeaLayers) {
     auto p = picture(plane, l.image, l.name, midX, l.y, l.bottom);
     eng::tweenTo(p, {.time = l.ms,
-                     .iterations = 0,
-                     .transition = Ease::ContinuousLoop,
+                     .iterations = eng::kForever,
+                     .ease = Ease::ContinuousLoop,
                      .props = {{Prop::YScale, kLayerStretch}}});
   }
   picture(plane, "ecuaciones/suelo.png", "suelo", midX, kPlaneHeight, true);
@@ -371,8 +338,8 @@ void EcuacionesScene::buildSea(eng::Group& plane) {
     auto diver = characters_.load(plane, d.name, d.x, d.y);
     diver->name = d.name;
     eng::tweenTo(diver, {.time = d.ms,
-                         .iterations = 0,
-                         .transition = Ease::ContinuousLoop,
+                         .iterations = eng::kForever,
+                         .ease = Ease::ContinuousLoop,
                          .props = {{Prop::Y, d.y + kDiverBob}}});
   }
 }
@@ -402,12 +369,12 @@ void EcuacionesScene::newEquation() {
   const Globals& g = G();
   hidden_ = ecuaciones::nextHidden(hidden_);
   const int r = results_.empty() ? 4 : results_[static_cast<size_t>(std::clamp(index_, 1, static_cast<int>(results_.size())) - 1)];
-  equation_ = ecuaciones::makeEquation(r);
-  cellsY_ = stage_ == Stage::Pond ? kPondCellsY : kSeaCellsY;
-  playNow(kNewEquation);
+  v_.equation = ecuaciones::makeEquation(r);
+  v_.cellsY = stage_ == Stage::Pond ? kPondCellsY : kSeaCellsY;
+  playNow(looks::kNewItem);
 
   eng::Group& field = *playfield();
-  auto backdrop = eng::RoundedRect::create(g.ANCHO / 2, cellsY_ - kBackdropAbove, kBackdropW, kBackdropH, kBackdropRadius);
+  auto backdrop = eng::RoundedRect::create(g.ANCHO / 2, v_.cellsY - kBackdropAbove, kBackdropW, kBackdropH, kBackdropRadius);
   backdrop->name = "pizarra";
   const eng::Color& fill = stage_ == Stage::Pond ? kPondBackdrop : kSeaBackdrop;
   backdrop->setFillColor(fill.r, fill.g, fill.b, fill.a);
@@ -420,23 +387,23 @@ void EcuacionesScene::newEquation() {
   for (int i = 1; i <= 5; ++i) {
     auto cell = eng::Group::create();
     cell->name = "celda" + std::to_string(i);
-    cell->setPos(g.ANCHO / 2 + kCellStep * static_cast<float>(i - 3), cellsY_);
+    cell->setPos(g.ANCHO / 2 + kCellStep * static_cast<float>(i - 3), v_.cellsY);
     if (i == hidden_) {
       auto slot = eng::Image::create(numbered("ecuaciones/circp", eng::random(3)));
       slot->name = "hueco";
       slot->setScale(kCircleScale);
       cell->insert(slot);
-      placeholder_ = cell;
+      v_.placeholder = cell;
     } else if (i % 2 == 1) {
       auto circle = eng::Image::create(numbered("ecuaciones/circulonum", (i + 1) / 2));
       circle->name = "circulo";
       circle->setScale(kCircleScale);
       cell->insert(circle);
-      auto n = label(equation_.cellText(i), 0, 0, {.size = kNumberSize, .color = kNumberColor, .maxWidth = kNumberMaxWidth});
+      auto n = label(v_.equation.cellText(i), 0, 0, {.size = kNumberSize, .color = kNumberColor, .maxWidth = kNumberMaxWidth});
       n->name = "numero";
       cell->insert(n);
     } else {
-      auto sign = label(equation_.op == '-' && i == 2 ? "\u2212" : equation_.cellText(i), 0, 0,
+      auto sign = label(v_.equation.op == '-' && i == 2 ? "\u2212" : v_.equation.cellText(i), 0, 0,
                         {.size = kSignSize, .color = kSignColor});
       sign->name = "signo";
       cell->insert(sign);
@@ -448,9 +415,9 @@ void EcuacionesScene::newEquation() {
     eng::Anim(cell)
         .then({.time = kCellInMs,
                .delay = kCellStepMs * i,
-               .transition = Ease::OutElastic,
+               .ease = Ease::OutElastic,
                .props = {{Prop::Alpha, 1}, {Prop::XScale, 1}, {Prop::YScale, 1}},
-               .onStart = [this] { playNow(kCellPop); }})
+               .onStart = [this] { playNow(looks::kPop); }})
         .loop()
         .then({.time = kCellBreatheMs, .props = {{Prop::XScale, kCellBreathe}, {Prop::YScale, 1}}})
         .then({.time = kCellBreatheMs, .props = {{Prop::XScale, 1}, {Prop::YScale, kCellBreathe}}})
@@ -460,7 +427,7 @@ void EcuacionesScene::newEquation() {
 
 void EcuacionesScene::buildDiscs() {
   const Globals& g = G();
-  const int x = equation_.number(hidden_);
+  const int x = v_.equation.number(hidden_);
   std::array<int, 3> values = ecuaciones::answerValues(x);
   std::vector<int> shuffled(values.begin(), values.end());
   shuffleTable(&shuffled);
@@ -475,7 +442,7 @@ void EcuacionesScene::buildDiscs() {
 
   if (stage_ == Stage::Sea) characters_.loadScale = kCrabScale;
   for (int i = 1; i <= 3; ++i) {
-    Disc& d = discs_[static_cast<size_t>(i - 1)];
+    Disc& d = v_.discs[static_cast<size_t>(i - 1)];
     d.value = shuffled[static_cast<size_t>(i - 1)];
     d.correcta = d.value == x;
     d.group = eng::Group::create();
@@ -498,7 +465,7 @@ void EcuacionesScene::buildDiscs() {
       d.group->setScale(kDiscFrom);
       eng::tweenTo(d.group, {.time = kDiscInMs,
                              .delay = kDiscDelayMs + kDiscStepMs * i,
-                             .transition = Ease::OutElastic,
+                             .ease = Ease::OutElastic,
                              .props = {{Prop::Alpha, 1}, {Prop::XScale, 1}, {Prop::YScale, 1}},
                              .onStart = [this] { playNow(kDiscPop); },
                              .onComplete = [this, i] { discArrived(i); }});
@@ -514,10 +481,8 @@ void EcuacionesScene::buildDiscs() {
       const int number = static_cast<int>(characters_.size());
       characters_.play(number, kWalk, true);
       d.group->setPos(kWalkFrom * i, d.homeY);
-      const eng::TweenSpec walk{.time = kWalkMs,
-                                .delay = kWalkStepMs * i,
-                                .transition = Ease::OutQuad,
-                                .props = {{Prop::X, d.homeX}}};
+      const eng::TweenSpec walk{
+          .time = kWalkMs, .delay = kWalkStepMs * i, .ease = Ease::OutQuad, .props = {{Prop::X, d.homeX}}};
       eng::TweenSpec crabWalk = walk;
       crabWalk.onComplete = [this, number] {
         playNow(kDiscPop);
@@ -529,12 +494,13 @@ void EcuacionesScene::buildDiscs() {
       eng::tweenTo(d.group, discWalk);
     }
 
-    const float hx = placeholder_ ? placeholder_->x : 0, hy = placeholder_ ? placeholder_->y : 0;
+    const float hx = v_.placeholder ? v_.placeholder->x : 0, hy = v_.placeholder ? v_.placeholder->y : 0;
     const bool right = d.correcta;
-    makeDraggable(d.group, {.drop = [right, hx, hy](const eng::Node& item) {
-                              return right && std::hypot(item.x - hx, item.y - hy) < kPlaceWithin ? 1 : 0;
-                            },
-                            .click = kTouch,
+    makeDraggable(d.group, {.drop =
+                                [right, hx, hy](const eng::Node& item) {
+                                  return right && std::hypot(item.x - hx, item.y - hy) < kPlaceWithin ? 1 : 0;
+                                },
+                            .click = looks::kTake,
                             .placeWhileDown = true,
                             .home = eng::Vec2{d.homeX, d.homeY},
                             .homeMs = kHomeMs,
@@ -543,7 +509,7 @@ void EcuacionesScene::buildDiscs() {
                                 [this, i](eng::Node& item) {
                                   item.toFront();
                                   // Taken before it has fully come: it is there at once.
-                                  if (!discs_[static_cast<size_t>(i - 1)].arrived) {
+                                  if (!v_.discs[static_cast<size_t>(i - 1)].arrived) {
                                     eng::cancelTweensOf(&item);
                                     item.alpha = 1;
                                     item.setScale(1);
@@ -556,7 +522,7 @@ void EcuacionesScene::buildDiscs() {
 }
 
 void EcuacionesScene::discArrived(int i) {
-  Disc& d = discs_[static_cast<size_t>(i - 1)];
+  Disc& d = v_.discs[static_cast<size_t>(i - 1)];
   if (d.arrived || !d.circle) return;
   d.arrived = true;
   eng::Anim(d.circle)
@@ -567,47 +533,47 @@ void EcuacionesScene::discArrived(int i) {
 }
 
 void EcuacionesScene::placed(int i) {
-  Disc& d = discs_[static_cast<size_t>(i - 1)];
-  if (solved_ || !d.group) return;
-  solved_ = true;
-  if (efectos_) CirculoEstrellas(*efectos_, d.group->x, d.group->y, kBurst);
+  Disc& d = v_.discs[static_cast<size_t>(i - 1)];
+  if (v_.solved || !d.group) return;
+  v_.solved = true;
+  if (v_.efectos) CirculoEstrellas(*v_.efectos, d.group->x, d.group->y, looks::sparkleRing());
 
   // Onto the hidden cell, in the equation's pink, shrinking into place.
   eng::cancelTweensOf(d.group.get());
-  if (placeholder_) d.group->setPos(placeholder_->x, placeholder_->y);
+  if (v_.placeholder) d.group->setPos(v_.placeholder->x, v_.placeholder->y);
   d.number->color = kNumberColor;
   d.group->setScale(1);
   eng::tweenFrom(d.group, {.time = kPlacedMs,
-                           .transition = Ease::OutElastic,
+                           .ease = Ease::OutElastic,
                            .props = {{Prop::XScale, kPlacedFrom}, {Prop::YScale, kPlacedFrom}}});
-  if (placeholder_ && placeholder_->numChildren() > 0) {
-    auto slot = placeholder_->children().front();
+  if (v_.placeholder && v_.placeholder->numChildren() > 0) {
+    auto slot = v_.placeholder->children().front();
     eng::Anim(slot)
         .then({.time = kPlaceholderOutMs,
                .props = {{Prop::XScale, kCircleScale * 2}, {Prop::YScale, kCircleScale * 2}, {Prop::Alpha, 0}}})
         .removeWhenDone()
         .start();
   }
-  playNow(kDrop);
-  playNow(kRight);
+  playNow(looks::kDrop);
+  playNow(looks::kRight);
   answered(true, sumKind(), largest());
   characters_.playAll(kAlegria, true);
   later(kWinDelayMs, [this] { win(); });
 }
 
 void EcuacionesScene::missed(int i) {
-  playNow(kWrong);
-  const Disc& d = discs_[static_cast<size_t>(i - 1)];
-  if (!d.correcta && d.group && placeholder_ && !solved_ &&
-      std::hypot(d.group->x - placeholder_->x, d.group->y - placeholder_->y) < kOverPlaceholder)
+  playNow(looks::kWrong);
+  const Disc& d = v_.discs[static_cast<size_t>(i - 1)];
+  if (!d.correcta && d.group && v_.placeholder && !v_.solved &&
+      std::hypot(d.group->x - v_.placeholder->x, d.group->y - v_.placeholder->y) < kOverPlaceholder)
     answered(false, sumKind(), largest());
 }
 
 SumKind EcuacionesScene::sumKind() const {
-  return equation_.op == '+' ? SumKind::Addition : SumKind::Subtraction;
+  return v_.equation.op == '+' ? SumKind::Addition : SumKind::Subtraction;
 }
 
-int EcuacionesScene::largest() const { return std::max({equation_.a, equation_.b, equation_.r}); }
+int EcuacionesScene::largest() const { return std::max({v_.equation.a, v_.equation.b, v_.equation.r}); }
 
 void EcuacionesScene::win() {
   // The characters hold their pose until the next turn.
@@ -619,25 +585,19 @@ void EcuacionesScene::win() {
 }
 
 void EcuacionesScene::quietWin() {
-  if (efectos_) fuegosRepeated(efectos_, fuegosEmitter(G().ALTO / 2), kFireworks, kFireworksEveryMs);
+  if (v_.efectos) fuegosRepeated(v_.efectos, fuegosEmitter(G().ALTO / 2), kFireworks, kFireworksEveryMs);
 }
 
-void EcuacionesScene::onLeave() {
-  inPlay = false;
-  characters_.stop();
-  placeholder_.reset();
-  efectos_.reset();
-  discs_ = {};
-}
+void EcuacionesScene::onLeave() { characters_.stop(); }
 
 // The disc with the missing number goes onto the hidden cell.
 ShowMove EcuacionesScene::showMove() {
-  if (!inPlay || solved_ || !placeholder_) return {};
-  for (const Disc& d : discs_) {
+  if (!inPlay || v_.solved || !v_.placeholder) return {};
+  for (const Disc& d : v_.discs) {
     if (!d.correcta || !d.arrived || !d.group || !d.group->parent()) continue;
     const eng::Group& layer = *d.group->parent();
     return ShowMove::dragFrom(layer.localToContent(d.homeX, d.homeY),
-                              layer.localToContent(placeholder_->x, placeholder_->y), d.group,
+                              layer.localToContent(v_.placeholder->x, v_.placeholder->y), d.group,
                               std::max(d.group->width(), d.group->height()) / 2);
   }
   return {};

@@ -31,14 +31,14 @@ class EcuacionesScene : public GameScene {
   int resultIndex() const { return index_; }
   int hiddenCell() const { return hidden_; }
   Stage stage() const { return stage_; }
-  const ecuaciones::Equation& equation() const { return equation_; }
+  const ecuaciones::Equation& equation() const { return v_.equation; }
   const CharacterSet& characters() const { return characters_; }
 
  protected:
-  void buildBackdrop(eng::Group& view) override;
-  void buildFixed(eng::Group& view) override;
-  void onShowWill() override;
-  void fillPools() override;
+  void resetVisit() override { v_ = {}; }
+  void buildBackdrop(eng::Group&) override {}  // every picture belongs to the turn's stage
+  void buildFixed(eng::Group& scenery) override;
+  void onEnter() override;
   void newTurn() override;
   void onLeave() override;
   ShowMove showMove() override;
@@ -80,12 +80,15 @@ class EcuacionesScene : public GameScene {
   CharacterSet characters_;
 
   // Visit state.
-  ecuaciones::Equation equation_;
-  float cellsY_ = 0;
-  std::shared_ptr<eng::Group> efectos_;
-  eng::GroupPtr placeholder_;
-  std::array<Disc, 3> discs_;
-  bool solved_ = false;
+  struct Visit {
+    ecuaciones::Equation equation;
+    float cellsY = 0;
+    std::shared_ptr<eng::Group> efectos;
+    eng::GroupPtr placeholder;
+    std::array<Disc, 3> discs;
+    bool solved = false;
+  };
+  Visit v_;
 };
 
 }  // namespace cm

@@ -10,6 +10,7 @@
 #include "engine/display/shapes.h"
 #include "kit/calc_text.h"
 #include "kit/drag.h"
+#include "kit/looks.h"
 #include "kit/pieces.h"
 #include "kit/scenery.h"
 #include "kit/star_burst.h"
@@ -77,28 +78,6 @@ constexpr double kPlaceMs = 500;
 
 constexpr double kNextSumMs = 1400, kWinMs = 1000;
 
-const char* const kPop = "mp3/pop2.mp3";
-const char* const kNewSum = "mp3/positive1.mp3";
-const char* const kClick = "mp3/click10.mp3";
-const char* const kPlaced = "mp3/click6.mp3";
-const char* const kRight = "mp3/confirm2.mp3";
-const char* const kWrong = "mp3/wrong5.mp3";
-
-StarBurstValues burstValues() {
-  return {.form = StarBurstValues::Ring,
-          .radiusRange = 10.f,
-          .initScale = 0.1f,
-          .endScale = 0.9f,
-          .initAlpha = 1.f,
-          .endAlpha = 0.f,
-          .durationBase = 10.f,
-          .imagePrefix = std::string("brillo"),
-          .count = 30,
-          .distance = 50,
-          .step = 7.2f,
-          .durationPerIndex = 30};
-}
-
 GameValues makeValues() {
   GameValues v;
   v.scene = "globos";  // its number (5) comes from its row of the game table
@@ -107,7 +86,8 @@ GameValues makeValues() {
   v.turn.music = true;
   v.stopAudio = StopAudioWhen::HideDid;
   v.winJingle = "mp3/win4.mp3";
-  v.effects = {kPop, kNewSum, kClick, kPlaced, kRight, kWrong, "mp3/aplausos1.mp3", "mp3/win4.mp3", "mp3/button.mp3"};
+  v.effects = {looks::kPop,   looks::kNewItem,     looks::kTake,   looks::kDrop,    looks::kRight,
+               looks::kWrong, "mp3/aplausos1.mp3", "mp3/win4.mp3", "mp3/button.mp3"};
   return v;
 }
 
@@ -125,29 +105,27 @@ std::shared_ptr<eng::Text> outlinedText(const std::string& s, float x, float y, 
 
 GlobosScene::GlobosScene() : GameScene(makeValues()), riders_(kRiderScale, kRiderSpeed, true) {}
 
-void GlobosScene::buildBackdrop(eng::Group& view) {
+void GlobosScene::buildBackdrop(eng::Group& backdrop) {
   const Globals& g = G();
   auto sky = eng::Image::create(kSky);
   sky->name = "cielo";
-  sky->setPos(static_cast<float>(g.ANCHO / 2), static_cast<float>(g.ALTO / 2));
+  sky->setPos(g.ANCHO / 2, g.ALTO / 2);
   stretchToVisible(*sky);
-  view.insert(sky);
+  backdrop.insert(sky);
 }
 
-void GlobosScene::buildFixed(eng::Group& view) {
+void GlobosScene::buildFixed(eng::Group&) {
   const Globals& g = G();
-  ring_ = answerRing(view, {.x = static_cast<float>(g.ANCHO / 2),
-                            .y = static_cast<float>(g.ALTO) - kRingUp,
-                            .radius = kRingRadius,
-                            .fill = kRingFill,
-                            .stroke = kRingStroke,
-                            .strokeWidth = kRingStrokeWidth});
-  iconos_.reset();
-  asked_ = 0;
-  for (auto& b : balloons_) b = {};
+  // The ring stands above the turn's balloons, under the number asked.
+  v_.ring = answerRing(items(), {.x = g.ANCHO / 2,
+                                 .y = g.ALTO - kRingUp,
+                                 .radius = kRingRadius,
+                                 .fill = kRingFill,
+                                 .stroke = kRingStroke,
+                                 .strokeWidth = kRingStrokeWidth});
 }
 
-void GlobosScene::fillPools() {
+void GlobosScene::onEnter() {
   // The range starts from nivel as it is at the first entry of the run.
   if (!started_) {
     started_ = true;
@@ -162,23 +140,20 @@ void GlobosScene::nuevoturno() {
   riders_.stop();
   riders_.clear();
   if (!replayingTurn()) range_ = globos::nextRange(range_, g.nivel);
-  pool_ = globos::numberPool(range_);
+  v_.pool = globos::numberPool(range_);
 
   eng::Group& field = newPlayfield();
-  if (ring_) ring_->toFront();
   buildScenery(field);
 
   turnAudio();
   eng::log("nuevoturno");
 
-  iconos_ = newItemLayer(view());
+  v_.iconos = newItemLayer(items());
   buildBalloons(field);
 
-  asked_ = 0;
-  order_ = {1, 2, 3};
-  shuffleTable(&order_);
-  for (const auto& kid : view().children())
-    if (kid->name == "home") kid->toFront();
+  v_.asked = 0;
+  v_.order = {1, 2, 3};
+  shuffleTable(&v_.order);
   riders_.start();
   inPlay = true;
 }
@@ -191,7 +166,7 @@ void GlobosScene::buildScenery(eng::Group& field) {
   auto a = eng::Image::create(kBand);
   auto b = eng::Image::create(kBand);
   a->name = b->name = "nubes0";
-  a->setPos(static_cast<float>(g.ANCHO / 2), kBandY);
+  a->setPos(g.ANCHO / 2, kBandY);
   b->setPos(a->x + kBandGap * f, kBandY);
   a->xScale = b->xScale = f;
   field.insert(a);
@@ -221,9 +196,9 @@ void GlobosScene::buildBalloons(eng::Group& field) {
   const Globals& g = G();
   const int offset = globos::drawRiderOffset();
   for (int i = 1; i <= 3; ++i) {
-    Balloon& b = balloons_[static_cast<size_t>(i - 1)];
+    Balloon& b = v_.balloons[static_cast<size_t>(i - 1)];
     const globos::Point rest = globos::restOf(i, g.ANCHO, g.LEFT);
-    b.number = pool_[static_cast<size_t>(i - 1)];
+    b.number = v_.pool[static_cast<size_t>(i - 1)];
     b.node = eng::Group::create();
     b.node->name = "globo" + std::to_string(i);
     b.node->setPos(rest.x, kStartY);
@@ -247,9 +222,9 @@ void GlobosScene::buildBalloons(eng::Group& field) {
     const bool last = i == 3;
     eng::tweenTo(b.node, {.time = kDescentMs,
                           .delay = kDescentStepMs * (i - 1),
-                          .transition = Ease::OutQuad,
+                          .ease = Ease::OutQuad,
                           .props = {{Prop::Y, rest.y}},
-                          .onStart = [this] { playNow(kPop); },
+                          .onStart = [this] { playNow(looks::kPop); },
                           .onComplete =
                               [this, last] {
                                 if (last) nuevacosa();
@@ -257,18 +232,18 @@ void GlobosScene::buildBalloons(eng::Group& field) {
     // From 4000 ms on it bobs down and back, for ever.
     eng::tweenTo(b.node, {.time = kBobMs + kBobStepMs * i,
                           .delay = kBobFromMs,
-                          .iterations = 0,
-                          .transition = Ease::ContinuousLoop,
+                          .iterations = eng::kForever,
+                          .ease = Ease::ContinuousLoop,
                           .props = {{Prop::Y, kBob}},
                           .delta = true});
   }
 }
 
 void GlobosScene::nuevacosa() {
-  ++asked_;
-  if (asked_ < 4) {
-    playNow(kNewSum);
-    offerSum(order_[static_cast<size_t>(asked_ - 1)]);
+  ++v_.asked;
+  if (v_.asked < 4) {
+    playNow(looks::kNewItem);
+    offerSum(v_.order[static_cast<size_t>(v_.asked - 1)]);
     return;
   }
   // All three placed: the riders stand still, and the win follows.
@@ -277,25 +252,25 @@ void GlobosScene::nuevacosa() {
 }
 
 void GlobosScene::offerSum(int balloon) {
-  if (!iconos_) return;
+  if (!v_.iconos) return;
   const Globals& g = G();
-  const float x = static_cast<float>(g.ANCHO / 2), y = static_cast<float>(g.ALTO) - kRingUp;
-  const int number = balloons_[static_cast<size_t>(balloon - 1)].number;
+  const float x = g.ANCHO / 2, y = g.ALTO - kRingUp;
+  const int number = v_.balloons[static_cast<size_t>(balloon - 1)].number;
   auto item = outlinedText(textoSuma(number), x, y, kSumSize, kSumColor, kSumOutline, kSumOutlineWidth);
   item->name = "item";
   item->setScale(kGrowFrom);
-  iconos_->insert(item);
-  item_ = item;
-  itemBalloon_ = balloon;
+  v_.iconos->insert(item);
+  v_.item = item;
+  v_.itemBalloon = balloon;
   eng::Anim(item)
-      .then({.time = kGrowMs, .transition = Ease::OutBounce, .props = {{Prop::Scale, 1}}})
+      .then({.time = kGrowMs, .ease = Ease::OutBounce, .props = {{Prop::Scale, 1}}})
       .loop()
       .then({.time = kWobbleWideMs, .props = {{Prop::XScale, kWobble}, {Prop::YScale, 1}}})
       .then({.time = kWobbleHighMs, .props = {{Prop::XScale, 1}, {Prop::YScale, kWobble}}})
       .start();
 
   DragSpec d;
-  d.click = kClick;
+  d.click = looks::kTake;
   d.homeMs = kHomeMs;
   d.home = eng::Vec2{x, y};
   // A sum caught during its grow-in is dragged at its own size.
@@ -303,7 +278,7 @@ void GlobosScene::offerSum(int balloon) {
     if (it.yScale > kWobble + 0.01f) it.setScale(1);
   };
   d.drop = [this, balloon](const eng::Node& it) {
-    const eng::GroupPtr& b = balloons_[static_cast<size_t>(balloon - 1)].node;
+    const eng::GroupPtr& b = v_.balloons[static_cast<size_t>(balloon - 1)].node;
     return b && globos::dropHits(it.x, it.y, b->x, b->y) ? 1 : 0;
   };
   d.onPlace = [this, balloon](eng::Node& it, int) { rightDrop(it, balloon); };
@@ -314,8 +289,8 @@ void GlobosScene::offerSum(int balloon) {
 }
 
 void GlobosScene::rightDrop(eng::Node& item, int balloon) {
-  const eng::GroupPtr b = balloons_[static_cast<size_t>(balloon - 1)].node;
-  if (iconos_) CirculoEstrellas(*iconos_, item.x, item.y, burstValues());
+  const eng::GroupPtr b = v_.balloons[static_cast<size_t>(balloon - 1)].node;
+  if (v_.iconos) CirculoEstrellas(*v_.iconos, item.x, item.y, looks::sparkleRing());
   auto keep = item.shared_from_this();
   eng::cancelTweensOf(keep.get());
   if (b) {
@@ -332,12 +307,11 @@ void GlobosScene::rightDrop(eng::Node& item, int balloon) {
     const float w = text->width();
     if (w * sx > kPlacedMaxWidth) sx = kPlacedMaxWidth / w;
   }
-  eng::tweenTo(keep, {.time = kPlaceMs,
-                      .transition = Ease::OutElastic,
-                      .props = {{Prop::XScale, sx}, {Prop::YScale, kPlacedScale}}});
-  answered(true, SumKind::Addition, balloons_[static_cast<size_t>(balloon - 1)].number);
-  playNow(kPlaced);
-  playNow(kRight);
+  eng::tweenTo(
+      keep, {.time = kPlaceMs, .ease = Ease::OutElastic, .props = {{Prop::XScale, sx}, {Prop::YScale, kPlacedScale}}});
+  answered(true, SumKind::Addition, v_.balloons[static_cast<size_t>(balloon - 1)].number);
+  playNow(looks::kDrop);
+  playNow(looks::kRight);
   riders_.react(balloon, kAlegria);
   later(kNextSumMs, [this] { nuevacosa(); });
 }
@@ -345,11 +319,11 @@ void GlobosScene::rightDrop(eng::Node& item, int balloon) {
 void GlobosScene::wrongDrop(eng::Node& item, int balloon) {
   // The sum's own balloon's rider shakes its head; the sum goes back to the ring
   // at its own size (a drag that began during the grow-in stopped it half-way).
-  answered(false, SumKind::Addition, balloons_[static_cast<size_t>(balloon - 1)].number);
+  answered(false, SumKind::Addition, v_.balloons[static_cast<size_t>(balloon - 1)].number);
   riders_.react(balloon, kError);
-  playNow(kWrong);
+  playNow(looks::kWrong);
   eng::tweenTo(item.shared_from_this(),
-               {.time = kHomeMs, .transition = Ease::OutElastic, .props = {{Prop::XScale, 1}, {Prop::YScale, 1}}});
+               {.time = kHomeMs, .ease = Ease::OutElastic, .props = {{Prop::XScale, 1}, {Prop::YScale, 1}}});
 }
 
 void GlobosScene::win() {
@@ -360,20 +334,16 @@ void GlobosScene::win() {
 void GlobosScene::onLeave() {
   riders_.stop();
   riders_.clear();
-  iconos_.reset();
-  ring_.reset();
-  for (auto& b : balloons_) b = {};
-  inPlay = false;
 }
 
 // The sum on offer goes to its own balloon.
 ShowMove GlobosScene::showMove() {
-  auto item = item_.lock();
-  if (!inPlay || !item || !iconos_ || item->parent() != iconos_.get() || itemBalloon_ < 1) return {};
-  const eng::GroupPtr& b = balloons_[static_cast<size_t>(itemBalloon_ - 1)].node;
+  auto item = v_.item.lock();
+  if (!inPlay || !item || !v_.iconos || item->parent() != v_.iconos.get() || v_.itemBalloon < 1) return {};
+  const eng::GroupPtr& b = v_.balloons[static_cast<size_t>(v_.itemBalloon - 1)].node;
   if (!b || !b->parent()) return {};
   const Globals& g = G();
-  const eng::Vec2 home = iconos_->localToContent(static_cast<float>(g.ANCHO / 2), static_cast<float>(g.ALTO) - kRingUp);
+  const eng::Vec2 home = v_.iconos->localToContent(g.ANCHO / 2, g.ALTO - kRingUp);
   return ShowMove::dragFrom(home, b->parent()->localToContent(b->x, b->y - globos::kDropAbove), item,
                             std::max(item->width(), item->height()) / 2);
 }

@@ -24,9 +24,10 @@ class GlobosScene : public GameScene {
   int range() const { return range_; }
 
  protected:
-  void buildBackdrop(eng::Group& view) override;
-  void buildFixed(eng::Group& view) override;
-  void fillPools() override;
+  void resetVisit() override { v_ = {}; }
+  void buildBackdrop(eng::Group& backdrop) override;
+  void buildFixed(eng::Group& scenery) override;
+  void onEnter() override;
   void newTurn() override;
   void onLeave() override;
   ShowMove showMove() override;
@@ -52,14 +53,17 @@ class GlobosScene : public GameScene {
   CharacterSet riders_;
 
   // Visit state.
-  std::shared_ptr<eng::Node> ring_;
-  std::shared_ptr<eng::Group> iconos_;
-  std::array<Balloon, 3> balloons_;
-  std::vector<int> pool_;
-  std::vector<int> order_{1, 2, 3};  // the asking order of the balloons
-  int asked_ = 0;
-  std::weak_ptr<eng::Node> item_;  // the sum on offer
-  int itemBalloon_ = 0;                    // sums offered this turn; 4 once the turn is over
+  struct Visit {
+    std::shared_ptr<eng::Node> ring;
+    std::shared_ptr<eng::Group> iconos;
+    std::array<Balloon, 3> balloons;
+    std::vector<int> pool;
+    std::vector<int> order{1, 2, 3};  // the asking order of the balloons
+    int asked = 0;                    // sums offered this turn; 4 once the turn is over
+    std::weak_ptr<eng::Node> item;    // the sum on offer
+    int itemBalloon = 0;
+  };
+  Visit v_;
 };
 
 }  // namespace cm

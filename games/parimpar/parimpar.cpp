@@ -113,24 +113,20 @@ ParImparScene::ParImparScene()
   eng::log("IDIOMA=", lang_);
 }
 
-void ParImparScene::buildBackdrop(eng::Group& view) {
-  inputEnabled_ = false;
-  arrows_.clear();
-  targets_.clear();
-  queue_.clear();
+void ParImparScene::buildBackdrop(eng::Group& backdrop) {
   const Globals& g = G();
   // The whole visible area, so that no bare edge shows on tall screens.
   auto bg = eng::Rect::create((g.LEFT + g.RIGHT) / 2, (g.TOP + g.BOTTOM) / 2,
                               g.RIGHT - g.LEFT, g.BOTTOM - g.TOP);
   bg->gradient = eng::Gradient{kSkyTop, kSkyBottom};
   bg->name = "fondo";
-  view.insert(bg);
+  backdrop.insert(bg);
   // The path the queue stands on, drawn in the queue's perspective from the top
   // of the content down past its bottom edge.
   auto path = eng::Image::create(kPathImage);
   path->name = "camino";
   path->setPos(g.ANCHO / 2, kPathHeight / 2);
-  view.insert(path);
+  backdrop.insert(path);
 }
 
 void ParImparScene::buildFixed(eng::Group& view) {
@@ -156,7 +152,7 @@ void ParImparScene::buildArrow(eng::Group& view, int side) {
   b->y = g.ALTO - kArrowUp;
   if (side < 0) b->rotation = 180;
   view.insert(b);
-  arrows_.push_back(b);
+  v_.arrows.push_back(b);
 
   const auto& labels = parImparLabels(lang_);
   auto t = label(labels[side < 0 ? 0 : 1], b->x, g.ALTO - kLabelUp, kLabelStyle);
@@ -209,8 +205,8 @@ void ParImparScene::newTurn() {
   auto queue = eng::Group::create();
   queue->name = "queue";
   field.insert(queue);
-  targets_.clear();
-  queue_.clear();
+  v_.targets.clear();
+  v_.queue.clear();
 
   const std::vector<float>& layout = kLayouts[nTargets - 2];
   for (int j = 1; j <= nTargets; ++j) {
@@ -221,10 +217,10 @@ void ParImparScene::newTurn() {
     t->alpha = 0;
     eng::tweenTo(t, {.time = kTargetInMs,
                      .delay = kTargetInStepMs * j,
-                     .transition = Ease::OutElastic,
+                     .ease = Ease::OutElastic,
                      .props = {{Prop::Scale, 1}, {Prop::Alpha, 1}}});
     targets->insert(t);
-    targets_.push_back(t);
+    v_.targets.push_back(t);
   }
 
   const float depth = g.ALTO - kQueueDepth;
@@ -244,25 +240,25 @@ void ParImparScene::newTurn() {
     item.node->alpha = 0;
     eng::tweenTo(item.node, {.time = kItemInMs,
                              .delay = kItemInStepMs * i,
-                             .transition = Ease::OutElastic,
+                             .ease = Ease::OutElastic,
                              .props = {{Prop::Scale, s}, {Prop::Alpha, 1}}});
     queue->insert(item.node);
-    queue_.push_back(std::move(item));
+    v_.queue.push_back(std::move(item));
   }
   inPlay = true;
-  inputEnabled_ = true;
+  v_.inputEnabled = true;
 }
 
 void ParImparScene::answer(int side) {
-  if (!inputEnabled_ || queue_.empty()) return;
-  inputEnabled_ = false;
-  answered(side == queue_.back().side, SumKind::Parity, queue_.back().number);
-  if (side == queue_.back().side) {
-    Item item = std::move(queue_.back());
-    queue_.pop_back();
+  if (!v_.inputEnabled || v_.queue.empty()) return;
+  v_.inputEnabled = false;
+  answered(side == v_.queue.back().side, SumKind::Parity, v_.queue.back().number);
+  if (side == v_.queue.back().side) {
+    Item item = std::move(v_.queue.back());
+    v_.queue.pop_back();
     rightAnswer(std::move(item));
   } else {
-    wrongAnswer(queue_.back());
+    wrongAnswer(v_.queue.back());
   }
 }
 
@@ -271,32 +267,29 @@ void ParImparScene::rightAnswer(Item item) {
   playNow("mp3/confirm" + std::to_string(eng::random(kConfirms)) + ".mp3");
 
   // Its target pulses: whatever it was doing (its entrance) ends at full size.
-  const eng::GroupPtr& target = targets_[static_cast<size_t>(item.target - 1)];
+  const eng::GroupPtr& target = v_.targets[static_cast<size_t>(item.target - 1)];
   eng::cancelTweensOf(target.get());
   target->alpha = 1;
   target->setScale(1);
-  eng::tweenFrom(target, {.time = kTargetPulseMs,
-                          .transition = Ease::OutElastic,
-                          .props = {{Prop::Scale, kTargetPulseFrom}}});
+  eng::tweenFrom(target,
+                 {.time = kTargetPulseMs, .ease = Ease::OutElastic, .props = {{Prop::Scale, kTargetPulseFrom}}});
 
   // The critter flies onto its target at full size.
   eng::cancelTweensOf(item.node.get());
   item.node->alpha = 1;
   item.node->setScale(1);
   item.pic->tint = grey(1);
-  const size_t m = queue_.size();
+  const size_t m = v_.queue.size();
   eng::tweenTo(item.node, {.time = kFlightMs, .props = {{Prop::X, target->x}}});
   std::weak_ptr<eng::Group> flying = item.node;
-  eng::tweenTo(item.node, {.time = kFlightMs,
-                           .transition = Ease::OutExpo,
-                           .props = {{Prop::Y, kTargetY}},
-                           .onComplete =
-                               [this, flying, m] {
-                                 if (m == 0) return;  // the last one stays on its target
-                                 if (auto n = flying.lock()) n->removeSelf();
-                                 inputEnabled_ = true;
-                                 playNow(kLand);
-                               }});
+  eng::tweenTo(
+      item.node,
+      {.time = kFlightMs, .ease = Ease::OutExpo, .props = {{Prop::Y, kTargetY}}, .onComplete = [this, flying, m] {
+         if (m == 0) return;  // the last one stays on its target
+         if (auto n = flying.lock()) n->removeSelf();
+         v_.inputEnabled = true;
+         playNow(kLand);
+       }});
 
   if (m == 0) {
     // The queue is empty: won at once. Input stays off until the next turn.
@@ -309,16 +302,15 @@ void ParImparScene::rightAnswer(Item item) {
   const float depth = g.ALTO - kQueueDepth;
   const double mm = static_cast<double>(m);
   for (size_t k = 0; k < m; ++k) {
-    Item& it = queue_[k];
+    Item& it = v_.queue[k];
     const double i = static_cast<double>(k + 1);
     const float s = cube(static_cast<float>(i / mm));
     it.restY = kQueueTop + depth * static_cast<float>(std::pow(i, 5) / (std::pow(mm, 4) * (mm + 1)));
     eng::cancelTweensOf(it.node.get());
     it.node->alpha = 1;
     it.pic->tint = grey(kGreyNear + s);
-    eng::tweenTo(it.node, {.time = kQueueMoveMs,
-                           .transition = Ease::OutExpo,
-                           .props = {{Prop::Scale, s}, {Prop::Y, it.restY}}});
+    eng::tweenTo(it.node,
+                 {.time = kQueueMoveMs, .ease = Ease::OutExpo, .props = {{Prop::Scale, s}, {Prop::Y, it.restY}}});
   }
 }
 
@@ -331,7 +323,7 @@ void ParImparScene::wrongAnswer(const Item& front) {
   warn->alpha = 0;
   if (playfield()) playfield()->insert(warn);
   // The arrows rest (dimmed, still there) until input comes back.
-  for (auto& w : arrows_)
+  for (auto& w : v_.arrows)
     if (auto a = w.lock()) {
       eng::cancelTweensOf(a.get());
       eng::tweenTo(a, {.time = kArrowDimMs, .props = {{Prop::Alpha, kArrowRestAlpha}}});
@@ -340,24 +332,18 @@ void ParImparScene::wrongAnswer(const Item& front) {
     }
   // It grows in, bursts out and goes; then input comes back.
   eng::Anim(warn)
-      .then({.time = kWarnGrowMs, .transition = Ease::OutElastic, .props = {{Prop::Scale, 1}, {Prop::Alpha, 1}}})
-      .then({.time = kWarnOutMs, .transition = Ease::OutExpo, .props = {{Prop::Scale, 2}, {Prop::Alpha, 0}}})
+      .then({.time = kWarnGrowMs, .ease = Ease::OutElastic, .props = {{Prop::Scale, 1}, {Prop::Alpha, 1}}})
+      .then({.time = kWarnOutMs, .ease = Ease::OutExpo, .props = {{Prop::Scale, 2}, {Prop::Alpha, 0}}})
       .removeWhenDone()
-      .onComplete([this] { inputEnabled_ = true; })
+      .onComplete([this] { v_.inputEnabled = true; })
       .start();
-}
-
-void ParImparScene::onLeave() {
-  inputEnabled_ = false;
-  targets_.clear();
-  queue_.clear();
 }
 
 // The arrow of the front picture's side: the left one for even, the right one for odd.
 ShowMove ParImparScene::showMove() {
-  if (!inputEnabled_ || queue_.empty()) return {};
-  const char* name = queue_.back().side < 0 ? "buttonLeft" : "buttonRight";
-  for (const auto& w : arrows_)
+  if (!v_.inputEnabled || v_.queue.empty()) return {};
+  const char* name = v_.queue.back().side < 0 ? "buttonLeft" : "buttonRight";
+  for (const auto& w : v_.arrows)
     if (auto a = w.lock(); a && a->name == name && a->parent())
       return ShowMove::tap(centreOnScreen(*a), std::max(a->width(), a->height()) / 2);
   return {};

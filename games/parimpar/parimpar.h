@@ -30,17 +30,17 @@ class ParImparScene : public GameScene {
   int languageIndex() const { return lang_; }
 
  protected:
-  void buildBackdrop(eng::Group& view) override;
+  void resetVisit() override { v_ = {}; }
+  void buildBackdrop(eng::Group& backdrop) override;
   void buildFixed(eng::Group& view) override;
   void newTurn() override;
-  void onLeave() override;
   ShowMove showMove() override;
 
  private:
   struct Item {
     eng::GroupPtr node;                // shadow and picture
     std::shared_ptr<eng::Image> pic;   // the picture, grey-tinted by its distance
-    int target = 1;                    // index into targets_, from 1
+    int target = 1;                    // index into v_.targets, from 1
     int side = -1;                     // -1 even (left arrow), 1 odd (right arrow)
     int number = 0;                    // the number it shows
     float restY = 0;                   // where it stands (or is heading) in the queue
@@ -60,10 +60,13 @@ class ParImparScene : public GameScene {
   std::array<int, 8> frutas_{};  // shuffled evens at 1, 3, 5, 7; shuffled odds at 2, 4, 6, 8
 
   // Visit state.
-  bool inputEnabled_ = false;
-  std::vector<std::weak_ptr<eng::Node>> arrows_;  // dimmed while a wrong answer rests them
-  std::vector<eng::GroupPtr> targets_;
-  std::vector<Item> queue_;  // front item last
+  struct Visit {
+    bool inputEnabled = false;
+    std::vector<std::weak_ptr<eng::Node>> arrows;  // dimmed while a wrong answer rests them
+    std::vector<eng::GroupPtr> targets;
+    std::vector<Item> queue;  // front item last
+  };
+  Visit v_;
 };
 
 }  // namespace cm

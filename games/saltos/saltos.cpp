@@ -132,7 +132,7 @@ void SaltosScene::buildBackdrop(eng::Group& view) {
   won_ = false;
   foxJumps_ = 0;
   foxJumped_ = false;
-  Jugando() = false;
+  inPlay = false;
 
   for (size_t k = 0; k < 2; ++k) {
     auto f = eng::Image::create("saltos/fondo.png");
@@ -271,7 +271,7 @@ void SaltosScene::buildFixed(eng::Group& view) {
   view.insert(countdown_);
 }
 
-void SaltosScene::fillPools() { numbers_ = saltos::numberList(G().nivel); }
+void SaltosScene::onEnter() { numbers_ = saltos::numberList(G().nivel); }
 
 // ---------------------------------------------------------------- the race
 
@@ -293,8 +293,9 @@ void SaltosScene::countdown() {
     pic->alpha = 0;
     pic->setScale(kPopFrom);
     countdown_->insert(pic);
-    eng::tweenTo(pic, {.time = kPopMs, .delay = at, .transition = Ease::OutElastic,
-                       .props = {{Prop::Alpha, 1}, {Prop::Scale, kPopScale}}});
+    eng::tweenTo(
+        pic,
+        {.time = kPopMs, .delay = at, .ease = Ease::OutElastic, .props = {{Prop::Alpha, 1}, {Prop::Scale, kPopScale}}});
     eng::PropList out = {{Prop::Alpha, 0}, {Prop::Scale, n > 0 ? kOutScale : kLastOutScale}};
     if (n == 0) out.push_back({Prop::Rotation, kLastTurn});
     eng::tweenTo(pic, {.time = kOutMs, .delay = at + kPopMs, .props = std::move(out),
@@ -306,7 +307,6 @@ void SaltosScene::countdown() {
 }
 
 void SaltosScene::startRace() {
-  Jugando() = true;
   inPlay = true;
   racing_ = true;
   for (Runner& r : runners_) run(r);
@@ -349,7 +349,7 @@ void SaltosScene::frameStep() {
     if (behind) r.node->toBack();
     if (front) r.node->toFront();
   }
-  if (!Jugando())
+  if (!inPlay)
     for (Runner& r : runners_) r.vel = saltos::kBaseSpeed;
 
   const float v = fox.vel;
@@ -368,7 +368,7 @@ void SaltosScene::frameStep() {
       }
     }
     for (auto* n : {salida_.get(), metaLine_.get(), meta01_.get(), meta02_.get()}) n->x -= v;
-    if (Jugando() && finishPlaced_ && middleX(fox) > metaLine_->x) {
+    if (inPlay && finishPlaced_ && middleX(fox) > metaLine_->x) {
       win();
       return;
     }
@@ -447,14 +447,14 @@ void SaltosScene::changeLane(Runner& r, int lane, double ms) {
   const float toX = r.node->x + offset(lane) - offset(r.pos);
   const float toY = laneY(lane, r.id);
   const size_t i = static_cast<size_t>(r.id - 1);
-  eng::tweenTo(r.node, {.time = ms, .transition = Ease::OutQuad,
-                        .props = {{Prop::X, toX}, {Prop::Y, toY}},
-                        .onComplete = [this, i, lane] {
-                          Runner& me = runners_[i];
-                          me.pos = lane;
-                          me.Oy = me.node->y;
-                          me.cambiandopos = false;
-                        }});
+  eng::tweenTo(
+      r.node,
+      {.time = ms, .ease = Ease::OutQuad, .props = {{Prop::X, toX}, {Prop::Y, toY}}, .onComplete = [this, i, lane] {
+         Runner& me = runners_[i];
+         me.pos = lane;
+         me.Oy = me.node->y;
+         me.cambiandopos = false;
+       }});
 }
 
 void SaltosScene::jump(Runner& r) {
@@ -469,8 +469,8 @@ void SaltosScene::jump(Runner& r) {
   const size_t i = static_cast<size_t>(r.id - 1);
   // The lift is the hop group's: a lane change meanwhile moves the runner underneath.
   eng::Anim(r.hop)
-      .then({.time = kRiseMs, .transition = Ease::OutQuad, .props = {{Prop::Y, -kJumpHeight}}})
-      .then({.time = kFallMs, .transition = Ease::InQuad, .props = {{Prop::Y, 0}}})
+      .then({.time = kRiseMs, .ease = Ease::OutQuad, .props = {{Prop::Y, -kJumpHeight}}})
+      .then({.time = kFallMs, .ease = Ease::InQuad, .props = {{Prop::Y, 0}}})
       .then([](eng::Node& n) {
         return eng::TweenSpec{.time = static_cast<double>(eng::random(kRestMinMs, kRestMaxMs)),
                               .props = {{Prop::Y, n.y}}};
@@ -509,7 +509,7 @@ void SaltosScene::win() {
 void SaltosScene::answer(int lane) {
   playNow(kClick);
   Runner& fox = runners_[2];
-  if (!Jugando() || !racing_ || won_ || fox.cambiandopos) return;
+  if (!inPlay || !racing_ || won_ || fox.cambiandopos) return;
   const saltos::Calc& c = turn_.lanes[static_cast<size_t>(lane - 1)];
   answered(lane == rightLane_, c.sum ? SumKind::Addition : SumKind::Subtraction, c.largest());
   changeLane(fox, lane, kFoxLaneMs);
@@ -518,12 +518,12 @@ void SaltosScene::answer(int lane) {
 void SaltosScene::onLeave() {
   chars_.stop();
   racing_ = false;
-  Jugando() = false;
+  inPlay = false;
 }
 
 // The button of the lane whose sum is right, while the race runs.
 ShowMove SaltosScene::showMove() {
-  if (!Jugando() || !racing_ || won_ || runners_[2].cambiandopos || runners_[2].pos == rightLane_) return {};
+  if (!inPlay || !racing_ || won_ || runners_[2].cambiandopos || runners_[2].pos == rightLane_) return {};
   const Globals& g = G();
   const eng::Vec2 at = view().localToContent(g.ANCHO / 2 + kButtonStep * static_cast<float>(rightLane_ - 2), g.ALTO - kButtonUp);
   // Clear of the button's label, the sum the child reads.

@@ -35,7 +35,7 @@ class SaltosScene : public GameScene {
  protected:
   void buildBackdrop(eng::Group& view) override;
   void buildFixed(eng::Group& view) override;
-  void fillPools() override;
+  void onEnter() override;
   void newTurn() override;  // the start of a race: the countdown
   void onLeave() override;
   ShowMove showMove() override;

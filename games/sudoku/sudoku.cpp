@@ -20,7 +20,6 @@ using eng::Prop;
 namespace {
 
 // ---- the game's values ----
-constexpr int kGame = 8;
 
 // The grid: 5 x 5 cells of 100 units around (ANCHO / 2, ALTO / 2.5).
 constexpr float kCell = 100;
@@ -91,7 +90,6 @@ const char* const kWrong = "mp3/wrong5.mp3";
 GameValues makeValues() {
   GameValues v;
   v.scene = "sudoku";
-  v.game = kGame;
   v.home.scale = 1.1f;
   v.home.at = eng::Vec2{150, 720 - 42};
   v.turn.birds = true;
@@ -120,8 +118,8 @@ void fitNumber(eng::Node& t) {
 // The slot of a hidden cell glows in and out, for ever.
 void glow(const std::shared_ptr<eng::Node>& node) {
   eng::tweenTo(node, {.time = kSlotPulseMs,
-                      .iterations = 0,
-                      .transition = Ease::ContinuousLoop,
+                      .iterations = eng::kForever,
+                      .ease = Ease::ContinuousLoop,
                       .props = {{Prop::Alpha, kSlotAlphaHigh}}});
 }
 
@@ -129,42 +127,39 @@ void glow(const std::shared_ptr<eng::Node>& node) {
 
 SudokuScene::SudokuScene() : GameScene(makeValues()) {}
 
-void SudokuScene::buildBackdrop(eng::Group& view) {
-  tiles_.clear();
-  cells_ = {};
-  placed_ = 0;
+void SudokuScene::buildBackdrop(eng::Group& backdrop) {
   const Globals& g = G();
   auto bg = eng::Image::create(kBackground);
   bg->name = "fondo";
   bg->setPos(g.ANCHO / 2, g.ALTO / 2);
   // Centred, and stretched sideways on screens wider than the picture.
   if (bg->width() > 0 && bg->width() < g.ANCHOt) bg->xScale = g.ANCHOt / bg->width();
-  view.insert(bg);
+  backdrop.insert(bg);
   // Its sun and clouds follow the stretch but stay round.
-  placeSkyPieces(view, *bg, kHillsSky);
+  placeSkyPieces(backdrop, *bg, kHillsSky);
   auto board = eng::Image::create(kBoard);
   board->name = "board";
   board->setPos(g.ANCHO / 2, g.ALTO / kGridCentreDiv + kBoardDy);
-  view.insert(board);
+  backdrop.insert(board);
 }
 
 void SudokuScene::newTurn() {
   eng::log("nuevoturno");
-  placed_ = 0;
-  tiles_.clear();
-  cells_ = {};
+  v_.placed = 0;
+  v_.tiles.clear();
+  v_.cells = {};
   eng::Group& field = newPlayfield();
 
   puzzle_ = sudoku::drawPuzzle(G().nivel, [](int n) { return eng::random(n); });
   for (int cell = 1; cell <= 25; ++cell) {
-    cells_[at(cell)].cifra = sudoku::cellText(puzzle_, cell);
+    v_.cells[at(cell)].cifra = sudoku::cellText(puzzle_, cell);
     buildCell(field, cell);
   }
 
   // The first four of the shuffled number cells are hidden, each waiting for its tile.
   std::vector<int> numberCells(sudoku::kNumberCells.begin(), sudoku::kNumberCells.end());
   shuffleTable(&numberCells);
-  filling_ = sudoku::startFilling(puzzle_, {numberCells.begin(), numberCells.begin() + 4});
+  v_.filling = sudoku::startFilling(puzzle_, {numberCells.begin(), numberCells.begin() + 4});
   for (size_t i = 0; i < 4; ++i) buildTile(field, i, numberCells[i]);
 
   turnAudio();
@@ -172,7 +167,7 @@ void SudokuScene::newTurn() {
 }
 
 void SudokuScene::buildCell(eng::Group& field, int cell) {
-  Cell& c = cells_[at(cell)];
+  Cell& c = v_.cells[at(cell)];
   const eng::Vec2 p = cellCentre(cell);
   auto group = eng::Group::create();
   group->name = "cell" + std::to_string(cell);
@@ -195,14 +190,14 @@ void SudokuScene::buildCell(eng::Group& field, int cell) {
   group->yScale = kCellInYScale;
   eng::tweenTo(group, {.time = kCellInMs,
                        .delay = kCellRowStepMs * row,
-                       .transition = Ease::OutElastic,
+                       .ease = Ease::OutElastic,
                        .props = {{Prop::XScale, 1}, {Prop::YScale, 1}, {Prop::Alpha, 1}}});
   field.insert(group);
 }
 
 void SudokuScene::buildTile(eng::Group& field, size_t i, int cell) {
   // The hidden cell: pale green, no number, a glowing slot.
-  Cell& c = cells_[at(cell)];
+  Cell& c = v_.cells[at(cell)];
   c.hidden = true;
   c.node->remove(c.node->children().front().get());
   auto well = eng::Image::create(kHiddenPicture);
@@ -247,7 +242,7 @@ void SudokuScene::buildTile(eng::Group& field, size_t i, int cell) {
                         .onBegin = [this, i](eng::Node& n) { grabbed(i, n); },
                         .onPlace = [this, i](eng::Node&, int cell) { place(i, cell); },
                         .onMiss = [this, i](eng::Node&) {
-                          answered(false, kind(), std::atoi(tiles_[i].cifra.c_str()));
+                          answered(false, kind(), std::atoi(v_.tiles[i].cifra.c_str()));
                           playNow(kWrong);
                         }});
 
@@ -255,36 +250,35 @@ void SudokuScene::buildTile(eng::Group& field, size_t i, int cell) {
   group->setScale(kTileInScale);
   eng::tweenTo(group, {.time = kTileInMs,
                        .delay = kTileInFirstMs + kTileInStepMs * static_cast<double>(i + 1),
-                       .transition = Ease::OutElastic,
+                       .ease = Ease::OutElastic,
                        .props = {{Prop::XScale, 1}, {Prop::YScale, 1}, {Prop::Alpha, 1}},
-                       .onComplete =
-                           [this, i] {
-                             playNow(kPop);
-                             appeared(i);
-                           }});
+                       .onComplete = [this, i] {
+                         playNow(kPop);
+                         appeared(i);
+                       }});
   field.insert(group);
-  tiles_.push_back(std::move(tile));
+  v_.tiles.push_back(std::move(tile));
 }
 
 // The tile is at its full size and waits: its number starts to pulse.
 void SudokuScene::appeared(size_t i) {
-  if (i >= tiles_.size() || tiles_[i].appeared) return;
-  tiles_[i].appeared = true;
+  if (i >= v_.tiles.size() || v_.tiles[i].appeared) return;
+  v_.tiles[i].appeared = true;
   // About the number's own size: a long number made smaller stays on its face.
-  fitNumber(*tiles_[i].label);
-  const float k = tiles_[i].label->xScale;
+  fitNumber(*v_.tiles[i].label);
+  const float k = v_.tiles[i].label->xScale;
   eng::BreatheApart pulse = kPulse;
   pulse.wide *= k;
   pulse.high *= k;
   pulse.base *= k;
-  eng::breatheApart(tiles_[i].label, pulse);
+  eng::breatheApart(v_.tiles[i].label, pulse);
 }
 
 // Raised above the other tiles and the cells; a tile caught while it grows in is
 // finished at once, not left frozen half-grown by the drag.
 void SudokuScene::grabbed(size_t i, eng::Node& n) {
   n.toFront();
-  if (i < tiles_.size() && !tiles_[i].appeared) {
+  if (i < v_.tiles.size() && !v_.tiles[i].appeared) {
     eng::cancelTweensOf(&n);
     n.setScale(1);
     n.alpha = 1;
@@ -297,27 +291,27 @@ void SudokuScene::grabbed(size_t i, eng::Node& n) {
 // lets the tiles still to place complete the grid. A cell that shows its number
 // takes nothing, so the puzzle is only won by its sums. 0 for none.
 int SudokuScene::fittingCell(size_t i, const eng::Node& n) const {
-  if (i >= tiles_.size()) return 0;
+  if (i >= v_.tiles.size()) return 0;
   std::vector<long> others;
-  for (size_t k = 0; k < tiles_.size(); ++k)
-    if (k != i && !tiles_[k].placed) others.push_back(tiles_[k].value);
+  for (size_t k = 0; k < v_.tiles.size(); ++k)
+    if (k != i && !v_.tiles[k].placed) others.push_back(v_.tiles[k].value);
   for (int cell = 1; cell <= 25; ++cell) {
-    const Cell& c = cells_[at(cell)];
+    const Cell& c = v_.cells[at(cell)];
     const eng::Vec2 p = cellCentre(cell);
     const float dx = n.x - p.x, dy = n.y - p.y;
     if (dx * dx + dy * dy >= kAcceptDist2 || !c.hidden || c.ocupada) continue;
-    if (sudoku::fits(puzzle_.op, filling_, cell, tiles_[i].value, others)) return cell;
+    if (sudoku::fits(puzzle_.op, v_.filling, cell, v_.tiles[i].value, others)) return cell;
   }
   return 0;
 }
 
 void SudokuScene::place(size_t i, int cell) {
-  if (i >= tiles_.size()) return;
-  Tile& t = tiles_[i];
-  Cell& c = cells_[at(cell)];
+  if (i >= v_.tiles.size()) return;
+  Tile& t = v_.tiles[i];
+  Cell& c = v_.cells[at(cell)];
   c.ocupada = true;
   t.placed = true;
-  filling_[at(cell)] = t.value;
+  v_.filling[at(cell)] = t.value;
   // The waiting slot of a hidden cell goes under the tile that fills it.
   for (const auto& k : c.node->children())
     if (k->name == "slot") {
@@ -330,16 +324,16 @@ void SudokuScene::place(size_t i, int cell) {
   t.node->setPos(p.x, p.y);
   eng::cancelTweensOf(t.node.get());
   t.node->setScale(1);
-  eng::tweenFrom(t.node, {.time = kPlaceMs,
-                          .transition = Ease::OutElastic,
-                          .props = {{Prop::XScale, kPlaceFrom}, {Prop::YScale, kPlaceFrom}}});
+  eng::tweenFrom(
+      t.node,
+      {.time = kPlaceMs, .ease = Ease::OutElastic, .props = {{Prop::XScale, kPlaceFrom}, {Prop::YScale, kPlaceFrom}}});
   // The number has found its place: it stops pulsing.
   eng::cancelTweensOf(t.label.get());
   fitNumber(*t.label);
   playNow(kPlaced);
   playNow(kPlacedChime);
   // Won when the grid is full and every row and column holds.
-  if (++placed_ == 4 && sudoku::holds(puzzle_.op, filling_)) later(kWinDelayMs, [this] { victoria(); });
+  if (++v_.placed == 4 && sudoku::holds(puzzle_.op, v_.filling)) later(kWinDelayMs, [this] { victoria(); });
 }
 
 void SudokuScene::sparkleRing(float x, float y) {
@@ -347,9 +341,13 @@ void SudokuScene::sparkleRing(float x, float y) {
   eng::Group* layer = playfield();
   if (!layer) return;
   for (int i = 1; i <= kSparkles; ++i) {
-    const Emitter e = emitter::createEmitter(kSparkleRange, static_cast<float>(eng::random(kSparkleRotation)),
-                                             kSparkleScaleFrom, kSparkleScaleTo, 1, 0,
-                                             kSparkleDurationBase + kSparkleDurationStep * static_cast<float>(i));
+    const Emitter e = Emitter{.radiusRange = kSparkleRange,
+                              .particleRotation = static_cast<float>(eng::random(kSparkleRotation)),
+                              .initScale = kSparkleScaleFrom,
+                              .endScale = kSparkleScaleTo,
+                              .initAlpha = 1,
+                              .endAlpha = 0,
+                              .particleDuration = kSparkleDurationBase + kSparkleDurationStep * static_cast<float>(i)};
     const float a = kSparkleStep * static_cast<float>(i);
     const float px = x + kSparkleRadius * std::sin(a), py = y + kSparkleRadius * std::cos(a);
     emitter::emit(e, *layer, px, py, "particle" + std::to_string(eng::random(kParticleImages)) + ".png");
@@ -357,25 +355,18 @@ void SudokuScene::sparkleRing(float x, float y) {
   }
 }
 
-void SudokuScene::onLeave() {
-  tiles_.clear();
-  cells_ = {};
-  filling_ = {};
-  placed_ = 0;
-}
-
 // A tile that has come and a free cell it fits.
 ShowMove SudokuScene::showMove() {
   if (!inPlay) return {};
-  for (size_t i = 0; i < tiles_.size(); ++i) {
-    const Tile& t = tiles_[i];
+  for (size_t i = 0; i < v_.tiles.size(); ++i) {
+    const Tile& t = v_.tiles[i];
     if (!t.appeared || t.placed || !t.node || !t.node->parent()) continue;
     std::vector<long> others;
-    for (size_t k = 0; k < tiles_.size(); ++k)
-      if (k != i && !tiles_[k].placed) others.push_back(tiles_[k].value);
+    for (size_t k = 0; k < v_.tiles.size(); ++k)
+      if (k != i && !v_.tiles[k].placed) others.push_back(v_.tiles[k].value);
     for (int cell = 1; cell <= 25; ++cell) {
-      const Cell& c = cells_[at(cell)];
-      if (!c.hidden || c.ocupada || !sudoku::fits(puzzle_.op, filling_, cell, t.value, others)) continue;
+      const Cell& c = v_.cells[at(cell)];
+      if (!c.hidden || c.ocupada || !sudoku::fits(puzzle_.op, v_.filling, cell, t.value, others)) continue;
       const eng::Group& field = *t.node->parent();
       const eng::Vec2 p = cellCentre(cell);
       return ShowMove::dragFrom(field.localToContent(t.homeX, t.homeY), field.localToContent(p.x, p.y), t.node,

@@ -23,12 +23,12 @@ class SudokuScene : public GameScene {
 
   // Visit state, for tests.
   const sudoku::Puzzle& puzzle() const { return puzzle_; }
-  int placedCount() const { return placed_; }
+  int placedCount() const { return v_.placed; }
 
  protected:
-  void buildBackdrop(eng::Group& view) override;
+  void resetVisit() override { v_ = {}; }
+  void buildBackdrop(eng::Group& backdrop) override;
   void newTurn() override;
-  void onLeave() override;
   ShowMove showMove() override;
 
  private:
@@ -58,12 +58,17 @@ class SudokuScene : public GameScene {
   // What the puzzle practises, for the progress journal.
   SumKind kind() const { return puzzle_.op == sudoku::Op::Add ? SumKind::Addition : SumKind::Product; }
 
-  // Visit state: the turn's puzzle, grid and tiles.
+  // The turn's puzzle (drawn at each turn).
   sudoku::Puzzle puzzle_;
-  std::array<Cell, 25> cells_;
-  sudoku::Filling filling_;  // the numbers shown and the tiles placed so far
-  std::vector<Tile> tiles_;
-  int placed_ = 0;
+
+  // Visit state: the turn's grid and tiles.
+  struct Visit {
+    std::array<Cell, 25> cells;
+    sudoku::Filling filling;  // the numbers shown and the tiles placed so far
+    std::vector<Tile> tiles;
+    int placed = 0;
+  };
+  Visit v_;
 };
 
 }  // namespace cm

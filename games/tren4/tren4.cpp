@@ -9,6 +9,7 @@
 #include "games/tren4/tren4_logic.h"
 #include "kit/calc_text.h"
 #include "kit/drag.h"
+#include "kit/looks.h"
 #include "kit/pieces.h"
 #include "kit/scenery.h"
 #include "kit/star_burst.h"
@@ -21,7 +22,6 @@ using eng::Prop;
 namespace {
 
 // ---- the game's values ----
-constexpr int kGame = 1;
 
 // The backdrop sits 130 units above the centre; the track 192 units above the
 // bottom, twice at 0.6 scale, one copy reaching left and one right from the centre.
@@ -83,41 +83,40 @@ constexpr double kWinDelayMs = 2300, kNextItemMs = 1600;
 constexpr float kCharScale = 0.4f, kCharSpeed = 0.7f;
 
 // The smoke trail from the chimney.
-const TrailEmitter kSmoke = humo::createEmitter(220, 300, 500, 190, 0.3f, 0.8f, 1, 0.6f, 3000);
+const TrailEmitter kSmoke = TrailEmitter{.initAngle = 220,
+                                         .endAngle = 300,
+                                         .radiusRange = 500,
+                                         .particleRotation = 190,
+                                         .initScale = 0.3f,
+                                         .endScale = 0.8f,
+                                         .initAlpha = 1,
+                                         .endAlpha = 0.6f,
+                                         .particleDuration = 3000};
 
-const StarBurstValues kBurst{.form = StarBurstValues::Ring,
-                             .radiusRange = 10.f,
-                             .initScale = 0.1f,
-                             .endScale = 0.7f,
-                             .initAlpha = 1.f,
-                             .endAlpha = 0.f,
-                             .durationBase = 10.f,
-                             .imagePrefix = std::string("brillo"),
-                             .count = 30,
-                             .distance = 50,
-                             .step = 7.2f,
-                             .durationPerIndex = 30};
+// The sparkle ring, its sparkles a little smaller: the wagons stand close together.
+const StarBurstValues kBurst = [] {
+  StarBurstValues v = looks::sparkleRing();
+  v.endScale = 0.7f;
+  return v;
+}();
 
 const char* const kArrive = "mp3/tren1.mp3";
 const char* const kWhistle = "mp3/tren2.mp3";
 const char* const kChug = "mp3/tren3.mp3";
 const char* const kPlaced = "mp3/tren4.mp3";
-const char* const kClick = "mp3/click10.mp3";
-const char* const kWrong = "mp3/wrong5.mp3";
-const char* const kNewItem = "mp3/positive1.mp3";
 constexpr int kConfirms = 4;  // "mp3/confirm1..4.mp3"
 
 GameValues makeValues() {
   GameValues v;
-  v.scene = "tren4";
-  v.game = kGame;
+  v.scene = "tren4";  // its number (1) comes from its row of the game table
   v.home.alpha = 0.8f;
   v.home.scale = 1.1f;
   v.turn.jingle = true;
   v.turn.music = true;
   v.stopAudio = StopAudioWhen::HideDid;
-  v.effects = {kArrive, kWhistle, kChug, kPlaced, kClick, kWrong, kNewItem, "mp3/aplausos1.mp3", "mp3/win4.mp3",
-               "mp3/button.mp3"};
+  v.effects = {kArrive,        kWhistle,        kChug,           kPlaced,
+               looks::kTake,   looks::kWrong,   looks::kNewItem, "mp3/aplausos1.mp3",
+               "mp3/win4.mp3", "mp3/button.mp3"};
   return v;
 }
 
@@ -139,60 +138,47 @@ LabelValues wagonLabel(float size) {
   return v;
 }
 
-eng::Node* childNamed(eng::Group& g, const std::string& name) {
-  for (const auto& c : g.children())
-    if (c->name == name) return c.get();
-  return nullptr;
-}
-
 }  // namespace
 
 Tren4Scene::Tren4Scene() : GameScene(makeValues()), chars_(kCharScale, kCharSpeed, true), smoke_(kSmoke) {}
 
-void Tren4Scene::buildBackdrop(eng::Group& view) {
+void Tren4Scene::buildBackdrop(eng::Group& backdrop) {
   const Globals& g = G();
   // Run state starts with the nivel of the first entry.
   if (range_ < 0) range_ = tren::firstRange(g.nivel);
-  train_.reset();
-  smokeLayer_.reset();
-  iconos_.reset();
-  item_.reset();
-  loco_.reset();
-  spinners_.clear();
-  slots_ = {};
-  placed_ = 0;
 
-  const float cx = static_cast<float>(g.ANCHO / 2);
+  const float cx = g.ANCHO / 2;
   const float wide = wideStretch();
-  auto fondo = image(view, "tren/fondo.png", cx, static_cast<float>(g.ALTO / 2) - kBackdropUp);
+  auto fondo = image(backdrop, "tren/fondo.png", cx, g.ALTO / 2 - kBackdropUp);
   fondo->name = "fondo";
   fondo->xScale = wide;
   // The sun and the clouds spread with the stretch but stay round.
-  placeSkyPieces(view, *fondo, kHillsSky);
-  auto ballast = image(view, "tren/balasto.png", cx, kBallastY);
+  placeSkyPieces(backdrop, *fondo, kHillsSky);
+  auto ballast = image(backdrop, "tren/balasto.png", cx, kBallastY);
   ballast->name = "balasto";
   ballast->xScale = wide;
-  auto low = image(view, "tren/balasto.png", cx, kBallastLowY);
+  auto low = image(backdrop, "tren/balasto.png", cx, kBallastLowY);
   low->name = "balasto";
   low->xScale = kBallastLowSX * wide;
   low->yScale = kBallastLowSY;
-  const float trackY = static_cast<float>(g.ALTO) - kTrackUp;
+  const float trackY = g.ALTO - kTrackUp;
   for (int side = -1; side <= 1; side += 2) {
-    auto vias = image(view, "tren/vias.png", cx, trackY);
+    auto vias = image(backdrop, "tren/vias.png", cx, trackY);
     vias->name = "vias";
     vias->setScale(kTrackScale);
     vias->anchorX = side < 0 ? 1.f : 0.f;
   }
 }
 
-void Tren4Scene::buildFixed(eng::Group& view) {
+void Tren4Scene::buildFixed(eng::Group&) {
   const Globals& g = G();
-  ring_ = answerRing(view, {.x = static_cast<float>(g.ANCHO / 2),
-                            .y = static_cast<float>(g.ALTO) - kRingUp,
-                            .radius = kRingRadius,
-                            .fill = {1, 1, 1, kRingAlpha},
-                            .stroke = kRingStrokeColor,
-                            .strokeWidth = kRingStroke});
+  // The ring stands in front of the train, under the number it asks.
+  answerRing(items(), {.x = g.ANCHO / 2,
+                       .y = g.ALTO - kRingUp,
+                       .radius = kRingRadius,
+                       .fill = {1, 1, 1, kRingAlpha},
+                       .stroke = kRingStrokeColor,
+                       .strokeWidth = kRingStroke});
 }
 
 // ---- the turn ----
@@ -201,54 +187,52 @@ void Tren4Scene::newTurn() {
   Globals& g = G();
   chars_.clear();
   if (!replayingTurn()) range_ = tren::nextRange(range_, g.nivel);
-  pool_ = tren::drawPool(range_);
+  v_.pool = tren::drawPool(range_);
 
   turnAudio();
   eng::log("nuevoturno");
 
   eng::Group& field = newPlayfield();
-  smokeLayer_ = eng::Group::create();
-  smokeLayer_->name = "humo";
-  field.insert(smokeLayer_);
-  train_ = eng::Group::create();
-  train_->name = "train";
-  field.insert(train_);
-  buildTrain(*train_);
+  v_.smokeLayer = eng::Group::create();
+  v_.smokeLayer->name = "humo";
+  field.insert(v_.smokeLayer);
+  v_.train = eng::Group::create();
+  v_.train->name = "train";
+  field.insert(v_.train);
+  buildTrain(*v_.train);
 
-  // The ring in front of the train, the item layer above it, the home button on top.
-  view().moveToFront(ring_.get());
-  iconos_ = newItemLayer(view());
-  item_.reset();
+  // The number asked stands above the ring.
+  v_.iconos = newItemLayer(items());
+  v_.item.reset();
 
   // Per-frame work: the rider and the smoke.
-  frames_ = 0;
+  v_.frames = 0;
   chars_.restartClock();
   setFrameStep([this](double ms) { frameStep(ms); });
 
   // Wheels and sprocket spin down as the train slides in from the left.
-  for (auto& s : spinners_) {
+  for (auto& s : v_.spinners) {
     const float rest = s->rotation;
     eng::tweenFrom(s, {.time = kArriveMs,
                        .delay = kArriveDelayMs,
-                       .transition = Ease::OutQuad,
+                       .ease = Ease::OutQuad,
                        .props = {{Prop::Rotation, rest - kSpinTurns}}});
   }
-  train_->setPos(kSlideFrom, kTrainDrop);
-  eng::tweenTo(train_, {.time = kArriveMs,
-                        .delay = kArriveDelayMs,
-                        .transition = Ease::OutQuad,
-                        .props = {{Prop::X, 0}},
-                        .onComplete = [this] { nuevacosa(); }});
+  v_.train->setPos(kSlideFrom, kTrainDrop);
+  eng::tweenTo(v_.train, {.time = kArriveMs,
+                          .delay = kArriveDelayMs,
+                          .ease = Ease::OutQuad,
+                          .props = {{Prop::X, 0}},
+                          .onComplete = [this] { nuevacosa(); }});
 
   playNow(kArrive);
-  placed_ = 0;
+  v_.placed = 0;
   shuffleTable(&order_);
   inPlay = true;
-  if (auto* home = childNamed(view(), "home")) home->toFront();
 }
 
 void Tren4Scene::buildTrain(eng::Group& train) {
-  spinners_.clear();
+  v_.spinners.clear();
   // Breathing discs behind the wagons, around the sums.
   for (int i = 0; i < 4; ++i) {
     auto d = eng::Circle::create(kSlotX[i], kSlotY - kSumUp, kDiscRadius);
@@ -256,8 +240,16 @@ void Tren4Scene::buildTrain(eng::Group& train) {
     d->fill = {1, 1, 1, kDiscAlpha};
     train.insert(d);
     const double ms = kDiscMs + kDiscStepMs * (i + 1);
-    eng::tweenTo(d, {.time = ms, .iterations = 0, .transition = Ease::ContinuousLoop, .props = {{Prop::YScale, kDiscTall}}});
-    eng::tweenTo(d, {.time = ms, .iterations = 0, .transition = Ease::ContinuousLoop, .props = {{Prop::XScale, kDiscNarrow}}});
+    eng::Anim(d)
+        .together({{.time = ms,
+                    .iterations = eng::kForever,
+                    .ease = Ease::ContinuousLoop,
+                    .props = {{Prop::YScale, kDiscTall}}},
+                   {.time = ms,
+                    .iterations = eng::kForever,
+                    .ease = Ease::ContinuousLoop,
+                    .props = {{Prop::XScale, kDiscNarrow}}}})
+        .start();
   }
 
   // The rider, behind the locomotive's cab.
@@ -268,35 +260,35 @@ void Tren4Scene::buildTrain(eng::Group& train) {
   const std::string wagon = "tren/tren" + std::to_string(eng::random(2, 5)) + ".png";
   for (float x : kSlotX) image(train, wagon, x, kWagonY)->name = "wagon";
 
-  loco_ = image(train, "tren/tren1.png", kLocoX, kLocoBottom);
-  loco_->name = "locomotive";
-  loco_->xScale = -1;  // drawn facing left
-  loco_->anchorY = 1;
-  eng::tweenTo(loco_, {.time = kLocoPuffMs,
-                       .iterations = 0,
-                       .transition = Ease::ContinuousLoop,
-                       .props = {{Prop::YScale, kLocoPuff}}});
+  v_.loco = image(train, "tren/tren1.png", kLocoX, kLocoBottom);
+  v_.loco->name = "locomotive";
+  v_.loco->xScale = -1;  // drawn facing left
+  v_.loco->anchorY = 1;
+  eng::tweenTo(v_.loco, {.time = kLocoPuffMs,
+                         .iterations = eng::kForever,
+                         .ease = Ease::ContinuousLoop,
+                         .props = {{Prop::YScale, kLocoPuff}}});
 
   for (const Piece& p : kChains) image(train, p.image, p.x, p.y)->name = "coupling";
   auto sprocket = image(train, kSprocket.image, kSprocket.x, kSprocket.y);
   sprocket->name = "sprocket";
-  spinners_.push_back(sprocket);
+  v_.spinners.push_back(sprocket);
   for (float x : kSlotX)
     for (int side = -1; side <= 1; side += 2) {
       auto w = image(train, "tren/rueda41.png", x + side * kWheelSpread, kWheelY);
       w->name = "wheel";
-      spinners_.push_back(w);
+      v_.spinners.push_back(w);
     }
   for (const Piece& p : kLocoWheels) {
     auto w = image(train, p.image, p.x, p.y);
     w->name = "wheel";
-    spinners_.push_back(w);
+    v_.spinners.push_back(w);
   }
 
   // The slots with their sums.
   for (size_t i = 0; i < 4; ++i) {
-    Slot& s = slots_[i];
-    s.value = pool_[i];
+    Slot& s = v_.slots[i];
+    s.value = v_.pool[i];
     s.group = eng::Group::create();
     s.group->name = "slot";
     s.group->setPos(kSlotX[i], kSlotY);
@@ -311,56 +303,56 @@ void Tren4Scene::buildTrain(eng::Group& train) {
 
 void Tren4Scene::frameStep(double frameMs) {
   chars_.update(frameMs);
-  if (++frames_ % kSmokeEveryFrames != 0 || !train_ || !smokeLayer_ || !loco_) return;
+  if (++v_.frames % kSmokeEveryFrames != 0 || !v_.train || !v_.smokeLayer || !v_.loco) return;
   // From the chimney top, wherever the train is now.
-  const float x = train_->x + loco_->x + kChimneyRight;
-  const float y = train_->y + loco_->y - kChimneyUp;
-  humo::emit(smoke_, *smokeLayer_, x, y, "tren/pompa.png");
+  const float x = v_.train->x + v_.loco->x + kChimneyRight;
+  const float y = v_.train->y + v_.loco->y - kChimneyUp;
+  humo::emit(smoke_, *v_.smokeLayer, x, y, "tren/pompa.png");
 }
 
 void Tren4Scene::nuevacosa() {
-  ++placed_;
-  if (placed_ >= 5) {
+  ++v_.placed;
+  if (v_.placed >= 5) {
     leave();
     return;
   }
-  playNow(kNewItem);
+  playNow(looks::kNewItem);
   const Globals& g = G();
-  itemSlot_ = order_[static_cast<size_t>(placed_ - 1)] - 1;
-  item_ = eng::Group::create();
-  item_->name = "item";
-  itemStart_ = {static_cast<float>(g.ANCHO / 2), static_cast<float>(g.ALTO) - kItemUp};
-  item_->setPos(itemStart_.x, itemStart_.y);
+  v_.itemSlot = order_[static_cast<size_t>(v_.placed - 1)] - 1;
+  v_.item = eng::Group::create();
+  v_.item->name = "item";
+  v_.itemStart = {g.ANCHO / 2, g.ALTO - kItemUp};
+  v_.item->setPos(v_.itemStart.x, v_.itemStart.y);
   auto token = eng::Circle::create(0, 0, kTokenRadius);
   token->name = "token";
   token->fill = {1, 1, 1, 1};
   token->stroke = kRingStrokeColor;
   token->strokeWidth = kTokenStroke;
-  item_->insert(token);
+  v_.item->insert(token);
   LabelValues look;
   look.size = kItemSize;
   look.color = kItemColor;
-  auto t = label(std::to_string(slots_[static_cast<size_t>(itemSlot_)].value), 0, 0, look);
+  auto t = label(std::to_string(v_.slots[static_cast<size_t>(v_.itemSlot)].value), 0, 0, look);
   t->name = "number";
-  item_->insert(t);
-  iconos_->insert(item_);
+  v_.item->insert(t);
+  v_.iconos->insert(v_.item);
 
   // It grows in, then breathes until a finger moves it.
-  item_->setScale(kItemFrom);
-  eng::Anim(item_)
-      .then({.time = kItemInMs, .transition = Ease::OutElastic, .props = {{Prop::Scale, 1}}})
+  v_.item->setScale(kItemFrom);
+  eng::Anim(v_.item)
+      .then({.time = kItemInMs, .ease = Ease::OutElastic, .props = {{Prop::Scale, 1}}})
       .loop()
       .thereAndBack({{Prop::Scale, 1 + kItemPulse}}, kItemPulseUpMs, kItemPulseBackMs)
       .start();
 
   // Its own wagon's sum, in the item layer's space (the train stands still while it asks).
-  const Slot& slot = slots_[static_cast<size_t>(itemSlot_)];
+  const Slot& slot = v_.slots[static_cast<size_t>(v_.itemSlot)];
   const eng::Vec2 c = slot.group->localToContent(0, -kSumUp);
-  const eng::Vec2 sum = iconos_->contentToLocal(c.x, c.y);
+  const eng::Vec2 sum = v_.iconos->contentToLocal(c.x, c.y);
   DragSpec drag;
   drag.drop = dropWithin(sum.x, sum.y, kDropRadius);
-  drag.click = kClick;
-  drag.home = itemStart_;
+  drag.click = looks::kTake;
+  drag.home = v_.itemStart;
   drag.homeMs = kReturnMs;
   drag.homeEase = Ease::OutElastic;
   // The whole ring takes the touch, not only the digits (the number stands a
@@ -372,11 +364,11 @@ void Tren4Scene::nuevacosa() {
   drag.onMove = [](eng::Node& item) { item.setScale(1); };
   drag.onPlace = [this](eng::Node&, int) { placeItem(); };
   drag.onMiss = [this](eng::Node&) {
-    answered(false, SumKind::Addition, slots_[static_cast<size_t>(itemSlot_)].value);
+    answered(false, SumKind::Addition, v_.slots[static_cast<size_t>(v_.itemSlot)].value);
     chars_.react(1, kError);
-    playNow(kWrong);
+    playNow(looks::kWrong);
   };
-  makeDraggable(item_, std::move(drag));
+  makeDraggable(v_.item, std::move(drag));
 }
 
 void Tren4Scene::leave() {
@@ -385,29 +377,28 @@ void Tren4Scene::leave() {
   later(kWinDelayMs, [this] { victoria(); });
   // Smoke and rider stand still; what is in the air flies on.
   clearFrameStep();
-  for (auto& s : spinners_)
+  for (auto& s : v_.spinners)
     eng::tweenTo(s, {.time = kLeaveMs,
                      .delay = kLeaveDelayMs,
-                     .transition = Ease::InQuad,
+                     .ease = Ease::InQuad,
                      .props = {{Prop::Rotation, s->rotation + kSpinTurns}}});
-  eng::tweenTo(train_, {.time = kLeaveMs,
-                        .delay = kLeaveDelayMs,
-                        .transition = Ease::InQuad,
-                        .props = {{Prop::X, train_->x - kSlideFrom}}});
+  eng::tweenTo(
+      v_.train,
+      {.time = kLeaveMs, .delay = kLeaveDelayMs, .ease = Ease::InQuad, .props = {{Prop::X, v_.train->x - kSlideFrom}}});
 }
 
 // ---- the touches ----
 
 // A right drop: the wagon now shows the number in the place of its sum.
 void Tren4Scene::placeItem() {
-  if (!item_) return;
-  Slot& s = slots_[static_cast<size_t>(itemSlot_)];
+  if (!v_.item) return;
+  Slot& s = v_.slots[static_cast<size_t>(v_.itemSlot)];
   answered(true, SumKind::Addition, s.value);
   playNow(kPlaced);
-  eng::GroupPtr item = std::move(item_);
-  item_.reset();
+  eng::GroupPtr item = std::move(v_.item);
+  v_.item.reset();
   eng::cancelTweensOf(item.get());
-  CirculoEstrellas(*iconos_, item->x, item->y, kBurst);
+  CirculoEstrellas(*v_.iconos, item->x, item->y, kBurst);
   s.sum->isVisible = false;
   item->removeSelf();
   item->name = "placed";
@@ -425,23 +416,16 @@ void Tren4Scene::placeItem() {
 
 void Tren4Scene::onLeave() {
   chars_.clear();
-  if (item_) stopDragging(*item_);
-  item_.reset();
-  train_.reset();
-  smokeLayer_.reset();
-  iconos_.reset();
-  loco_.reset();
-  spinners_.clear();
-  slots_ = {};
+  if (v_.item) stopDragging(*v_.item);
 }
 
 // The item waiting in the ring goes to its own wagon's sum.
 ShowMove Tren4Scene::showMove() {
-  if (!item_ || !iconos_ || item_->parent() != iconos_.get()) return {};
-  const Slot& slot = slots_[static_cast<size_t>(itemSlot_)];
+  if (!v_.item || !v_.iconos || v_.item->parent() != v_.iconos.get()) return {};
+  const Slot& slot = v_.slots[static_cast<size_t>(v_.itemSlot)];
   if (!slot.group) return {};
-  return ShowMove::dragFrom(iconos_->localToContent(itemStart_.x, itemStart_.y), slot.group->localToContent(0, -kSumUp),
-                            item_, kTokenRadius);
+  return ShowMove::dragFrom(v_.iconos->localToContent(v_.itemStart.x, v_.itemStart.y), slot.group->localToContent(0, -kSumUp),
+                            v_.item, kTokenRadius);
 }
 
 }  // namespace cm

@@ -23,12 +23,13 @@ class Tren4Scene : public GameScene {
 
   // Run state, for tests.
   int range() const { return range_; }
-  const std::vector<int>& pool() const { return pool_; }
-  int asked() const { return placed_; }  // numbers asked so far in this turn (5: the train left)
+  const std::vector<int>& pool() const { return v_.pool; }
+  int asked() const { return v_.placed; }  // numbers asked so far in this turn (5: the train left)
 
  protected:
-  void buildBackdrop(eng::Group& view) override;
-  void buildFixed(eng::Group& view) override;
+  void resetVisit() override { v_ = {}; }
+  void buildBackdrop(eng::Group& backdrop) override;
+  void buildFixed(eng::Group& scenery) override;
   void newTurn() override;
   void onLeave() override;
   ShowMove showMove() override;
@@ -49,23 +50,25 @@ class Tren4Scene : public GameScene {
 
   // Run state: set at the first entry of the run, kept for the whole run.
   int range_ = -1;
+  std::vector<int> order_{1, 2, 3, 4};  // the order the wagons are asked in, shuffled each turn
   CharacterSet chars_;
   TrailEmitter smoke_;
 
   // Visit and turn state.
-  std::vector<int> pool_;
-  std::vector<int> order_{1, 2, 3, 4};
-  int placed_ = 0;
-  long frames_ = 0;
-  std::shared_ptr<eng::Circle> ring_;
-  eng::GroupPtr train_, smokeLayer_, iconos_;
-  std::shared_ptr<eng::Image> loco_;
-  std::vector<eng::NodePtr> spinners_;  // the eleven wheels and the sprocket
-  std::array<Slot, 4> slots_;
-  // The number being asked.
-  eng::GroupPtr item_;
-  int itemSlot_ = 0;       // 0..3
-  eng::Vec2 itemStart_{};  // where it waits in the ring, and comes back to after a miss
+  struct Visit {
+    std::vector<int> pool;
+    int placed = 0;
+    long frames = 0;
+    eng::GroupPtr train, smokeLayer, iconos;
+    std::shared_ptr<eng::Image> loco;
+    std::vector<eng::NodePtr> spinners;  // the eleven wheels and the sprocket
+    std::array<Slot, 4> slots;
+    // The number being asked.
+    eng::GroupPtr item;
+    int itemSlot = 0;       // 0..3
+    eng::Vec2 itemStart{};  // where it waits in the ring, and comes back to after a miss
+  };
+  Visit v_;
 };
 
 }  // namespace cm

@@ -65,7 +65,13 @@ constexpr double kTapFoldMs = 400, kTapShrinkMs = 400, kTapFadeMs = 600;
 constexpr float kTapTextFrom = 2;
 
 // The sparkles of a right tap: radius, rotation, scale, alpha, flight.
-constexpr Emitter kSparkRecord{150, 360, 0.1f, 0.7f, 1, 0, 1000};
+constexpr Emitter kSparkRecord{.radiusRange = 150,
+                               .particleRotation = 360,
+                               .initScale = 0.1f,
+                               .endScale = 0.7f,
+                               .initAlpha = 1,
+                               .endAlpha = 0,
+                               .particleDuration = 1000};
 constexpr int kSparkles = 10, kParticles = 20;
 
 // The butterflies: two yellow ones at 500 ms a wing beat, one at 400 ms.
@@ -91,6 +97,8 @@ GameValues makeValues() {
   v.stopAudio = StopAudioWhen::HideWill;
   v.winJingle = kWin;
   v.effects = {kApplause, kWin, kWrong, kBounce, kClick};
+  // The level starts as the scene starts to show: its badge and rabbits come in with it.
+  v.firstTurn = FirstTurn::ShowWill;
   return v;
 }
 
@@ -137,43 +145,36 @@ WhackScene::WhackScene()
 
 int WhackScene::levelsWon() const { return const_cast<WhackScene*>(this)->wins().count; }
 
-bool WhackScene::popPending() const { return popTimer_ && eng::timerActive(popTimer_); }
-
 int WhackScene::signsUp() const {
-  return static_cast<int>(std::count_if(signs_.begin(), signs_.end(), [](const Sign& s) { return s.touchable; }));
+  return static_cast<int>(std::count_if(v_.signs.begin(), v_.signs.end(), [](const Sign& s) { return s.touchable; }));
 }
 
 // ---------------------------------------------------------------- the visit
 
-void WhackScene::buildBackdrop(eng::Group& view) {
+void WhackScene::buildBackdrop(eng::Group& backdrop) {
   const Globals& g = G();
-  score_ = 0;
-  metaAlcanzada_ = false;
-  startedInWill_ = false;
-  popTimer_ = {};
   for (const char* name : {"whack/fondo.png", "whack/escenario.jpg"}) {
     auto bg = eng::Image::create(name);
     bg->setPos(g.ANCHO / 2, g.ALTO / 2);
     stretchToWidth(*bg, g.ANCHOt);
     const bool sky = name == std::string("whack/fondo.png");
     bg->name = sky ? "fondo" : "escenario";
-    view.insert(bg);
+    backdrop.insert(bg);
     // The sun and the clouds follow the sky's stretch but stay round.
-    if (sky) placeSkyPieces(view, *bg, kWhackSky);
+    if (sky) placeSkyPieces(backdrop, *bg, kWhackSky);
   }
 }
 
-void WhackScene::buildFixed(eng::Group& view) {
+void WhackScene::buildFixed(eng::Group& scenery) {
   const Globals& g = G();
-  field_ = eng::Group::create();
-  field_->name = "holes";
-  view.insert(field_);
+  auto field = eng::Group::create();
+  field->name = "holes";
+  scenery.insert(field);
 
   // The signs, under the figures.
   for (int h = 1; h <= whack::kHoles; ++h) {
     const HoleSpot& spot = kHoleSpots[h - 1];
-    Sign& s = signs_[static_cast<size_t>(h - 1)];
-    s = {};
+    Sign& s = v_.signs[static_cast<size_t>(h - 1)];
     s.group = eng::Group::create();
     s.group->name = "sign" + std::to_string(h);
     s.group->setPos(g.ANCHO / 2 + spot.dx + spot.leftShare * g.LEFT, g.ALTO + spot.dy + kSignFoot - kEarsUp * spot.sy);
@@ -205,7 +206,7 @@ void WhackScene::buildFixed(eng::Group& view) {
   const double frameMs = kPopMs / static_cast<double>(frames.size());
   for (int h = 1; h <= whack::kHoles; ++h) {
     const HoleSpot& spot = kHoleSpots[h - 1];
-    Figure& f = figures_[static_cast<size_t>(h - 1)];
+    Figure& f = v_.figures[static_cast<size_t>(h - 1)];
     f.group = eng::Group::create();
     f.group->name = "figure" + std::to_string(h);
     f.group->setPos(g.ANCHO / 2 + spot.dx + spot.leftShare * g.LEFT, g.ALTO + spot.dy);
@@ -237,8 +238,8 @@ void WhackScene::buildFixed(eng::Group& view) {
   // Row by row from the back, signs then figures: a nearer row's sign stands
   // in front of the holes behind it, and a rabbit in front of its own sign.
   for (auto [first, last] : {std::pair{1, 3}, std::pair{4, 5}, std::pair{6, 8}}) {
-    for (int h = first; h <= last; ++h) field_->insert(signs_[static_cast<size_t>(h - 1)].group);
-    for (int h = first; h <= last; ++h) field_->insert(figures_[static_cast<size_t>(h - 1)].group);
+    for (int h = first; h <= last; ++h) field->insert(v_.signs[static_cast<size_t>(h - 1)].group);
+    for (int h = first; h <= last; ++h) field->insert(v_.figures[static_cast<size_t>(h - 1)].group);
   }
 
   // Three butterflies wander over the scene, far outside it most of the time.
@@ -255,78 +256,48 @@ void WhackScene::buildFixed(eng::Group& view) {
     whack::Point p = whack::butterflyAt(k + 1, eng::now() - timeOrigin_, phase_);
     b->setPos(static_cast<float>(p.x), static_cast<float>(p.y));
     b->play();
-    field_->insert(b);
-    butterflies_[static_cast<size_t>(k)] = b;
+    field->insert(b);
+    v_.butterflies[static_cast<size_t>(k)] = b;
   }
 
-  // Sparkles fly above everything but the badge and the home button.
-  effects_ = eng::Group::create();
-  effects_->name = "effects";
-  view.insert(effects_);
-
-  // 15 units further in than the corner at 100, 100, so that the ring's
-  // shadow and outer stars are not cut by the screen's edges.
-  badge_.emplace(view, g.LEFT + kBadgeCorner, kBadgeCorner, badgeValues());
+  // Sparkles fly in the effects layer, above everything but the badge and
+  // the home button. The badge stands 15 units further in than the corner at
+  // 100, 100, so that the ring's shadow and outer stars are not cut by the
+  // screen's edges.
+  v_.badge.emplace(chrome(), g.LEFT + kBadgeCorner, kBadgeCorner, badgeValues());
 }
 
 void WhackScene::onShowWill() {
-  for (auto& f : figures_)
+  for (auto& f : v_.figures)
     if (f.group) f.group->isVisible = true;
-  // After a win the level that follows comes when the wait ends.
-  if (resumingAfterWin()) return;
-  nuevoNivel();
-  // The frame starts a turn in show "did"; this game has started its level already.
-  startedInWill_ = true;
 }
 
 void WhackScene::onLeave() {
-  cancelPop();
-  for (auto& f : figures_) {
+  v_.pops.stop();
+  for (auto& f : v_.figures)
     if (f.group) f.group->removeSelf();
-    f = {};
-  }
-  for (auto& s : signs_) s.touchable = false;
 }
 
 // ---------------------------------------------------------------- the level
 
 void WhackScene::newTurn() {
-  if (startedInWill_) {
-    startedInWill_ = false;
-    return;
-  }
-  nuevoNivel();
-}
-
-void WhackScene::nuevoNivel() {
   Globals& g = G();
   if (g.MusicOn) turnAudio();
-  score_ = 0;
-  metaAlcanzada_ = false;
+  v_.score = 0;
+  v_.metaAlcanzada = false;
   if (!replayingTurn()) target_ = whack::nextTarget(target_, g.nivel);
   eng::log("nuevo nivel: objetivo ", target_);
-  if (badge_) {
-    badge_->setNumber(target_);
+  if (v_.badge) {
+    v_.badge->setNumber(target_);
     actualizaMarcador(true);
   }
   inPlay = true;
-  schedulePop(kFirstPopMs);
+  v_.pops.startPaced(kFirstPopMs, [this] { return saleConejo(); });
   setFrameStep([this](double now) { moveButterflies(now); });
 }
 
-void WhackScene::schedulePop(double ms) {
-  cancelPop();
-  popTimer_ = later(ms, [this] { saleConejo(); });
-}
-
-void WhackScene::cancelPop() {
-  if (popTimer_) eng::cancelTimer(popTimer_);
-  popTimer_ = {};
-}
-
-void WhackScene::saleConejo() {
-  if (!popTimer_ || metaAlcanzada_) return;  // the level is over
-  popTimer_ = {};
+double WhackScene::saleConejo() {
+  if (v_.metaAlcanzada) return -1;  // the level is over
   Globals& g = G();
   if (g.SoundOn) {
     auto& a = eng::audio();
@@ -335,19 +306,17 @@ void WhackScene::saleConejo() {
   }
 
   std::array<bool, whack::kHoles> up{};
-  for (size_t i = 0; i < up.size(); ++i) up[i] = signs_[i].touchable;
+  for (size_t i = 0; i < up.size(); ++i) up[i] = v_.signs[i].touchable;
   const int h = whack::freeHole(up);
-  if (h == 0) {  // every sign up: try again later
-    schedulePop(eng::random(static_cast<int>(kSignUpMs * 0.5), static_cast<int>(kSignUpMs)));
-    return;
-  }
+  if (h == 0)  // every sign up: try again later
+    return eng::random(static_cast<int>(kSignUpMs * 0.5), static_cast<int>(kSignUpMs));
   const size_t i = static_cast<size_t>(h - 1);
 
   // One of the two rabbits rises and stays up until its sign folds. The mask
   // limits the figure while the rabbit moves; the empty hole and the rabbit
   // at the top lie wholly inside it, so at rest the figure is drawn without
   // one (a masked group costs two extra screen-sized passes).
-  Figure& f = figures_[i];
+  Figure& f = v_.figures[i];
   const int which = eng::random(100) < 50 ? 1 : 0;
   ++f.pops;
   if (f.group) f.group->maskImage = kMask;
@@ -374,11 +343,11 @@ void WhackScene::saleConejo() {
   }
   // It ducks as its sign folds, unless a tap has sent it down already.
   later(kSignUpMs, [this, i, pop = f.pops] {
-    if (figures_[i].pops == pop) duck(i);
+    if (v_.figures[i].pops == pop) duck(i);
   });
 
   // Its sign rises with a calculation of the value.
-  Sign& s = signs_[i];
+  Sign& s = v_.signs[i];
   s.resultado = whack::signValue(target_);
   s.calc = drawAnyOperation(s.resultado, kUpperDifference);
   setSignText(s, s.calc.text());
@@ -393,13 +362,13 @@ void WhackScene::saleConejo() {
   eng::tweenTo(s.text, {.time = kFoldMs,
                         .delay = kSignUpMs,
                         .props = {{Prop::Alpha, 0}},
-                        .onComplete = [this, i] { signs_[i].touchable = false; }});
+                        .onComplete = [this, i] { v_.signs[i].touchable = false; }});
 
-  schedulePop(eng::random(static_cast<int>(kSignUpMs * 0.5), static_cast<int>(kSignUpMs)));
+  return eng::random(static_cast<int>(kSignUpMs * 0.5), static_cast<int>(kSignUpMs));
 }
 
 void WhackScene::duck(size_t i) {
-  Figure& f = figures_[i];
+  Figure& f = v_.figures[i];
   for (auto& r : f.rabbits) {
     if (!r || !r->isVisible || (r->sequence() != "rise" && r->sequence() != "up")) continue;
     if (f.group) f.group->maskImage = kMask;
@@ -417,13 +386,13 @@ void WhackScene::setSignText(Sign& s, const std::string& text) {
 // ---------------------------------------------------------------- the touches
 
 bool WhackScene::tapSign(int hole) {
-  Sign& s = signs_[static_cast<size_t>(hole - 1)];
-  if (!s.touchable || metaAlcanzada_) return false;
+  Sign& s = v_.signs[static_cast<size_t>(hole - 1)];
+  if (!s.touchable || v_.metaAlcanzada) return false;
   s.touchable = false;
   setSignText(s, std::to_string(s.resultado));
   const float x = s.group->x, y = s.group->y - kTextUp;
   const bool right = s.resultado == target_;
-  score_ = whack::scoreAfter(score_, right);
+  v_.score = whack::scoreAfter(v_.score, right);
   const SumKind kind = s.calc.op == '+' ? SumKind::Addition : s.calc.op == '-' ? SumKind::Subtraction : SumKind::Product;
   answered(right, kind, std::max({s.calc.a, s.calc.b, s.resultado}));
   if (right) {
@@ -438,7 +407,7 @@ bool WhackScene::tapSign(int hole) {
   eng::cancelTweensOf(s.text.get());
   s.text->alpha = 1;
   eng::tweenTo(s.board, {.time = kTapFoldMs, .props = {{Prop::YScale, kBoardFolded}, {Prop::Alpha, 0}}});
-  ++figures_[static_cast<size_t>(hole - 1)].pops;  // its rabbit ducks now, not at the fold
+  ++v_.figures[static_cast<size_t>(hole - 1)].pops;  // its rabbit ducks now, not at the fold
   duck(static_cast<size_t>(hole - 1));
   eng::tweenFrom(s.text, {.time = kTapShrinkMs,
                           .props = {{Prop::XScale, kTapTextFrom * s.text->xScale}, {Prop::YScale, kTapTextFrom}}});
@@ -449,26 +418,25 @@ bool WhackScene::tapSign(int hole) {
 }
 
 void WhackScene::sparks(float x, float y) {
-  if (!effects_) return;
   const Emitter& e = kSparkRecord;
-  for (int k = 0; k < kSparkles; ++k) emitter::emit(e, *effects_, x, y, "brillo" + std::to_string(eng::random(3)) + ".png");
+  for (int k = 0; k < kSparkles; ++k) emitter::emit(e, effects(), x, y, "brillo" + std::to_string(eng::random(3)) + ".png");
   for (int k = 0; k < kParticles; ++k)
-    emitter::emit(e, *effects_, x, y, "particle" + std::to_string(eng::random(0, 4)) + ".png");
+    emitter::emit(e, effects(), x, y, "particle" + std::to_string(eng::random(0, 4)) + ".png");
 }
 
 void WhackScene::actualizaMarcador(bool bounce) {
-  if (!badge_) return;
-  const bool full = badge_->actualizaMarcador(score_, bounce);
-  if (!full || metaAlcanzada_) return;
+  if (!v_.badge) return;
+  const bool full = v_.badge->actualizaMarcador(v_.score, bounce);
+  if (!full || v_.metaAlcanzada) return;
   // Nine stars: no more signs, taps are ignored, and the level is won shortly.
-  metaAlcanzada_ = true;
+  v_.metaAlcanzada = true;
   playNow(kApplause);
-  cancelPop();
+  v_.pops.stop();
   later(kGoalToWinMs, [this] { levelWon(); });
 }
 
 void WhackScene::levelWon() {
-  cancelPop();
+  v_.pops.stop();
   clearFrameStep();
   const RecordOutcome out = victoria();
   eng::log("victoria nivel ", wins().count);
@@ -477,7 +445,7 @@ void WhackScene::levelWon() {
 
 void WhackScene::moveButterflies(double nowMs) {
   for (int k = 0; k < 3; ++k) {
-    auto& b = butterflies_[static_cast<size_t>(k)];
+    auto& b = v_.butterflies[static_cast<size_t>(k)];
     if (!b) continue;
     whack::Point p = whack::butterflyAt(k + 1, nowMs - timeOrigin_, phase_);
     b->setPos(static_cast<float>(p.x), static_cast<float>(p.y));
@@ -486,8 +454,8 @@ void WhackScene::moveButterflies(double nowMs) {
 
 // A sign that is up and shows a sum that makes the target.
 ShowMove WhackScene::showMove() {
-  if (metaAlcanzada_) return {};
-  for (const Sign& s : signs_)
+  if (v_.metaAlcanzada) return {};
+  for (const Sign& s : v_.signs)
     if (s.touchable && s.resultado == target_ && s.text && s.text->effectivelyVisible())
       return ShowMove::tap(centreOnScreen(*s.text), std::max(s.text->width(), s.text->height()) / 2);
   return {};

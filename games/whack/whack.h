@@ -15,6 +15,7 @@
 #include "kit/calc_text.h"
 #include "kit/badge.h"
 #include "kit/game_frame.h"
+#include "kit/pieces.h"
 
 namespace cm {
 
@@ -25,18 +26,20 @@ class WhackScene : public GameScene {
   // Run state and the level, for tests.
   int target() const { return target_; }
   int levelsWon() const;
-  int score() const { return score_; }
-  bool goalReached() const { return metaAlcanzada_; }
-  bool popPending() const;
+  int score() const { return v_.score; }
+  bool goalReached() const { return v_.metaAlcanzada; }
+  bool popPending() const { return v_.pops.running(); }
   // The sign of hole h (1..8): its value and whether it can be tapped.
-  int resultado(int h) const { return signs_[static_cast<size_t>(h - 1)].resultado; }
-  bool touchable(int h) const { return signs_[static_cast<size_t>(h - 1)].touchable; }
+  int resultado(int h) const { return v_.signs[static_cast<size_t>(h - 1)].resultado; }
+  bool touchable(int h) const { return v_.signs[static_cast<size_t>(h - 1)].touchable; }
   int signsUp() const;
 
  protected:
-  void buildBackdrop(eng::Group& view) override;
-  void buildFixed(eng::Group& view) override;
+  void resetVisit() override { v_ = {}; }
+  void buildBackdrop(eng::Group& backdrop) override;
+  void buildFixed(eng::Group& scenery) override;
   void onShowWill() override;
+  // A level: a new target, nine stars to light.
   void newTurn() override;
   void onLeave() override;
   ShowMove showMove() override;
@@ -56,10 +59,8 @@ class WhackScene : public GameScene {
     int pops = 0;  // counts its rabbit's rises and taps, so that a late fold leaves a newer rise alone
   };
 
-  void nuevoNivel();
-  void schedulePop(double ms);
-  void cancelPop();
-  void saleConejo();
+  // A rabbit rises with a sign; returns the wait until the next one (negative: none).
+  double saleConejo();
   void duck(size_t i);  // figure i (0-based) ducks if its rabbit is up
   void setSignText(Sign& s, const std::string& text);
   bool tapSign(int hole);
@@ -74,15 +75,16 @@ class WhackScene : public GameScene {
   double timeOrigin_;
 
   // Visit and level state.
-  int score_ = 0;
-  bool metaAlcanzada_ = false;
-  bool startedInWill_ = false;
-  eng::TimerHandle popTimer_;
-  eng::GroupPtr field_, effects_;
-  std::array<Sign, whack::kHoles> signs_;
-  std::array<Figure, whack::kHoles> figures_;
-  std::array<std::shared_ptr<eng::Sprite>, 3> butterflies_;
-  std::optional<TargetBadge> badge_;
+  struct Visit {
+    int score = 0;
+    bool metaAlcanzada = false;
+    SpawnTimer pops;  // the rabbits' rises
+    std::array<Sign, whack::kHoles> signs;
+    std::array<Figure, whack::kHoles> figures;
+    std::array<std::shared_ptr<eng::Sprite>, 3> butterflies;
+    std::optional<TargetBadge> badge;
+  };
+  Visit v_;
 };
 
 }  // namespace cm

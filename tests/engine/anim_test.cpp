@@ -117,7 +117,7 @@ class Anim : public ::testing::Test {
 TweenSpec to(Prop p, float v, double time, Ease e = Ease::Linear) {
   TweenSpec s;
   s.time = time;
-  s.transition = e;
+  s.ease = e;
   s.props = {{p, v}};
   return s;
 }
@@ -463,7 +463,7 @@ TEST_F(Anim, TimerCancelledInsideItsOwnCallbackStops) {
   TimerHandle h;
   h = timerAfter(50, [&](int k) {
     ++fired;
-    if (k == 2) cancelTimer(h);
+    if (k == 2) cancel(h);
   }, 0);
   advanceTo(1000);
   EXPECT_EQ(fired, 2);
@@ -477,7 +477,7 @@ TEST_F(Anim, TimerRestartedFromItsOwnCallbackRunsOnlyTheNewOne) {
   TimerHandle h;
   h = timerAfter(100, [&](int) {
     fired.push_back("old@" + std::to_string(int(now())));
-    cancelTimer(h);
+    cancel(h);
     h = timerAfter(250, [&](int) { fired.push_back("new@" + std::to_string(int(now()))); });
   }, 0);
   advanceTo(1000);
@@ -515,7 +515,7 @@ TEST_F(Anim, ZeroPeriodTimerFiresOncePerTick) {
   auto h = timerAfter(0, [&](int) { ++fired; }, 0);
   ticks(10);
   EXPECT_EQ(fired, 10);
-  cancelTimer(h);
+  cancel(h);
 }
 
 TEST_F(Anim, StaleTimerHandleDoesNotCancelTheTimerInItsSlot) {
@@ -524,7 +524,7 @@ TEST_F(Anim, StaleTimerHandleDoesNotCancelTheTimerInItsSlot) {
   ticks(1);
   ASSERT_FALSE(timerActive(old));
   auto fresh = timerAfter(100, [&](int) { ++fired; });  // reuses the freed slot
-  cancelTimer(old);
+  cancel(old);
   advanceTo(200);
   EXPECT_EQ(fired, 1);
   EXPECT_FALSE(timerActive(fresh));
@@ -535,7 +535,7 @@ TEST_F(Anim, ManyCancelledTimersLeaveTheRestFiring) {
   int fired = 0;
   for (int i = 0; i < 500; ++i) hs.push_back(timerAfter(100 + i, [&](int) { ++fired; }));
   for (int i = 0; i < 500; ++i)
-    if (i % 5) cancelTimer(hs[i]);
+    if (i % 5) cancel(hs[i]);
   EXPECT_EQ(timerCount(), 100u);
   advanceTo(700);
   EXPECT_EQ(fired, 100);

@@ -46,7 +46,7 @@ class PauseTest : public ::testing::Test {
 TEST_F(PauseTest, NothingMovesWhilePausedAndAllGoesOnWhereItStood) {
   auto box = eng::Rect::create(0, 100, 20, 20);
   e().scenesLayer()->insert(box);
-  eng::tweenTo(box, {.time = 1200, .transition = eng::Ease::Linear, .props = {{eng::Prop::X, 600}}});
+  eng::tweenTo(box, {.time = 1200, .ease = eng::Ease::Linear, .props = {{eng::Prop::X, 600}}});
   int fired = 0, frames = 0;
   eng::timerAfter(1000, [&](int) { ++fired; });
   eng::addFrameListener([&](double) { ++frames; });

@@ -189,6 +189,44 @@ TEST_F(Seq, StepsBelongToTheOwnerThatStartedThem) {
   setOwnerAlive("tren4", true);
 }
 
+// Together: the tweens of a step run at once, each with its own time and
+// delay, and the next step begins when the longest has ended.
+TEST_F(Seq, TogetherRunsItsTweensAtOnceAndGoesOnAfterTheLongest) {
+  auto n = child();
+  int done = 0;
+  Anim(n)
+      .together({{.time = 200, .props = {{Prop::X, 100}}}, {.time = 300, .delay = 300, .props = {{Prop::Y, 60}}}})
+      .then({.time = 100, .props = {{Prop::Alpha, 0}}})
+      .onComplete([&] { ++done; })
+      .start();
+  advanceTo(100);
+  EXPECT_NEAR(n->x, 50, 1);
+  EXPECT_FLOAT_EQ(n->y, 0) << "the second waits for its delay";
+  advanceTo(450);
+  EXPECT_FLOAT_EQ(n->x, 100);
+  EXPECT_NEAR(n->y, 30, 1);
+  EXPECT_FLOAT_EQ(n->alpha, 1) << "the next step waits for the longest";
+  advanceTo(650);
+  EXPECT_FLOAT_EQ(n->y, 60);
+  EXPECT_LT(n->alpha, 1);
+  advanceTo(750);
+  EXPECT_EQ(done, 1);
+}
+
+TEST_F(Seq, CancellingATogetherStepStopsEveryTweenOfIt) {
+  auto n = child();
+  AnimHandle h =
+      Anim(n).together({{.time = 400, .props = {{Prop::X, 100}}}, {.time = 400, .props = {{Prop::Y, 100}}}}).start();
+  advanceTo(100);
+  EXPECT_TRUE(h.active());
+  h.cancel();
+  const float x = n->x, y = n->y;
+  advanceTo(600);
+  EXPECT_FLOAT_EQ(n->x, x);
+  EXPECT_FLOAT_EQ(n->y, y);
+  EXPECT_FALSE(h.active());
+}
+
 TEST_F(Seq, ALoopWithoutATweenStepEndsInsteadOfSpinning) {
   auto n = child();
   int calls = 0, done = 0;

@@ -254,3 +254,125 @@ TEST_F(FrameFixture, TimePlayedCountsOnlyWhileNotPausedAndWinsAreJournalled) {
 }
 
 }  // namespace
+
+namespace {
+
+// A game that writes down when its hooks run and what its turns start: a
+// timer, a tween on a piece that lasts the visit, and a timer from a touch.
+std::vector<std::string> g_calls;
+std::vector<int> g_fired;  // per turn: how many of its timers fired
+
+class TurnGame : public GameScene {
+ public:
+  explicit TurnGame(FirstTurn first) : GameScene(values(first)) {}
+  static GameValues values(FirstTurn first) {
+    GameValues v;
+    v.scene = "turns";
+    v.game = 10;
+    v.turn = {.jingle = false, .music = false};
+    v.firstTurn = first;
+    return v;
+  }
+  void resetVisit() override { g_calls.push_back("reset"); }
+  void buildBackdrop(eng::Group& backdrop) override { backdrop.insert(eng::Rect::create(480, 360, 960, 720)); }
+  void buildFixed(eng::Group& scenery) override {
+    piece = eng::Rect::create(100, 100, 50, 50);
+    scenery.insert(piece);
+    items().insert(eng::Rect::create(0, 0, 10, 10));
+  }
+  void onShowWill() override { g_calls.push_back("will"); }
+  void onEnter() override { g_calls.push_back("enter"); }
+  void newTurn() override {
+    g_calls.push_back("turn");
+    const size_t k = g_fired.size();
+    g_fired.push_back(0);
+    later(3000, [k] { ++g_fired[k]; });
+    eng::tweenTo(piece, {.time = 3000, .props = {{eng::Prop::X, 900}}});
+    // A touch on the turn's pad starts a timer of its own.
+    auto pad = eng::Rect::create(480, 360, 200, 200);
+    pad->name = "pad";
+    pad->onTouch = [this, k](const eng::TouchEvent& e) {
+      if (e.phase == eng::TouchPhase::Began) later(2000, [k] { g_fired[k] += 10; });
+      return true;
+    };
+    newPlayfield().insert(pad);
+  }
+  void onLeave() override { g_calls.push_back("leave"); }
+  using GameScene::beginTurn;
+  using GameScene::chrome;
+  using GameScene::view;
+  eng::NodePtr piece;
+};
+
+class TurnFixture : public FrameFixture {
+ protected:
+  void SetUp() override {
+    FrameFixture::SetUp();
+    auto& m = eng::engine().scenes();
+    m.registerScene("turns", [] { return std::make_unique<TurnGame>(FirstTurn::ShowDid); });
+    m.registerScene("turnsWill", [] { return std::make_unique<TurnGame>(FirstTurn::ShowWill); });
+    g_calls.clear();
+    g_fired.clear();
+  }
+  TurnGame* turns(const char* name = "turns") { return static_cast<TurnGame*>(eng::engine().scenes().find(name)); }
+};
+
+// What a turn started ends when the next turn begins: its timers, its tweens
+// (the piece stops where it was) and what a touch in it started.
+TEST_F(TurnFixture, WhatATurnStartedEndsWhenTheNextBegins) {
+  eng::Engine& e = eng::engine();
+  e.scenes().gotoScene("turns");
+  ASSERT_EQ(g_fired.size(), 1u);
+  e.touch(eng::TouchPhase::Began, 480, 360);
+  e.touch(eng::TouchPhase::Ended, 480, 360);
+  e.advance(1000);
+  const float x = turns()->piece->x;
+  EXPECT_GT(x, 100);
+  EXPECT_LT(x, 900);
+  turns()->beginTurn();
+  ASSERT_EQ(g_fired.size(), 2u);
+  e.advance(5000);
+  EXPECT_EQ(g_fired[0], 0) << "the first turn's timers never fire";
+  EXPECT_EQ(g_fired[1], 1) << "the second turn's timer fires";
+  EXPECT_FLOAT_EQ(turns()->piece->x, 900) << "the second turn's tween runs to its end";
+  EXPECT_EQ(eng::lateCallbacks(), 0);
+}
+
+TEST_F(TurnFixture, LeavingEndsTheTurnAndNothingOfItRunsLate) {
+  eng::Engine& e = eng::engine();
+  e.scenes().gotoScene("turns");
+  e.touch(eng::TouchPhase::Began, 480, 360);
+  e.touch(eng::TouchPhase::Ended, 480, 360);
+  e.scenes().gotoScene("intro");
+  e.advance(6000);
+  EXPECT_EQ(g_fired[0], 0);
+  EXPECT_EQ(eng::lateCallbacks(), 0);
+}
+
+// The view's layers bottom to top, the turn's playfield between the scenery
+// and the items however late it comes, the home button on top of the game's
+// own layers and the "show me" hand's layer above them all.
+TEST_F(TurnFixture, TheFrameBuildsTheLayersAndPutsEachTurnsPlayfieldInItsPlace) {
+  eng::engine().scenes().gotoScene("turns");
+  turns()->beginTurn();
+  std::vector<std::string> names;
+  for (const auto& c : turns()->view().children()) names.push_back(c->name);
+  EXPECT_EQ(names, (std::vector<std::string>{"backdropLayer", "sceneryLayer", "playfield", "itemsLayer",
+                                             "effectsLayer", "chromeLayer", "showme"}));
+  ASSERT_FALSE(turns()->chrome().children().empty());
+  EXPECT_EQ(turns()->chrome().children().back()->name, "home");
+}
+
+// The hooks in the order they run, for a first turn at show "did" (the
+// default) and at show "will"; the visit state is reset before the view is
+// made and again once the visit ends.
+TEST_F(TurnFixture, HooksRunInTheirOrderAndTheFirstTurnWhereTheGameSays) {
+  eng::engine().scenes().gotoScene("turns");
+  eng::engine().scenes().gotoScene("intro");
+  EXPECT_EQ(g_calls, (std::vector<std::string>{"reset", "will", "enter", "turn", "leave", "reset"}));
+  g_calls.clear();
+  eng::engine().scenes().gotoScene("turnsWill");
+  EXPECT_EQ(g_calls, (std::vector<std::string>{"reset", "will", "turn", "enter"}));
+}
+
+}  // namespace

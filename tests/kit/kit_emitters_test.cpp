@@ -59,7 +59,11 @@ class KitFixture : public ::testing::Test {
   eng::GroupPtr layer_;
 };
 
-using EmitFn = void (*)(const Emitter&, eng::Group&, float, float, const std::string&);
+// The record with another kind of particle.
+Emitter ofKind(Emitter e, Emitter::Kind kind) {
+  e.kind = kind;
+  return e;
+}
 
 // Where a burst particle must go, replayed from the generator.
 struct Flight {
@@ -86,26 +90,32 @@ Flight replayBurst(float x, float y, const Emitter& e, bool hearts) {
 
 struct BurstCase {
   const char* label;
-  EmitFn emit;
+  Emitter::Kind kind;
   bool hearts;
   const char* image;
   const char* name;
 };
 
 const BurstCase kBursts[] = {
-    {"plain", &emitter::emit, false, "brillo2.png", kParticleName},
-    {"hearts", &emittercorazones::emit, true, "images/corazon.png", kHeartName},
-    {"balloons", &emitterglobos::emit, false, "globos/globo3.png", kBalloonName},
-    {"bubbles", &emitterpompas::emit, false, "pomp.png", kBubbleName},
+    {"plain", Emitter::Plain, false, "brillo2.png", kParticleName},
+    {"hearts", Emitter::Hearts, true, "images/corazon.png", kHeartName},
+    {"balloons", Emitter::Balloons, false, "globos/globo3.png", kBalloonName},
+    {"bubbles", Emitter::Bubbles, false, "pomp.png", kBubbleName},
 };
 
 TEST_F(KitFixture, EachModuleStartsEndsAndTurnsWhereItsDrawsSay) {
-  const Emitter e = emitter::createEmitter(120, 720, 0.4f, 1.5f, 0.8f, 0.1f, 1000);
+  const Emitter e = Emitter{.radiusRange = 120,
+                            .particleRotation = 720,
+                            .initScale = 0.4f,
+                            .endScale = 1.5f,
+                            .initAlpha = 0.8f,
+                            .endAlpha = 0.1f,
+                            .particleDuration = 1000};
   for (const auto& c : kBursts) {
     SCOPED_TRACE(c.label);
     layer_->clear();
     eng::seedRandom(kSeed);
-    c.emit(e, *layer_, 400, 300, c.image);
+    emitter::emit(ofKind(e, c.kind), *layer_, 400, 300, c.image);
     eng::seedRandom(kSeed);
     const Flight f = replayBurst(400, 300, e, c.hearts);
 
@@ -124,7 +134,7 @@ TEST_F(KitFixture, EachModuleStartsEndsAndTurnsWhereItsDrawsSay) {
     EXPECT_FLOAT_EQ(p->tint.r, f.red);
     EXPECT_FLOAT_EQ(p->tint.g, f.green);
     EXPECT_FLOAT_EQ(p->tint.b, f.blue);
-    EXPECT_EQ(static_cast<bool>(p->onTouch), c.emit != &emitter::emit);
+    EXPECT_EQ(static_cast<bool>(p->onTouch), c.kind != Emitter::Plain);
 
     // Half-way through the flight a quadratic ease-out has covered three quarters.
     const double t0 = eng::now();
@@ -153,7 +163,13 @@ TEST_F(KitFixture, EachModuleStartsEndsAndTurnsWhereItsDrawsSay) {
 TEST_F(KitFixture, StartAndEndSpreadsAreCutTowardZeroAndIndependent) {
   // A spread of 7 around 0: the start bounds -1.75 and 1.75 are cut to -1 and 1
   // (not floored to -2), the end bounds are -7 and 7.
-  const Emitter e = emitter::createEmitter(7, 720, 1, 1, 1, 1, 500);
+  const Emitter e = Emitter{.radiusRange = 7,
+                            .particleRotation = 720,
+                            .initScale = 1,
+                            .endScale = 1,
+                            .initAlpha = 1,
+                            .endAlpha = 1,
+                            .particleDuration = 500};
   eng::seedRandom(kSeed);
   std::set<int> startX, startY, endX, endY, rotations;
   for (int i = 0; i < 400; ++i) emitter::emit(e, *layer_, 0, 0, "brillo1.png");
@@ -178,7 +194,13 @@ TEST_F(KitFixture, StartAndEndSpreadsAreCutTowardZeroAndIndependent) {
 }
 
 TEST_F(KitFixture, RotationBoundOfOneEndsEveryParticleAtOneDegree) {
-  const Emitter one = emitter::createEmitter(50, 1, 1, 1, 1, 1, 300);
+  const Emitter one = Emitter{.radiusRange = 50,
+                              .particleRotation = 1,
+                              .initScale = 1,
+                              .endScale = 1,
+                              .initAlpha = 1,
+                              .endAlpha = 1,
+                              .particleDuration = 300};
   std::vector<std::shared_ptr<eng::Node>> held;
   for (int i = 0; i < 30; ++i) emitter::emit(one, *layer_, 200, 200, "brillo1.png");
   held = particles();
@@ -187,7 +209,13 @@ TEST_F(KitFixture, RotationBoundOfOneEndsEveryParticleAtOneDegree) {
 }
 
 TEST_F(KitFixture, RotationBoundOf720AllowsUpToTwoTurns) {
-  const Emitter e = emitter::createEmitter(50, 720, 1, 1, 1, 1, 300);
+  const Emitter e = Emitter{.radiusRange = 50,
+                            .particleRotation = 720,
+                            .initScale = 1,
+                            .endScale = 1,
+                            .initAlpha = 1,
+                            .endAlpha = 1,
+                            .particleDuration = 300};
   eng::seedRandom(9);
   for (int i = 0; i < 300; ++i) emitter::emit(e, *layer_, 200, 200, "brillo1.png");
   auto held = particles();
@@ -204,9 +232,16 @@ TEST_F(KitFixture, RotationBoundOf720AllowsUpToTwoTurns) {
 }
 
 TEST_F(KitFixture, HeartTintsArePastel) {
-  const Emitter e = emittercorazones::createEmitter(40, 90, 1, 1, 1, 1, 500);
+  const Emitter e = Emitter{.radiusRange = 40,
+                            .particleRotation = 90,
+                            .initScale = 1,
+                            .endScale = 1,
+                            .initAlpha = 1,
+                            .endAlpha = 1,
+                            .particleDuration = 500,
+                            .kind = Emitter::Hearts};
   eng::seedRandom(11);
-  for (int i = 0; i < 300; ++i) emittercorazones::emit(e, *layer_, 300, 300, "images/corazon.png");
+  for (int i = 0; i < 300; ++i) emitter::emit(e, *layer_, 300, 300, "images/corazon.png");
   float minR = 2, minG = 2, minB = 2;
   for (const auto& p : particles()) {
     minR = std::min(minR, p->tint.r);
@@ -223,7 +258,13 @@ TEST_F(KitFixture, HeartTintsArePastel) {
 }
 
 TEST_F(KitFixture, WideSpreadThrowsParticlesOffScreenAndStillRemovesThem) {
-  const Emitter e = emitter::createEmitter(720, 720, 0.4f, 1.5f, 0.8f, 0, 2000);
+  const Emitter e = Emitter{.radiusRange = 720,
+                            .particleRotation = 720,
+                            .initScale = 0.4f,
+                            .endScale = 1.5f,
+                            .initAlpha = 0.8f,
+                            .endAlpha = 0,
+                            .particleDuration = 2000};
   eng::seedRandom(3);
   for (int i = 0; i < 100; ++i) emitter::emit(e, *layer_, eng::random(960), eng::random(720), "brillo3.png");
   auto held = particles();
@@ -243,9 +284,23 @@ TEST_F(KitFixture, ParticlesOfALeftSceneEndSilently) {
     void create(eng::Group& view) override {
       // The record is a temporary: particles must not depend on it.
       for (int i = 0; i < 10; ++i) {
-        emitterglobos::emit(emitterglobos::createEmitter(100, 90, 1, 1, 1, 0, 1500), view, 480, 360,
-                            "globos/globo1.png");
-        emitter::emit(emitter::createEmitter(100, 90, 1, 1, 1, 0, 1500), view, 480, 360, "brillo1.png");
+        emitter::emit(Emitter{.radiusRange = 100,
+                              .particleRotation = 90,
+                              .initScale = 1,
+                              .endScale = 1,
+                              .initAlpha = 1,
+                              .endAlpha = 0,
+                              .particleDuration = 1500,
+                              .kind = Emitter::Balloons},
+                      view, 480, 360, "globos/globo1.png");
+        emitter::emit(Emitter{.radiusRange = 100,
+                              .particleRotation = 90,
+                              .initScale = 1,
+                              .endScale = 1,
+                              .initAlpha = 1,
+                              .endAlpha = 0,
+                              .particleDuration = 1500},
+                      view, 480, 360, "brillo1.png");
       }
     }
   };
@@ -267,16 +322,16 @@ TEST_F(KitFixture, ParticlesOfALeftSceneEndSilently) {
 
 struct PopCase {
   const char* label;
-  EmitFn emit;
+  Emitter::Kind kind;
   const char* image;
   std::vector<std::string> sounds;  // the pop is one of these
   bool loadsAtEachPop;
 };
 
 const PopCase kPops[] = {
-    {"hearts", &emittercorazones::emit, "images/corazon.png", {"mp3/pop1.mp3", "mp3/pop2.mp3", "mp3/pop3.mp3"}, true},
-    {"balloons", &emitterglobos::emit, "globos/globo2.png", {"mp3/balloon_explota.mp3"}, false},
-    {"bubbles", &emitterpompas::emit, "pomp.png", {"mp3/pop1.mp3"}, false},
+    {"hearts", Emitter::Hearts, "images/corazon.png", {"mp3/pop1.mp3", "mp3/pop2.mp3", "mp3/pop3.mp3"}, true},
+    {"balloons", Emitter::Balloons, "globos/globo2.png", {"mp3/balloon_explota.mp3"}, false},
+    {"bubbles", Emitter::Bubbles, "pomp.png", {"mp3/pop1.mp3"}, false},
 };
 
 class PopFixture : public KitFixture {
@@ -294,7 +349,15 @@ class PopFixture : public KitFixture {
   }
   // A particle that stays on (300, 300) for its whole flight.
   std::shared_ptr<eng::Node> still(const PopCase& c, double ms = 3000) {
-    c.emit(emitter::createEmitter(0, 10, 1, 1, 1, 1, static_cast<float>(ms)), *layer_, 300, 300, c.image);
+    emitter::emit(Emitter{.radiusRange = 0,
+                          .particleRotation = 10,
+                          .initScale = 1,
+                          .endScale = 1,
+                          .initAlpha = 1,
+                          .endAlpha = 1,
+                          .particleDuration = static_cast<float>(ms),
+                          .kind = c.kind},
+                  *layer_, 300, 300, c.image);
     return layer_->children().back();
   }
   std::vector<std::string> pops(const PopCase& c) const {
@@ -376,7 +439,14 @@ TEST_F(PopFixture, ATouchThatLeavesTheParticleBeforeEndingDoesNotPopIt) {
 }
 
 TEST_F(PopFixture, PlainParticlesLetTouchesThrough) {
-  emitter::emit(emitter::createEmitter(0, 10, 1, 1, 1, 1, 3000), *layer_, 300, 300, "brillo2.png");
+  emitter::emit(Emitter{.radiusRange = 0,
+                        .particleRotation = 10,
+                        .initScale = 1,
+                        .endScale = 1,
+                        .initAlpha = 1,
+                        .endAlpha = 1,
+                        .particleDuration = 3000},
+                *layer_, 300, 300, "brillo2.png");
   tap(300, 300);
   EXPECT_EQ(belowLog_, (std::vector<std::string>{"began", "ended"}));
   EXPECT_TRUE(layer_->children().back()->isVisible);
@@ -467,8 +537,24 @@ Trail replayTrail(float x, float y, const TrailEmitter& e) {
   return t;
 }
 
-const TrailEmitter kBoat = humo::createEmitter(270, 300, 200, 10, 1, 0.8f, 0.9f, 0.6f, 3000);
-const TrailEmitter kTrain = humo::createEmitter(220, 300, 500, 190, 0.3f, 0.8f, 1, 0.6f, 3000);
+const TrailEmitter kBoat = TrailEmitter{.initAngle = 270,
+                                        .endAngle = 300,
+                                        .radiusRange = 200,
+                                        .particleRotation = 10,
+                                        .initScale = 1,
+                                        .endScale = 0.8f,
+                                        .initAlpha = 0.9f,
+                                        .endAlpha = 0.6f,
+                                        .particleDuration = 3000};
+const TrailEmitter kTrain = TrailEmitter{.initAngle = 220,
+                                         .endAngle = 300,
+                                         .radiusRange = 500,
+                                         .particleRotation = 190,
+                                         .initScale = 0.3f,
+                                         .endScale = 0.8f,
+                                         .initAlpha = 1,
+                                         .endAlpha = 0.6f,
+                                         .particleDuration = 3000};
 
 TEST_F(KitFixture, TrailParticleStartsOnThePointAndFliesItsDrawsAtConstantSpeed) {
   for (const TrailEmitter& e : {kBoat, kTrain}) {
@@ -526,7 +612,15 @@ std::vector<eng::Vec2> flyTrail(eng::Group& layer, const TrailEmitter& e, float 
 
 TEST_F(KitFixture, EqualAnglesSendEveryTrailParticleTheSameWayAtVaryingDistances) {
   eng::seedRandom(5);
-  const TrailEmitter up = humo::createEmitter(270, 270, 200, 10, 1, 1, 1, 1, 1000);
+  const TrailEmitter up = TrailEmitter{.initAngle = 270,
+                                       .endAngle = 270,
+                                       .radiusRange = 200,
+                                       .particleRotation = 10,
+                                       .initScale = 1,
+                                       .endScale = 1,
+                                       .initAlpha = 1,
+                                       .endAlpha = 1,
+                                       .particleDuration = 1000};
   float nearest = 1e9f, farthest = 0;
   for (const auto& end : flyTrail(*layer_, up, 300, 600, 300)) {
     EXPECT_NEAR(end.x, 300, 1e-3);

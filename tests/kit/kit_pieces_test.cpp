@@ -315,6 +315,94 @@ TEST_F(KitParts, PhysicsDragPullsTheBodyByAJointThatGoesAtTheEnd) {
   EXPECT_EQ(eng::engine().touches().focus(1), nullptr);
 }
 
+// Two bodies under one lock: while a finger holds one, a second finger on the
+// other passes on to what lies below, and so does any touch while the drag is
+// not enabled; every touch on an item is seen all the same.
+TEST_F(KitParts, PhysicsDragsSharingALockGoOneAtATimeAndOnlyWhileEnabled) {
+  eng::PhysicsWorld w({.gravity = {0, 0}});
+  auto below = eng::Rect::create(480, 360, 960, 720);
+  int belowTouches = 0;
+  below->onTouch = [&](const eng::TouchEvent& e) {
+    belowTouches += e.phase == eng::TouchPhase::Began;
+    return true;
+  };
+  root->insert(below);
+  auto lock = std::make_shared<DragLock>();
+  bool enabled = true;
+  int seen = 0, begun = 0;
+  std::vector<std::shared_ptr<eng::Circle>> items;
+  for (float x : {100.f, 300.f}) {
+    auto b = eng::Circle::create(x, 100, 30);
+    root->insert(b);
+    ASSERT_TRUE(w.addBody(b, {.shape = eng::BodyShape::circle(30)}));
+    makePhysicsDraggable(w, b,
+                         {.enabled = [&] { return enabled; },
+                          .exclusive = lock,
+                          .onTouch = [&] { ++seen; },
+                          .joint = {.maxForce = 20000, .frequency = 1000, .dampingRatio = 1},
+                          .onBegin = [&](eng::Node&) { ++begun; }});
+    items.push_back(b);
+  }
+  w.start();
+  touch(eng::TouchPhase::Began, 100, 100, 1);
+  EXPECT_EQ(lock->held, items[0].get());
+  touch(eng::TouchPhase::Began, 300, 100, 2);
+  EXPECT_EQ(begun, 1) << "the other bubble is not taken while one is held";
+  EXPECT_EQ(belowTouches, 1) << "the second finger's touch passes on";
+  EXPECT_EQ(w.jointCount(), 1u);
+  touch(eng::TouchPhase::Ended, 300, 100, 2);
+  touch(eng::TouchPhase::Ended, 100, 100, 1);
+  EXPECT_EQ(lock->held, nullptr);
+  EXPECT_EQ(w.jointCount(), 0u);
+  enabled = false;
+  touch(eng::TouchPhase::Began, 300, 100, 3);
+  EXPECT_EQ(begun, 1) << "not while the drag is off";
+  EXPECT_EQ(belowTouches, 2);
+  touch(eng::TouchPhase::Ended, 300, 100, 3);
+  enabled = true;
+  touch(eng::TouchPhase::Began, 300, 100, 4);
+  EXPECT_EQ(begun, 2);
+  EXPECT_EQ(lock->held, items[1].get());
+  touch(eng::TouchPhase::Ended, 300, 100, 4);
+  EXPECT_GE(seen, 6);
+}
+
+// The same on the plain drag: one item at a time under a lock, none while off.
+TEST_F(KitParts, DragsSharingALockGoOneAtATimeAndOnlyWhileEnabled) {
+  auto below = eng::Rect::create(480, 360, 960, 720);
+  int belowTouches = 0;
+  below->onTouch = [&](const eng::TouchEvent& e) {
+    belowTouches += e.phase == eng::TouchPhase::Began;
+    return true;
+  };
+  root->insert(below);
+  auto lock = std::make_shared<DragLock>();
+  bool enabled = true;
+  int begun = 0;
+  auto a = item(100, 100), b = item(300, 100);
+  for (const auto& it : {a, b})
+    makeDraggable(it, {.enabled = [&] { return enabled; }, .exclusive = lock, .onBegin = [&](eng::Node&) { ++begun; }});
+  touch(eng::TouchPhase::Began, 100, 100, 1);
+  touch(eng::TouchPhase::Began, 300, 100, 2);
+  EXPECT_EQ(begun, 1) << "the second item is not taken while the first is held";
+  EXPECT_EQ(belowTouches, 1);
+  touch(eng::TouchPhase::Moved, 320, 100, 2);
+  EXPECT_FLOAT_EQ(b->x, 300) << "nor moved by the other finger";
+  touch(eng::TouchPhase::Ended, 320, 100, 2);
+  touch(eng::TouchPhase::Ended, 150, 100, 1);
+  EXPECT_EQ(lock->held, nullptr) << "a miss frees the lock";
+  enabled = false;
+  touch(eng::TouchPhase::Began, 300, 100, 3);
+  EXPECT_EQ(begun, 1);
+  EXPECT_EQ(belowTouches, 2);
+  touch(eng::TouchPhase::Ended, 300, 100, 3);
+  enabled = true;
+  eng::engine().advance(600);
+  touch(eng::TouchPhase::Began, 300, 100, 4);
+  EXPECT_EQ(begun, 2);
+  EXPECT_EQ(lock->held, b.get());
+}
+
 TEST_F(KitParts, SpawnTimerRepeatsWithFreshIntervalsUntilStopped) {
   SpawnTimer t;
   std::vector<double> at;
@@ -329,6 +417,40 @@ TEST_F(KitParts, SpawnTimerRepeatsWithFreshIntervalsUntilStopped) {
   size_t n = at.size();
   eng::engine().advance(5000);
   EXPECT_EQ(at.size(), n);
+  EXPECT_FALSE(t.running());
+}
+
+// The paced timer takes each wait from the call before it, so a call's own
+// draws come before the wait's; a negative wait ends it.
+TEST_F(KitParts, PacedSpawnTimerWaitsWhatEachCallReturnsAndStopsOnANegativeWait) {
+  SpawnTimer t;
+  std::vector<double> at;
+  const std::vector<double> waits = {300, 500, -1};
+  t.startPaced(200, [&] {
+    at.push_back(eng::engine().now());
+    return waits[at.size() - 1];
+  });
+  EXPECT_TRUE(t.running());
+  eng::engine().advance(3000);
+  ASSERT_EQ(at.size(), 3u);
+  EXPECT_NEAR(at[0], 200, 17);
+  EXPECT_NEAR(at[1] - at[0], 300, 17);
+  EXPECT_NEAR(at[2] - at[1], 500, 17);
+  EXPECT_FALSE(t.running());
+  EXPECT_EQ(t.fired(), 3);
+}
+
+// Stopped from inside its own call, it does not come again.
+TEST_F(KitParts, PacedSpawnTimerStoppedInItsCallEnds) {
+  SpawnTimer t;
+  int calls = 0;
+  t.startPaced(100, [&] {
+    ++calls;
+    t.stop();
+    return 100.0;
+  });
+  eng::engine().advance(1000);
+  EXPECT_EQ(calls, 1);
   EXPECT_FALSE(t.running());
 }
 

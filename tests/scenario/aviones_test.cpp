@@ -192,9 +192,11 @@ class AvionesInProcess : public cmtest::InProcessApp {
       if (auto* s = inView("badgeStar" + std::to_string(i))) n += s->alpha > 0;
     return n;
   }
+  // The particles fly in the frame's effects layer.
   static int particles(const std::string& asset) {
     int n = 0;
-    for (auto& c : eng::engine().scenes().current()->view()->children()) n += c->assetName() == asset;
+    if (auto* layer = dynamic_cast<eng::Group*>(inView("effectsLayer")))
+      for (auto& c : layer->children()) n += c->assetName() == asset;
     return n;
   }
   // The child's finger takes the plane and moves it sideways to x, in steps.
@@ -313,7 +315,7 @@ TEST_F(AvionesInProcess, TwelveStarsWinOnceCloudsDuringTheFadeCountButStartNoSec
   const int nivel = cm::G().nivel;
   for (int guard = 0; guard < 60 && game()->score() < 12; ++guard) flyInto(true);
   ASSERT_EQ(game()->score(), 12);
-  EXPECT_FALSE(cm::Jugando());
+  EXPECT_FALSE(game()->playing());
   EXPECT_EQ(starsLit(), 12);
   // During the fade, a wrong and then a right cloud reach the nose.
   eng::Group* fading = clouds();
@@ -348,7 +350,7 @@ TEST_F(AvionesInProcess, TwelveStarsWinOnceCloudsDuringTheFadeCountButStartNoSec
   const int target = game()->target();
   eng::engine().advance(7100);
   EXPECT_GT(game()->target(), target + 2);
-  EXPECT_TRUE(cm::Jugando());
+  EXPECT_TRUE(game()->playing());
   EXPECT_EQ(game()->score(), 0);
   EXPECT_EQ(starsLit(), 0);
   EXPECT_EQ(cm::G().nivel, std::min(3, nivel + 1));
@@ -378,7 +380,7 @@ TEST_F(AvionesInProcess, LeavingMidDragWithASecondFingerOnHomeLeavesNothingRunni
   eng::engine().touch(eng::TouchPhase::Ended, 300, 300);
   eng::engine().advance(8000);
   EXPECT_EQ(eng::lateCallbacks(), 0);
-  EXPECT_FALSE(cm::Jugando());
+  EXPECT_FALSE(game()->playing());
 }
 
 TEST_F(AvionesInProcess, SoundOffPlaysTheMusicButNoEffectsNorTheDrone) {

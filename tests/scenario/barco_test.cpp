@@ -286,7 +286,7 @@ TEST_P(BarcoScreens, TheGameStaysInsideTheBandsAndTheLeftEdgeComesBackAfterwards
   const json* view = firstNamed(d["tree"], "barco");
   ASSERT_NE(view, nullptr);
   std::vector<std::string> top;
-  for (const auto& k : (*view)["children"]) top.push_back(k.value("name", ""));
+  for (const auto& k : cmtest::drawnChildren(*view)) top.push_back(k.value("name", ""));
   ASSERT_GE(top.size(), 6u);
   EXPECT_EQ(std::vector<std::string>(top.end() - 6, top.end()),
             (std::vector<std::string>{"peces", "sedal", "anzuelo", "badge", "brillos", "home"}));
@@ -382,7 +382,7 @@ TEST_F(BarcoInProcess, NineRightCatchesWinTheFishFadeTheWinIsRecordedAndTheNextT
     if (k < 9) eng::engine().advance(kReturnMs);
   }
   // The goal (50 ms ago, at the end of the pull): the fish fade out over 500 ms and go.
-  EXPECT_FALSE(cm::Jugando());
+  EXPECT_FALSE(game()->playing());
   auto* fish = inView("peces");
   ASSERT_NE(fish, nullptr);
   eng::engine().advance(250);
@@ -419,7 +419,7 @@ TEST_F(BarcoInProcess, NineRightCatchesWinTheFishFadeTheWinIsRecordedAndTheNextT
   EXPECT_GE(game()->target(), 12);
   EXPECT_LE(game()->target(), 13);
   EXPECT_EQ(game()->score(), 0);
-  EXPECT_TRUE(cm::Jugando());
+  EXPECT_TRUE(game()->playing());
   ASSERT_NE(inView("peces"), nullptr);
   eng::engine().advance(2100);
   EXPECT_EQ(fishNow().size(), 1u) << "the first fish 2000 ms into the turn";
@@ -434,7 +434,7 @@ TEST_F(BarcoInProcess, LeavingMidCastOrWhileTheNextTurnWaitsStopsEverythingAndTh
   eng::engine().advance(300);
   ASSERT_TRUE(game()->hookBusy());
   goHome();
-  EXPECT_FALSE(cm::Jugando());
+  EXPECT_FALSE(game()->playing());
   eng::engine().advance(10000);
   EXPECT_EQ(eng::lateCallbacks(), 0);
 

@@ -350,8 +350,9 @@ TEST_P(EcuacionesScreens, BothStagesFillTheScreenAndTheirPiecesStandWhereTheyBel
     EXPECT_LT(home[0]["bounds"]["xMax"].get<double>(), 110) << "left of the first disc";
     EXPECT_NEAR(home[0]["y"].get<double>(), 678, 0.01);
     const json& view = gameView(*d, "ecuaciones");
-    ASSERT_FALSE(view["children"].empty());
-    EXPECT_EQ(view["children"].back().value("name", ""), "home") << "the home button on top";
+    const std::vector<json> drawn = cmtest::drawnChildren(view);
+    ASSERT_FALSE(drawn.empty());
+    EXPECT_EQ(drawn.back().value("name", ""), "home") << "the home button on top";
   }
   EXPECT_FALSE(cmtest::nodesNamed(r.dumps[0], "cielo").empty());
   // The sea floor 2500 ms into its turn: the crabs are walking in from the right.

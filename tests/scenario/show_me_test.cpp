@@ -66,7 +66,7 @@ class ShowMeTest : public cmtest::InProcessApp, public ::testing::WithParamInter
     for (double t = 0; t < cmtest::kEnterMs; t += eng::kTickMs) {
       eng::engine().advance(eng::kTickMs);
       auto* g = dynamic_cast<cm::GameScene*>(eng::engine().scenes().current());
-      if (g && !turnStart_ && g->inPlayNow() && !eng::engine().touches().blocked) turnStart_ = eng::now();
+      if (g && !turnStart_ && g->playing() && !eng::engine().touches().blocked) turnStart_ = eng::now();
     }
     ASSERT_EQ(eng::engine().scenes().currentName(), row->scene);
     game_ = dynamic_cast<cm::GameScene*>(eng::engine().scenes().current());
@@ -163,7 +163,7 @@ TEST_P(ShowMeLater, AnIdleTurnGetsAHintAfterSixSecondsWithoutATouch) {
   std::optional<double> turnStart = turnStart_, due;
   for (double t = 0; t < kWaitForMoveMs && !hand().playing(); t += eng::kTickMs) {
     eng::engine().advance(eng::kTickMs);
-    if (!turnStart && game_->inPlayNow()) turnStart = eng::now();
+    if (!turnStart && game_->playing()) turnStart = eng::now();
     if (turnStart && !due && eng::now() - *turnStart >= 6000 && game_->moveNow().valid()) due = eng::now();
   }
   ASSERT_TRUE(hand().playing()) << "no hint while nothing is touched";

@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <fstream>
 #include <functional>
+#include <set>
 #include <sstream>
 
 #include <unistd.h>
@@ -123,6 +124,23 @@ const nlohmann::json* firstNamed(const nlohmann::json& tree, const std::string& 
   for (const auto& c : *kids)
     if (const nlohmann::json* f = firstNamed(c, name)) return f;
   return nullptr;
+}
+
+std::vector<nlohmann::json> drawnChildren(const nlohmann::json& view) {
+  static const std::set<std::string> opened = {"backdropLayer", "sceneryLayer", "playfield",
+                                               "itemsLayer",    "effectsLayer", "chromeLayer"};
+  std::vector<nlohmann::json> out;
+  auto kids = view.find("children");
+  if (kids == view.end()) return out;
+  for (const auto& c : *kids) {
+    if (opened.count(c.value("name", ""))) {
+      auto inner = drawnChildren(c);
+      out.insert(out.end(), inner.begin(), inner.end());
+    } else {
+      out.push_back(c);
+    }
+  }
+  return out;
 }
 
 const nlohmann::json& gameView(const nlohmann::json& dump, const std::string& scene) {

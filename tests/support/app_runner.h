@@ -57,6 +57,9 @@ const nlohmann::json* firstNamed(const nlohmann::json& tree, const std::string& 
 // A game's view (the node named after its scene) in a dump; an empty object,
 // and a failed expectation, when the dump has none.
 const nlohmann::json& gameView(const nlohmann::json& dump, const std::string& scene);
+// A game view's pieces bottom to top, as drawn: the children of the game
+// frame's layers and of the turn's playfield in their places.
+std::vector<nlohmann::json> drawnChildren(const nlohmann::json& view);
 // Width and height of a node's screen box.
 double widthOf(const nlohmann::json& node);
 double heightOf(const nlohmann::json& node);

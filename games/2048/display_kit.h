@@ -1,7 +1,8 @@
 #pragma once
 // Display helpers that make a display object in one call, with its parent,
 // position, anchor and fill given as arguments, plus a few text, audio and
-// string utilities. The 2048 game builds its whole screen with them.
+// string utilities. The 2048 game builds its whole screen with them; they
+// serve no other game, so they live in its folder.
 //
 // Everything is a function over the engine's nodes; the only settings are the
 // optional default font and the music playbacks kept by key.

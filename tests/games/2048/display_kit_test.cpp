@@ -9,7 +9,7 @@
 #include "engine/core/assets.h"
 #include "engine/core/device.h"
 #include "engine/platform/engine.h"
-#include "kit/display_kit.h"
+#include "games/2048/display_kit.h"
 #include "tests/support/test_util.h"
 
 namespace {

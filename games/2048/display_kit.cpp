@@ -1,4 +1,4 @@
-#include "kit/display_kit.h"
+#include "games/2048/display_kit.h"
 
 #include <algorithm>
 #include <fstream>
@@ -248,7 +248,7 @@ int playBgm(const std::string& file, const BgmOptions& options) {
   if (int ch = liveChannel(key)) a.stop(ch);
   auto s = a.loadStream(file);
   std::weak_ptr<eng::Sound> weak = s;
-  const int ch = a.play(s, {.loops = -1, .onComplete = [key, weak](bool) {
+  const int ch = a.play(s, {.loops = eng::kForever, .onComplete = [key, weak](bool) {
                               auto it = bgms().find(key);
                               if (it != bgms().end() && it->second.sound == weak.lock()) bgms().erase(it);
                             }});
