@@ -41,6 +41,7 @@ void GameScene::create(eng::Group& view) {
   buildBackdrop(view);
   buildFixed(view);
   buildHome();
+  buildSpeaker();
 }
 
 void GameScene::buildHome() {
@@ -64,6 +65,48 @@ void GameScene::buildHome() {
     home_->y = h.corner == HomeCorner::BottomLeft ? g.ALTO - hw - 12 : hw + 12;
   }
   view_->insert(home_);
+}
+
+void GameScene::buildSpeaker() {
+  speaker_.reset();
+  if (values_.say[0].empty()) return;
+  eng::ButtonSpec desc;
+  desc.defaultFile = "speaker.png";
+  desc.overFile = "speakerp.png";
+  desc.id = "speaker";
+  desc.onRelease = [this](const std::string&) { voice::saySentence(values_.scene); };
+  speaker_ = eng::ImageButton::create(desc);
+  speaker_->name = "speaker";
+  speaker_->alpha = values_.home.alpha;
+  Globals& g = G();
+  const HomeValues& h = values_.home;
+  const float homeHalf = std::max(home_->width(), 60.f) * h.scale / 2;
+  const float half = std::max(speaker_->width(), 60.f) / 2;
+  const float step = homeHalf + half + 12;
+  switch (values_.speaker) {
+    case SpeakerPlace::OverHome: {
+      const bool bottom = h.at ? h.at->y > g.ALTO / 2 : h.corner == HomeCorner::BottomLeft;
+      speaker_->x = home_->x;
+      speaker_->y = home_->y + (bottom ? -step : step);
+      break;
+    }
+    case SpeakerPlace::BesideHome: {
+      const bool right = !h.at && h.corner == HomeCorner::TopRight;
+      speaker_->x = home_->x + (right ? -step : step);
+      speaker_->y = home_->y;
+      break;
+    }
+    case SpeakerPlace::TopLeft:
+    case SpeakerPlace::TopRight:
+      speaker_->x = values_.speaker == SpeakerPlace::TopRight ? g.RIGHT - half - 12 : g.LEFT + half + 12;
+      speaker_->y = half + 12;
+      break;
+  }
+  view_->insert(speaker_);
+}
+
+void GameScene::sayWhatToDo() {
+  if (!values_.say[0].empty()) voice::saySentence(values_.scene);
 }
 
 void GameScene::leaveToMenu() {
@@ -90,8 +133,12 @@ void GameScene::show(eng::Phase phase) {
   playTicks_ = 0;
   clock_ = eng::addFrameListener([this](double) { ++playTicks_; });
   fillPools();
-  if (resuming_) afterWin(std::max(0.0, afterWinDue_ - eng::now()), afterWin_);
-  else newTurn();
+  if (resuming_) {
+    afterWin(std::max(0.0, afterWinDue_ - eng::now()), afterWin_);
+  } else {
+    newTurn();
+    sayWhatToDo();
+  }
   replaying_ = resuming_ = false;
 }
 
@@ -117,6 +164,7 @@ void GameScene::hide(eng::Phase phase) {
     flushPlayTime();
     saveJournal();
     onLeave();
+    voice::stop();
     if (values_.stopAudio == StopAudioWhen::HideWill) eng::audio().stopAll();
     if (values_.bands) releaseBands();
   } else if (values_.stopAudio == StopAudioWhen::HideDid) {
@@ -222,7 +270,10 @@ RecordOutcome GameScene::victoria() {
     int ms = out.transitionMs;
     afterWin(out.delayMs, [e, ms] { eng::engine().scenes().gotoScene("intro", e, ms); });
   } else if (out.delayMs > 0 || out.recorded || out.fireworks) {
-    afterWin(out.delayMs, [this] { newTurn(); });
+    afterWin(out.delayMs, [this] {
+      newTurn();
+      sayWhatToDo();
+    });
   }
   return out;
 }

@@ -21,11 +21,17 @@
 #include "engine/display/shapes.h"
 #include "engine/scene/scene.h"
 #include "engine/ui/button.h"
+#include "kit/voice.h"
 
 namespace cm {
 
 enum class HomeCorner { BottomLeft, TopLeft, TopRight };
 enum class StopAudioWhen { Never, HideWill, HideDid };
+// Where the speaker button sits: in the home button's column, next to it towards
+// the middle of the screen's edge (above it in a bottom corner, below it in a
+// top one); in its row, towards the middle; or in a corner of its own, 12 units
+// in from both edges.
+enum class SpeakerPlace { OverHome, BesideHome, TopLeft, TopRight };
 
 struct HomeValues {
   std::string image = "home.png", pressed = "homep.png";
@@ -57,6 +63,10 @@ struct GameValues {
   bool bands = false;  // laid out for at most 1280 visible units: LEFT held at -160
   std::string winJingle = "mp3/win4.mp3";
   std::vector<std::string> effects;  // sound effects loaded in show "did" while SoundOn
+  // What to do, said by the voice at the start of each turn and again from the
+  // speaker button; its clips are built from this very text (tools/voice).
+  Sentence say;
+  SpeakerPlace speaker = SpeakerPlace::OverHome;
 };
 
 // Permutes a list in place, every order equally likely. A missing list stops
@@ -136,12 +146,15 @@ class GameScene : public eng::Scene {
 
  private:
   void buildHome();
+  void buildSpeaker();
+  void sayWhatToDo();
   void leaveToMenu();
   GameValues values_;
   WinsState wins_;
   eng::Group* view_ = nullptr;
   eng::GroupPtr playfield_;
   std::shared_ptr<eng::ImageButton> home_;
+  std::shared_ptr<eng::ImageButton> speaker_;
   std::vector<eng::TimerHandle> timers_;
   eng::ListenerHandle step_;
   eng::ListenerHandle clock_;  // counts the time played while the game is up

@@ -68,6 +68,13 @@ const LabelValues kLabelStyle{.size = kLabelSize,
 GameValues makeValues() {
   GameValues v;
   v.scene = "parimpar";
+  v.say = {"¿El número es par o impar?",
+           "Is the number even or odd?",
+           "Le nombre est-il pair ou impair ?",
+           "Il numero è pari o dispari?",
+           "O número é par ou ímpar?",
+           "Это число чётное или нечётное?",
+           "Ist die Zahl gerade oder ungerade?"};
   v.home.click = kClick;
   v.home.corner = HomeCorner::TopLeft;
   v.home.alpha = 0.8f;
@@ -257,6 +264,7 @@ void ParImparScene::answer(int side) {
   if (!inputEnabled_ || queue_.empty()) return;
   inputEnabled_ = false;
   answered(side == queue_.back().side, SumKind::Parity, queue_.back().number);
+  voice::sayNumber(queue_.back().number);
   if (side == queue_.back().side) {
     Item item = std::move(queue_.back());
     queue_.pop_back();
