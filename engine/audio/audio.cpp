@@ -68,6 +68,8 @@ void Audio::shutdown() {
     device_ = false;
   }
   voices_.clear();
+  duckChannel_ = 0;
+  ducking_ = false;
 }
 
 void Audio::note(const std::string& line) {
