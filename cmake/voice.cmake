@@ -27,7 +27,7 @@ foreach(tag es en fr it pt ru de)
   set(dir ${CM_ASSET_DIR}/voice/${tag})
   set(stamp ${CMAKE_BINARY_DIR}/voice-${tag}.stamp)
   add_custom_command(OUTPUT ${stamp}
-    COMMAND cmvoice ${CM_VOICE_TABLE} ${tag} ${dir} ${CMAKE_SOURCE_DIR}/games
+    COMMAND cmvoice ${CM_VOICE_TABLE} ${tag} ${dir} ${CMAKE_SOURCE_DIR}/games ${CMAKE_BINARY_DIR}/voice-${tag}.json
     COMMAND ${CMAKE_COMMAND} -E touch ${stamp}
     DEPENDS ${CM_VOICE_TABLE} ${CM_VOICE_GAME_SOURCES} cmvoice
     COMMENT "Voice voice/${tag}"

@@ -104,8 +104,8 @@ const char* const kWrong = "mp3/wrong5.mp3";
 
 GameValues makeValues() {
   GameValues v;
-  v.scene = "barcas";
-  v.speaker = SpeakerPlace::TopLeft;  // the first boat sails by the home button  // its number (9) and the bands come from its row of the game table
+  v.scene = "barcas";  // its number (9) and the bands come from its row of the game table
+  v.speaker = SpeakerPlace::TopLeft;  // the first boat sails by the home button
   v.say = {"Pon cada cuenta en su barca.",
            "Put each sum on its boat.",
            "Mets chaque calcul sur son bateau.",

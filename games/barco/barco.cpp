@@ -155,8 +155,8 @@ const char* const kApplause = "mp3/aplausos1.mp3";
 
 GameValues makeValues() {
   GameValues v;
-  v.scene = "barco";
-  v.speaker = SpeakerPlace::TopRight;  // the fish swim down to the bottom edge  // its number (3) and the bands come from its row of the game table
+  v.scene = "barco";  // its number (3) and the bands come from its row of the game table
+  v.speaker = SpeakerPlace::TopRight;  // the fish swim down to the bottom edge
   v.say = {"Pesca los peces que dan el número.",
            "Catch the fish that make the number.",
            "Pêche les poissons qui font le nombre.",

@@ -103,11 +103,11 @@ const LabelValues kSumStyle{.color = eng::Color::rgb(0x2f4a66),
 GameValues makeValues() {
   GameValues v;
   v.scene = "bubbles";
-  v.say = {"Junta las burbujas para hacer los números de abajo.",
+  v.say = {"Junta burbujas: haz los números de abajo.",
            "Join the bubbles to make the numbers below.",
            "Colle les bulles pour faire les nombres du bas.",
            "Unisci le bolle per fare i numeri in basso.",
-           "Junte as bolhas para formar os números de baixo.",
+           "Junte bolhas: faça os números de baixo.",
            "Соедини пузыри, чтобы получить числа внизу.",
            "Verbinde die Blasen zu den Zahlen unten."};
   v.home.image = "bhome_off.png";

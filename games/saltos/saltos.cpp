@@ -100,8 +100,8 @@ const char* const kRivalJump = "mp3/salto.mp3";
 
 GameValues makeValues() {
   GameValues v;
-  v.scene = "saltos";
-  v.speaker = SpeakerPlace::TopRight;  // the fox starts its run by the home button  // its number (6) and the bands come from its row of the game table
+  v.scene = "saltos";  // its number (6) and the bands come from its row of the game table
+  v.speaker = SpeakerPlace::TopRight;  // the fox starts its run by the home button
   v.say = {"Elige el carril que da el número.",
            "Pick the lane that makes the number.",
            "Choisis le couloir qui fait le nombre.",

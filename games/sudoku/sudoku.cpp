@@ -97,7 +97,7 @@ GameValues makeValues() {
            "Metti ogni tessera dove va il suo numero.",
            "Coloque cada peça onde vai o seu número.",
            "Поставь каждую плитку туда, где её число.",
-           "Leg jedes Plättchen dorthin, wo seine Zahl hingehört."};
+           "Leg jedes Plättchen an seinen Platz."};
   v.game = kGame;
   v.home.scale = 1.1f;
   v.home.at = eng::Vec2{150, 720 - 42};

@@ -84,6 +84,7 @@ constexpr int kBirdChannel = 9;
 GameValues makeValues() {
   GameValues v;
   v.scene = "whack";  // its number (2) comes from its row of the game table
+  v.speaker = SpeakerPlace::TopRight;  // the lowest left sign rises by the home button
   v.say = {"Toca los carteles que dan el número.",
            "Tap the signs that make the number.",
            "Touche les panneaux qui font le nombre.",

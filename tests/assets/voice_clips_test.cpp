@@ -18,7 +18,7 @@ namespace fs = std::filesystem;
 namespace {
 
 const std::vector<std::string> kScenes = {"tren4",      "whack",  "barco",  "aviones",  "globos", "saltos",
-                                          "ecuaciones", "sudoku", "barcas", "parimpar", "bubbles"};
+                                          "ecuaciones", "sudoku", "barcas", "parimpar", "bubbles", "2048"};
 
 TEST(VoiceSentence, IsReadFromTheGamesValuesWithItsEscapesAndComments) {
   const std::string src = R"(

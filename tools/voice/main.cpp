@@ -1,4 +1,4 @@
-// cmvoice TABLE.json TAG OUTDIR GAMESDIR
+// cmvoice TABLE.json TAG OUTDIR GAMESDIR MANIFEST.json
 // Speaks one language's clips with espeak-ng (numbers, the words of a calculation,
 // and the sentence each game states in its values under GAMESDIR/<scene>/*.cpp),
 // then finishes them as the synthesizer finishes an effect (trimmed, faded,
@@ -66,11 +66,13 @@ std::string speak(const std::vector<std::string>& args) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 5) {
-        std::fprintf(stderr, "usage: cmvoice TABLE.json TAG OUTDIR GAMESDIR\n");
+    if (argc != 6) {
+        std::fprintf(stderr, "usage: cmvoice TABLE.json TAG OUTDIR GAMESDIR MANIFEST.json\n");
         return 2;
     }
-    const fs::path tablePath = argv[1], outDir = fs::path(argv[3]), gamesDir = argv[4];
+    // The manifest (each clip's text and settings, to know what changed) lives
+    // in the build tree, not among the assets the app ships.
+    const fs::path tablePath = argv[1], outDir = fs::path(argv[3]), gamesDir = argv[4], manifestPath = argv[5];
     const std::string tag = argv[2];
     try {
         const json table = synth::loadRecipe(tablePath.string());  // JSON with comments
@@ -98,7 +100,6 @@ int main(int argc, char** argv) {
         settingsKey += std::to_string(peakDb) + " " + std::to_string(quality);
 
         fs::create_directories(outDir);
-        const fs::path manifestPath = outDir / "manifest.json";
         json manifest = json::object();
         if (fs::exists(manifestPath)) {
             try {
