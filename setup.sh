@@ -10,7 +10,7 @@ PKGS=(
   librsvg2-bin fonts-comfortaa fonts-sil-andika
   libgl1-mesa-dri libegl-mesa0 libgl1-mesa-dev
   clang libclang-rt-14-dev
-  sox imagemagick
+  sox imagemagick espeak-ng
 )
 # `./setup.sh web`: what the web page needs besides: emscripten, node and npm,
 # the system's Chromium for its tests, and Debian's source packages (a deb-src

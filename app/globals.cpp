@@ -77,6 +77,7 @@ nlohmann::json globalsToJson() {
       {"MainMenu", g.MainMenu},
       {"SoundOn", g.SoundOn},
       {"MusicOn", g.MusicOn},
+      {"VoiceOn", g.VoiceOn},
       {"CompletaNivel", g.CompletaNivel},
       {"DesbloqueoNivel", g.DesbloqueoNivel},
       {"muestraIntro", g.muestraIntro},

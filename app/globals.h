@@ -22,6 +22,7 @@ struct Globals {
   bool MainMenu = false;         // the main menu is on screen
   bool SoundOn = true;           // sound effects on (mirrors TablaSettings)
   bool MusicOn = true;           // music on (mirrors TablaSettings)
+  bool VoiceOn = true;           // the voice speaks (mirrors TablaSettings; silent while SoundOn is off)
   bool CompletaNivel = false;    // the last recorded win raised the game's stars
   bool DesbloqueoNivel = false;  // the last recorded win may open game lastlevelOpen
   bool muestraIntro = true;      // the main menu's long opening is still to come

@@ -354,6 +354,8 @@ void loadSettings() {
   const json& t = G().TablaSettings;
   G().SoundOn = t["SoundOn"].get<bool>();
   G().MusicOn = t["MusicOn"].get<bool>();
+  // A newer key: a table written before it (or holding something else) speaks.
+  G().VoiceOn = !t.contains("VoiceOn") || !t["VoiceOn"].is_boolean() || t["VoiceOn"].get<bool>();
   G().nivel = t["nivel"].get<int>();
 }
 

@@ -50,6 +50,7 @@ void GameScene::create(eng::Group& view) {
   buildBackdrop(*backdrop_);
   buildFixed(*scenery_);
   buildHome();
+  buildSpeaker();
 }
 
 void GameScene::buildHome() {
@@ -74,6 +75,49 @@ void GameScene::buildHome() {
   }
   if (h.maxX) home_->x = std::min(home_->x, *h.maxX);
   chrome_->insert(home_);
+}
+
+void GameScene::buildSpeaker() {
+  speaker_.reset();
+  if (values_.say[0].empty()) return;
+  eng::ButtonSpec desc;
+  desc.defaultFile = "speaker.png";
+  desc.overFile = "speakerp.png";
+  desc.id = "speaker";
+  desc.onRelease = [this](const std::string&) { voice::saySentence(values_.scene); };
+  speaker_ = eng::ImageButton::create(desc);
+  speaker_->name = "speaker";
+  speaker_->alpha = values_.home.alpha;
+  Globals& g = G();
+  const HomeValues& h = values_.home;
+  const float homeHalf = std::max(home_->width(), 60.f) * h.scale / 2;
+  const float half = std::max(speaker_->width(), 60.f) / 2;
+  const float step = homeHalf + half + 12;
+  switch (values_.speaker) {
+    case SpeakerPlace::OverHome: {
+      const bool bottom = h.at ? h.at->y > g.ALTO / 2 : h.corner == HomeCorner::BottomLeft;
+      speaker_->x = home_->x;
+      speaker_->y = home_->y + (bottom ? -step : step);
+      break;
+    }
+    case SpeakerPlace::BesideHome: {
+      const bool right = !h.at && h.corner == HomeCorner::TopRight;
+      speaker_->x = home_->x + (right ? -step : step);
+      speaker_->y = home_->y;
+      break;
+    }
+    case SpeakerPlace::TopLeft:
+    case SpeakerPlace::TopRight:
+      speaker_->x = values_.speaker == SpeakerPlace::TopRight ? g.RIGHT - half - 12 : g.LEFT + half + 12;
+      speaker_->y = half + 12;
+      break;
+  }
+  // In the chrome, just below the home button.
+  chrome_->insertAt(chrome_->numChildren() - 1, speaker_);
+}
+
+void GameScene::sayWhatToDo() {
+  if (!values_.say[0].empty()) voice::saySentence(values_.scene);
 }
 
 void GameScene::leaveToMenu() {
@@ -101,8 +145,12 @@ void GameScene::show(eng::Phase phase) {
   playTicks_ = 0;
   clock_ = eng::addFrameListener([this](double) { ++playTicks_; });
   onEnter();
-  if (resuming_) afterWin(std::max(0.0, afterWinDue_ - eng::now()), afterWin_);
-  else if (values_.firstTurn == FirstTurn::ShowDid) beginTurn();
+  if (resuming_) {
+    afterWin(std::max(0.0, afterWinDue_ - eng::now()), afterWin_);
+  } else {
+    if (values_.firstTurn == FirstTurn::ShowDid) beginTurn();
+    sayWhatToDo();
+  }
   replaying_ = resuming_ = false;
   startCoach();
 }
@@ -172,6 +220,7 @@ void GameScene::hide(eng::Phase phase) {
     saveJournal();
     onLeave();
     resetVisit();
+    voice::stop();
     if (values_.stopAudio == StopAudioWhen::HideWill) eng::audio().stopAll();
     if (values_.bands) releaseBands();
   } else if (values_.stopAudio == StopAudioWhen::HideDid) {
@@ -281,7 +330,10 @@ RecordOutcome GameScene::victoria() {
     int ms = out.transitionMs;
     afterWin(out.delayMs, [e, ms] { eng::engine().scenes().gotoScene("intro", e, ms); });
   } else if (out.delayMs > 0 || out.recorded || out.fireworks) {
-    afterWin(out.delayMs, [this] { beginTurn(); });
+    afterWin(out.delayMs, [this] {
+      beginTurn();
+      sayWhatToDo();
+    });
   }
   return out;
 }

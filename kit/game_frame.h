@@ -22,6 +22,7 @@
 #include "engine/scene/scene.h"
 #include "engine/ui/button.h"
 #include "kit/show_me.h"
+#include "kit/voice.h"
 
 namespace cm {
 
@@ -30,6 +31,11 @@ enum class StopAudioWhen { Never, HideWill, HideDid };
 // When the first turn of a visit starts: as the scene starts to show (its
 // pieces already in place while it fades in), or once it is up.
 enum class FirstTurn { ShowWill, ShowDid };
+// Where the speaker button sits: in the home button's column, next to it towards
+// the middle of the screen's edge (above it in a bottom corner, below it in a
+// top one); in its row, towards the middle; or in a corner of its own, 12 units
+// in from both edges.
+enum class SpeakerPlace { OverHome, BesideHome, TopLeft, TopRight };
 
 struct HomeValues {
   std::string image = "home.png", pressed = "homep.png";
@@ -64,6 +70,10 @@ struct GameValues {
   std::string winJingle = "mp3/win4.mp3";
   std::vector<std::string> effects;  // sound effects loaded in show "did" while SoundOn
   FirstTurn firstTurn = FirstTurn::ShowDid;
+  // What to do, said by the voice at the start of each turn and again from the
+  // speaker button; its clips are built from this very text (tools/voice).
+  Sentence say;
+  SpeakerPlace speaker = SpeakerPlace::OverHome;
 };
 
 // Permutes a list in place, every order equally likely. A missing list stops
@@ -170,6 +180,8 @@ class GameScene : public eng::Scene {
 
  private:
   void buildHome();
+  void buildSpeaker();
+  void sayWhatToDo();
   void leaveToMenu();
   void firstTurn();
   void endTurn();
@@ -182,6 +194,7 @@ class GameScene : public eng::Scene {
   std::string turnOwner_;
   long turns_ = 0;
   std::shared_ptr<eng::ImageButton> home_;
+  std::shared_ptr<eng::ImageButton> speaker_;
   std::vector<eng::TimerHandle> timers_;
   eng::ListenerHandle step_;
   eng::ListenerHandle clock_;  // counts the time played while the game is up

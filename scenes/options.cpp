@@ -20,6 +20,7 @@
 #include "engine/platform/engine.h"
 #include "engine/ui/button.h"
 #include "engine/ui/switch.h"
+#include "kit/voice.h"
 #include "scenes/grownups.h"
 #include "scenes/intro.h"
 #include "scenes/parental_gate.h"
@@ -44,14 +45,21 @@ const std::array<std::array<const char*, LabelCount>, 7> kLabels = {{
 constexpr double kFadeMs = 200;
 constexpr double kSnapMs = 150;
 constexpr float kMarkStep = 270;     // distance between the marks of the slider
-constexpr float kSwitchScale = 1.5f;
-constexpr float kSwitchGap = 140;    // from a label's centre to its switch's centre
+constexpr float kSwitchScale = 1.3f;
+// The row of switches: its height, how far from the panel's middle it may
+// reach, the least clear space between its groups, the width of the voice's
+// picture and the space between that picture and its switch.
+constexpr float kRowY = 425;
+constexpr float kRowRoom = 416;
+constexpr float kRowGap = 34;
+constexpr float kRowEnds = 12;
+constexpr float kSwitchLabelGap = 32;
+constexpr float kMouthWidth = 86;
+constexpr float kPictureGap = 18;
 
 const eng::Color kLabelColour = eng::Color::rgb(0x1f6fa6);
 // The title: a deep orange, about 5:1 on the pale panel.
 const eng::Color kTitleColour = eng::Color::rgb(0xa63f00);
-// Clear space every label keeps to its neighbours and to a switch beside it.
-constexpr float kLabelGap = 36;
 constexpr float kCaptionSize = 38;
 // The difficulty words: the clear space between neighbours, and how far from
 // the panel's middle they may reach (the panel's inside ends 422 out).
@@ -84,23 +92,47 @@ std::shared_ptr<eng::Text> label(eng::Group& view, const std::string& text, floa
   return t;
 }
 
-// Shrinks a label about its centre, keeping its proportions, to at most maxW
-// wide (a squeezed word reads worse than a smaller one).
-void fitTo(eng::Text& t, float maxW) {
-  float w = t.width();
-  t.setScale(w > maxW ? maxW / w : 1.f);
-}
-
-// A label that would run into the switch on its right is moved left until it
-// ends a little before the switch, but not past minLeft; only what still does
-// not fit is squeezed. Labels that fit stay where they are.
-void besideSwitch(eng::Text& t, float switchLeft, float minLeft) {
-  const float right = switchLeft - kLabelGap;
-  float w = t.width();
-  if (t.x + w / 2 <= right) return;
-  float left = std::max(minLeft, right - w);
-  fitTo(t, right - left);
-  t.x = (left + right) / 2;
+// The row of switches: each label (a text or a picture) and its switch, laid
+// left to right across the panel's inside with equal clear space between the
+// groups and at both ends. The texts are made smaller, all by one factor, only
+// when the row would not otherwise keep a clear gap of kRowGap.
+struct SwitchGroup {
+  std::shared_ptr<eng::Node> label;
+  std::shared_ptr<eng::OnOffSwitch> sw;
+};
+void placeSwitchRow(const std::vector<SwitchGroup>& groups, float cx) {
+  const float switchW = eng::SwitchSpec{}.width * kSwitchScale;
+  float texts = 0, fixed = 0;
+  for (const auto& gr : groups) {
+    gr.sw->setScale(kSwitchScale);
+    const bool isText = dynamic_cast<eng::Text*>(gr.label.get()) != nullptr;
+    (isText ? texts : fixed) += gr.label->width() * (isText ? 1.f : gr.label->xScale);
+    fixed += (isText ? kSwitchLabelGap : kPictureGap) + switchW;
+  }
+  const float room = 2 * kRowRoom;
+  const float between = static_cast<float>(groups.size() - 1);
+  const float least = between * kRowGap + 2 * kRowEnds;
+  float s = 1;
+  if (texts > 0 && texts + fixed + least > room) s = std::max(0.f, room - fixed - least) / texts;
+  float widths = fixed;
+  for (const auto& gr : groups)
+    if (auto* t = dynamic_cast<eng::Text*>(gr.label.get())) {
+      t->setScale(s);
+      widths += t->width() * s;
+    }
+  // What is left is shared: each end takes a share a third of a gap between groups.
+  const float spare = std::max(0.f, room - widths - least);
+  const float space = kRowGap + spare / (between + 2.f / 3), end = kRowEnds + spare / (3 * between + 2);
+  float x = cx - kRowRoom + end;
+  for (const auto& gr : groups) {
+    const bool isText = dynamic_cast<eng::Text*>(gr.label.get()) != nullptr;
+    const float w = gr.label->width() * gr.label->xScale;
+    gr.label->x = x + w / 2;
+    gr.label->y = kRowY;
+    x += w + (isText ? kSwitchLabelGap : kPictureGap);
+    gr.sw->setPos(x + switchW / 2, kRowY);
+    x += switchW + space;
+  }
 }
 
 // The three difficulty words over their marks: one size for all three, so that
@@ -184,27 +216,29 @@ void OptionsScene::create(eng::Group& view) {
   knob_->onTouch = [this](const eng::TouchEvent& e) { return knobTouch(e); };
   view.insert(knob_);
 
-  // Sound and music.
-  const float soundX = g.ANCHO / 4 + 20, musicX = 3 * g.ANCHO / 4 - 120;
-  const float switchHalfW = eng::SwitchSpec{}.width * kSwitchScale / 2;
-  besideSwitch(*label(view, text[Sound], soundX, 425, 48, kLabelColour, "soundLabel"), soundX + kSwitchGap - switchHalfW,
-               static_cast<float>(cx - 430 + 40));
-  besideSwitch(*label(view, text[Music], musicX, 425, 48, kLabelColour, "musicLabel"), musicX + kSwitchGap - switchHalfW,
-               soundX + kSwitchGap + switchHalfW + kLabelGap);
+  // Sound, music and the voice: one row of three, each a label (the voice's a
+  // speaking mouth) and its switch.
   const bool soundOn = g.TablaSettings.value("SoundOn", g.SoundOn);
   const bool musicOn = g.TablaSettings.value("MusicOn", g.MusicOn);
+  const bool voiceOn = G().VoiceOn;
   auto soundSwitch = eng::OnOffSwitch::create({.id = "soundOnOffSwitch",
                                                .initialOn = soundOn,
                                                .onPress = [this](const eng::SwitchEvent& e) { soundSwitched(e.wasOn); }});
-  soundSwitch->setPos(soundX + kSwitchGap, 425);
-  soundSwitch->setScale(kSwitchScale);
-  view.insert(soundSwitch);
   auto musicSwitch = eng::OnOffSwitch::create({.id = "musicOnOffSwitch",
                                                .initialOn = musicOn,
                                                .onPress = [this](const eng::SwitchEvent& e) { musicSwitched(e.wasOn); }});
-  musicSwitch->setPos(musicX + kSwitchGap, 425);
-  musicSwitch->setScale(kSwitchScale);
-  view.insert(musicSwitch);
+  auto voiceSwitch = eng::OnOffSwitch::create({.id = "voiceOnOffSwitch",
+                                               .initialOn = voiceOn,
+                                               .onPress = [this](const eng::SwitchEvent& e) { voiceSwitched(e.wasOn); }});
+  auto mouth = eng::Image::create("options/voice.png");
+  mouth->name = "voiceLabel";
+  mouth->setScale(kMouthWidth / std::max(1.f, mouth->width()));
+  view.insert(mouth);
+  placeSwitchRow({{label(view, text[Sound], 0, kRowY, 48, kLabelColour, "soundLabel"), soundSwitch},
+                  {label(view, text[Music], 0, kRowY, 48, kLabelColour, "musicLabel"), musicSwitch},
+                  {mouth, voiceSwitch}},
+                 cx);
+  for (const auto& sw : {soundSwitch, musicSwitch, voiceSwitch}) view.insert(sw);
 
   // Store buttons.
   auto storeButton = [&](const char* file, const char* pressed, const char* caption, float x, const char* name,
@@ -292,6 +326,17 @@ void OptionsScene::soundSwitched(bool wasOn) {
   g.SoundOn = on;
   saveSettings();
   if (on) menuSoundBack();
+}
+
+void OptionsScene::voiceSwitched(bool wasOn) {
+  Globals& g = G();
+  if (g.SoundOn) eng::audio().play(shell().soundButton);
+  const bool on = !wasOn;
+  if (!on) voice::stop();
+  eng::log("TablaSettings.VoiceOn ", on ? "true" : "false");
+  g.TablaSettings["VoiceOn"] = on;
+  g.VoiceOn = on;
+  saveSettings();
 }
 
 void OptionsScene::musicSwitched(bool wasOn) {

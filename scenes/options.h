@@ -25,6 +25,7 @@ class OptionsScene : public eng::Scene {
   bool knobTouch(const eng::TouchEvent& e);
   void soundSwitched(bool wasOn);
   void musicSwitched(bool wasOn);
+  void voiceSwitched(bool wasOn);
   void menuSoundBack();
   void rateReleased();
   void moreReleased();

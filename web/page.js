@@ -113,8 +113,18 @@
   const opened = new Set();  // files the app has read already
   const DENSITY_KEY = 'crittermath-kept';
   const densityFor = () => (Math.min(innerWidth * devicePixelRatio / 960, innerHeight * devicePixelRatio / 720) <= 1 ? 1 : 2);
+  // The voice's language, by the app's own rule on the preference (start with
+  // English; of es, en, fr, it, pt, ru, de the last one the preference holds).
+  const voiceTag = (() => {
+    const pref = params.get('lang') || navigator.language || '';
+    let tag = 'en';
+    for (const t of ['es', 'en', 'fr', 'it', 'pt', 'ru', 'de']) if (pref.includes(t) || pref.includes(t.toUpperCase())) tag = t;
+    return tag;
+  })();
+  // A file this page uses: its density of pictures, its language of the voice.
+  const ours = (f, density) => (f.density === 0 || f.density === density) && (!f.lang || f.lang === voiceTag);
   const keptPaths = (list, density) =>
-    list.files.filter((f) => f.path.startsWith('assets/') && (f.density === 0 || f.density === density)).map((f) => f.path + '?h=' + f.hash);
+    list.files.filter((f) => f.path.startsWith('assets/') && ours(f, density)).map((f) => f.path + '?h=' + f.hash);
   async function readKept(list) {
     let kept = null;
     try { kept = JSON.parse(localStorage.getItem(DENSITY_KEY) || 'null'); } catch (e) { /* none */ }
@@ -142,7 +152,7 @@
     const waiting = new Set();
     M.cmSceneFiles = (name) => {
       const wanted = ((list.scenes || {})[name] || []).map((i) => list.files[i])
-        .filter((f) => f.density === 0 || f.density === density).map((f) => f.path + '?h=' + f.hash)
+        .filter((f) => ours(f, density)).map((f) => f.path + '?h=' + f.hash)
         .filter((u) => !opened.has(u) && !fromCache.has(u));
       if (!wanted.length) return 0;
       const t0 = performance.now();
@@ -223,7 +233,7 @@
   async function keepForOffline(list, density) {
     if (!('serviceWorker' in navigator) || scriptName) return;
     const reg = await navigator.serviceWorker.ready;
-    const paths = list.files.filter((f) => f.density === 0 || f.density === density).map((f) => f.path + '?h=' + f.hash);
+    const paths = list.files.filter((f) => ours(f, density)).map((f) => f.path + '?h=' + f.hash);
     const ch = new MessageChannel();
     ch.port1.onmessage = (e) => {
       if (!e.data || !e.data.done) return;

@@ -68,6 +68,8 @@ void Audio::shutdown() {
     device_ = false;
   }
   voices_.clear();
+  duckChannel_ = 0;
+  ducking_ = false;
 }
 
 void Audio::note(const std::string& line) {
@@ -107,7 +109,7 @@ SoundPtr Audio::loadStream(const std::string& logical) {
 int Audio::pickChannel() const {
   // Channels 9 and 10 are kept for fixed uses.
   for (int c = 1; c < kChannels; ++c) {
-    if (c == 9 || c == 10) continue;
+    if (c == 9 || c == 10 || c == kVoiceChannel) continue;
     if (!chans_[c].active) return c;
   }
   return 0;
@@ -139,6 +141,8 @@ int Audio::play(const SoundPtr& s, PlayOptions opt) {
     Mix_PlayChannel(ch, s->chunk, opt.loops);
     if (paused_) Mix_Pause(ch);
   }
+  applyVolume(ch);
+  applyDuck();
   return ch;
 }
 
@@ -153,6 +157,8 @@ void Audio::finish(int ch, bool completed) {
   auto cb = std::move(c.onComplete);
   c.onComplete = nullptr;
   if (cb) cb(completed);
+  // After the callback: a clip that chains the next on the duck channel keeps the duck.
+  if (ch == duckChannel_) applyDuck();
 }
 
 void Audio::stop(int ch) {
@@ -215,6 +221,38 @@ void Audio::setVolume(float v, int ch) {
     const int i = chans_[c].voice;
     if (i >= 0 && i < static_cast<int>(voices_.size())) voices_[i].volume = std::max(voices_[i].volume, v);
   }
+  if (ducking_)
+    for (int c = 1; c < kChannels; ++c) applyVolume(c);
+}
+
+void Audio::setDuckChannel(int ch, float gain) {
+  duckChannel_ = ch > 0 && ch < kChannels ? ch : 0;
+  duckGain_ = std::clamp(gain, 0.f, 1.f);
+  applyDuck();
+  for (int c = 1; c < kChannels; ++c) applyVolume(c);
+}
+
+// The mixer's volume of a channel: its own, times the duck's gain for a stream
+// while the duck channel plays.
+float Audio::effectiveVolume(int ch) const {
+  if (ch <= 0 || ch >= kChannels) return 0;
+  const Chan& c = chans_[ch];
+  float v = c.volume;
+  if (ducking_ && ch != duckChannel_ && c.active && c.sound && c.sound->stream) v *= duckGain_;
+  return v;
+}
+
+void Audio::applyVolume(int ch) {
+  if (!device_ || ch <= 0 || ch >= kChannels) return;
+  Mix_Volume(ch, static_cast<int>(effectiveVolume(ch) * MIX_MAX_VOLUME));
+}
+
+void Audio::applyDuck() {
+  const bool want = duckChannel_ > 0 && chans_[duckChannel_].active;
+  if (want == ducking_) return;
+  ducking_ = want;
+  if (want) ++ducks_;
+  for (int c = 1; c < kChannels; ++c) applyVolume(c);
 }
 
 void Audio::clearVoices() {

@@ -43,6 +43,8 @@ struct PlayedVoice {
 class Audio {
  public:
   static constexpr int kChannels = 32;
+  // Kept, like 9 and 10, for plays that ask for it by number: the voice.
+  static constexpr int kVoiceChannel = 11;
   // headless: no device, simulated playback.
   bool init(bool headless);
   void shutdown();
@@ -62,6 +64,14 @@ class Audio {
   // Whether that channel is playing that very sound (a channel is reused once it is free).
   bool isPlaying(int channel, const SoundPtr& s) const;
   void setVolume(float v, int channel = 0);
+  // Ducking: while `channel` plays, every stream on another channel (the music,
+  // the birds) plays at `gain` times its own volume. Channel 0 turns it off.
+  void setDuckChannel(int channel, float gain);
+  bool ducking() const { return ducking_; }
+  // The volume the mixer gives a channel now: its own, ducked for a stream.
+  float effectiveVolume(int channel) const;
+  // How many times ducking has begun in this run.
+  int ducks() const { return ducks_; }
   // Called every tick by the engine with the current time.
   void update(double nowMs);
   // Called from SDL_mixer's thread: only records the channel; see update().
@@ -88,6 +98,12 @@ class Audio {
   int pickChannel() const;
   void finish(int channel, bool completed);
   void note(const std::string& line);
+  void applyDuck();
+  void applyVolume(int channel);
+  int duckChannel_ = 0;
+  float duckGain_ = 1;
+  bool ducking_ = false;
+  int ducks_ = 0;
   bool headless_ = true;
   bool device_ = false;
   bool paused_ = false;

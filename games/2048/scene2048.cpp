@@ -89,6 +89,13 @@ void fitWithin(const dk::BoldText& t, float room) {
 GameValues makeValues() {
   GameValues v;
   v.scene = kScene;
+  v.say = {"Desliza para juntar números iguales.",
+           "Slide to join equal numbers.",
+           "Glisse pour unir les nombres égaux.",
+           "Scorri per unire i numeri uguali.",
+           "Deslize para juntar números iguais.",
+           "Сдвигай, чтобы соединить одинаковые числа.",
+           "Schiebe, um gleiche Zahlen zu verbinden."};
   v.home.image = "images/bhome2.png";
   v.home.pressed = "";
   v.home.click = kClick;

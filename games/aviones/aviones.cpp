@@ -122,6 +122,13 @@ const char* const kDrone = "mp3/avioneta.mp3";
 GameValues makeValues() {
   GameValues v;
   v.scene = "aviones";  // its number (4) comes from its row of the game table
+  v.say = {"Vuela hacia las nubes que dan el número.",
+           "Fly into the clouds that make the number.",
+           "Vole dans les nuages qui font le nombre.",
+           "Vola nelle nuvole che fanno il numero.",
+           "Voe até as nuvens que dão o número.",
+           "Лети в облака, где получается это число.",
+           "Flieg in die Wolken, die die Zahl ergeben."};
   v.home.alpha = kHomeAlpha;
   v.home.scale = kHomeScale;
   v.home.corner = HomeCorner::TopRight;
@@ -453,6 +460,7 @@ void AvionesScene::hit(int k, const eng::GroupPtr& cloud) {
       emitter::emit(kSparks, layer, cx, cy, "particle" + std::to_string(eng::random(0, 4)) + ".png");
     if (k == 3) {
       answered(true, kindOf(calc), aviones::largestOf(calc));
+      voice::sayCalc(calc.text() + "=" + std::to_string(tipo));
       playNow(kRight);
       v_.score = std::min(v_.score + 1, kStars);
       const bool reached = v_.badge->actualizaMarcador(v_.score, true);
@@ -463,6 +471,7 @@ void AvionesScene::hit(int k, const eng::GroupPtr& cloud) {
     p.aciertos = aviones::afterWrong(p.aciertos);
     if (k == 3) {
       answered(false, kindOf(calc), aviones::largestOf(calc));
+      voice::sayCalc(calc.text() + "=" + std::to_string(tipo));
       if (v_.score > 0) {
         playNow(kThunder);
         v_.score = aviones::scoreAfterWrong(v_.score);

@@ -91,6 +91,14 @@ const StarBurstValues kBurst = [] {
 GameValues makeValues() {
   GameValues v;
   v.scene = "barcas";  // its number (9) and the bands come from its row of the game table
+  v.speaker = SpeakerPlace::TopLeft;  // the first boat sails by the home button
+  v.say = {"Pon cada cuenta en su barca.",
+           "Put each sum on its boat.",
+           "Mets chaque calcul sur son bateau.",
+           "Metti ogni conto sulla sua barca.",
+           "Coloque cada conta no seu barco.",
+           "Поставь каждый пример на свою лодку.",
+           "Setze jede Rechnung auf ihr Boot."};
   v.home.at = eng::Vec2{kHomeX, kHomeY};
   v.home.scale = kHomeScale;
   v.turn.birds = true;
@@ -323,6 +331,7 @@ void BarcasScene::nuevacosa() {
                        .homeEase = Ease::OutElastic,
                        // The whole disc takes the touch, not only the sum's glyphs.
                        .grip = 2 * kDiscRadius + kGripSlack,
+                       .onBegin = [calc](eng::Node&) { voice::sayCalc(calc); },
                        .onMove =
                            [sx](eng::Node& it) {
                              // Its breathing has stopped for good: it keeps its own size.

@@ -164,6 +164,14 @@ const char* const kApplause = "mp3/aplausos1.mp3";
 GameValues makeValues() {
   GameValues v;
   v.scene = "barco";  // its number (3) and the bands come from its row of the game table
+  v.speaker = SpeakerPlace::TopRight;  // the fish swim down to the bottom edge
+  v.say = {"Pesca los peces que dan el número.",
+           "Catch the fish that make the number.",
+           "Pêche les poissons qui font le nombre.",
+           "Pesca i pesci che fanno il numero.",
+           "Pesque os peixes que dão o número.",
+           "Поймай рыбок, где получается это число.",
+           "Fang die Fische, die die Zahl ergeben."};
   v.home.at = eng::Vec2{62, 720 - 42};
   v.home.scale = 1.1f;
   v.home.alpha = 1;
@@ -567,6 +575,7 @@ void BarcoScene::caught(Fish& fish) {
   const bool right = fish.value == target_;
   const int value = fish.value;
   answered(right, fish.calc.op == '+' ? SumKind::Addition : SumKind::Subtraction, barco::largestOf(fish.calc));
+  voice::sayCalc(fish.calc.text() + "=" + std::to_string(value));
   if (text) {
     text->setText(std::to_string(value));
     fitWidth(*text, kFishTextWidth);

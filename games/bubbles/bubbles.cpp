@@ -103,6 +103,13 @@ const LabelValues kSumStyle{.color = eng::Color::rgb(0x2f4a66),
 GameValues makeValues() {
   GameValues v;
   v.scene = "bubbles";
+  v.say = {"Junta burbujas: haz los números de abajo.",
+           "Join the bubbles to make the numbers below.",
+           "Colle les bulles pour faire les nombres du bas.",
+           "Unisci le bolle per fare i numeri in basso.",
+           "Junte bolhas: faça os números de baixo.",
+           "Соедини пузыри, чтобы получить числа внизу.",
+           "Verbinde die Blasen zu den Zahlen unten."};
   v.home.image = "bhome_off.png";
   v.home.pressed = "bhome_on.png";
   v.home.click = kButton;
@@ -444,6 +451,7 @@ void BubblesScene::makeDraggable(const eng::GroupPtr& node) {
 
 void BubblesScene::dragBegan(eng::Node& n) {
   playNow(kSwitch);
+  if (const Bubble* b = info(&n)) voice::sayNumber(b->valor);
   world_.setType(&n, eng::BodyType::Dynamic);
   world_.setSensor(&n, true);
   n.toFront();
@@ -519,6 +527,7 @@ void BubblesScene::combine(const eng::NodePtr& first, const eng::NodePtr& second
   const bool allowed = bubbles::combinationAllowed(rs, as, p + q);
   // On a board without an allowed move every pair is refused: no answer is counted there.
   if (!v_.stuck) answered(allowed, SumKind::Addition, std::max({p, q, p + q}));
+  voice::sayCalc(std::to_string(p) + "+" + std::to_string(q));
 
   if (!allowed) {
     playQuiet(kRefused);

@@ -137,6 +137,14 @@ constexpr float kHomeFromLeft = 150, kHomeMaxX = 40;
 GameValues makeValues() {
   GameValues v;
   v.scene = "ecuaciones";
+  v.speaker = SpeakerPlace::TopLeft;  // the first frog stands by the home button
+  v.say = {"Encuentra el número que falta.",
+           "Find the missing number.",
+           "Trouve le nombre qui manque.",
+           "Trova il numero che manca.",
+           "Encontre o número que falta.",
+           "Найди пропущенное число.",
+           "Finde die fehlende Zahl."};
   v.home.at = eng::Vec2{kHomeFromLeft, 720 - 42};
   v.home.maxX = kHomeMaxX;
   v.home.scale = 1.1f;
@@ -508,6 +516,7 @@ void EcuacionesScene::buildDiscs() {
                             .onBegin =
                                 [this, i](eng::Node& item) {
                                   item.toFront();
+                                  voice::sayNumber(v_.discs[static_cast<size_t>(i - 1)].value);
                                   // Taken before it has fully come: it is there at once.
                                   if (!v_.discs[static_cast<size_t>(i - 1)].arrived) {
                                     eng::cancelTweensOf(&item);

@@ -81,6 +81,13 @@ constexpr double kNextSumMs = 1400, kWinMs = 1000;
 GameValues makeValues() {
   GameValues v;
   v.scene = "globos";  // its number (5) comes from its row of the game table
+  v.say = {"Pon cada suma en su globo.",
+           "Put each sum on its balloon.",
+           "Mets chaque addition sur sa montgolfière.",
+           "Metti ogni somma sulla sua mongolfiera.",
+           "Coloque cada soma no seu balão.",
+           "Поставь каждую сумму на свой шар.",
+           "Setze jede Rechnung auf ihren Ballon."};
   v.home.alpha = 0.8f;
   v.turn.jingle = true;
   v.turn.music = true;
@@ -271,6 +278,7 @@ void GlobosScene::offerSum(int balloon) {
 
   DragSpec d;
   d.click = looks::kTake;
+  d.onBegin = [text = item->textValue()](eng::Node&) { voice::sayCalc(text); };
   d.homeMs = kHomeMs;
   d.home = eng::Vec2{x, y};
   // A sum caught during its grow-in is dragged at its own size.

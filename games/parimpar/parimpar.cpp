@@ -68,6 +68,13 @@ const LabelValues kLabelStyle{.size = kLabelSize,
 GameValues makeValues() {
   GameValues v;
   v.scene = "parimpar";
+  v.say = {"¿El número es par o impar?",
+           "Is the number even or odd?",
+           "Le nombre est-il pair ou impair ?",
+           "Il numero è pari o dispari?",
+           "O número é par ou ímpar?",
+           "Это число чётное или нечётное?",
+           "Ist die Zahl gerade oder ungerade?"};
   v.home.click = kClick;
   v.home.corner = HomeCorner::TopLeft;
   v.home.alpha = 0.8f;
@@ -253,6 +260,7 @@ void ParImparScene::answer(int side) {
   if (!v_.inputEnabled || v_.queue.empty()) return;
   v_.inputEnabled = false;
   answered(side == v_.queue.back().side, SumKind::Parity, v_.queue.back().number);
+  voice::sayNumber(v_.queue.back().number);
   if (side == v_.queue.back().side) {
     Item item = std::move(v_.queue.back());
     v_.queue.pop_back();

@@ -101,6 +101,14 @@ const char* const kRivalJump = "mp3/salto.mp3";
 GameValues makeValues() {
   GameValues v;
   v.scene = "saltos";  // its number (6) and the bands come from its row of the game table
+  v.speaker = SpeakerPlace::TopRight;  // the fox starts its run by the home button
+  v.say = {"Elige el carril que da el número.",
+           "Pick the lane that makes the number.",
+           "Choisis le couloir qui fait le nombre.",
+           "Scegli la corsia che fa il numero.",
+           "Escolha a pista que dá o número.",
+           "Выбери дорожку, где получается это число.",
+           "Wähle die Bahn, die die Zahl ergibt."};
   v.home.image = "saltos/bhome_off.png";
   v.home.pressed = "saltos/bhome_on.png";
   v.home.stopAudioBeforeClick = true;
@@ -512,6 +520,7 @@ void SaltosScene::answer(int lane) {
   if (!inPlay || !racing_ || won_ || fox.cambiandopos) return;
   const saltos::Calc& c = turn_.lanes[static_cast<size_t>(lane - 1)];
   answered(lane == rightLane_, c.sum ? SumKind::Addition : SumKind::Subtraction, c.largest());
+  voice::sayCalc(c.text());
   changeLane(fox, lane, kFoxLaneMs);
 }
 

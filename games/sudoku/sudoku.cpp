@@ -90,6 +90,13 @@ const char* const kWrong = "mp3/wrong5.mp3";
 GameValues makeValues() {
   GameValues v;
   v.scene = "sudoku";
+  v.say = {"Pon cada ficha donde va su número.",
+           "Put each tile where its number goes.",
+           "Place chaque tuile là où va son nombre.",
+           "Metti ogni tessera dove va il suo numero.",
+           "Coloque cada peça onde vai o seu número.",
+           "Поставь каждую плитку туда, где её число.",
+           "Leg jedes Plättchen an seinen Platz."};
   v.home.scale = 1.1f;
   v.home.at = eng::Vec2{150, 720 - 42};
   v.turn.birds = true;
@@ -278,6 +285,7 @@ void SudokuScene::appeared(size_t i) {
 // finished at once, not left frozen half-grown by the drag.
 void SudokuScene::grabbed(size_t i, eng::Node& n) {
   n.toFront();
+  if (i < v_.tiles.size()) voice::sayNumber(std::atoi(v_.tiles[i].cifra.c_str()));
   if (i < v_.tiles.size() && !v_.tiles[i].appeared) {
     eng::cancelTweensOf(&n);
     n.setScale(1);

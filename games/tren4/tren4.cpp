@@ -109,6 +109,13 @@ constexpr int kConfirms = 4;  // "mp3/confirm1..4.mp3"
 GameValues makeValues() {
   GameValues v;
   v.scene = "tren4";  // its number (1) comes from its row of the game table
+  v.say = {"Pon cada número en su vagón.",
+           "Put each number on its wagon.",
+           "Mets chaque nombre sur son wagon.",
+           "Metti ogni numero sul suo vagone.",
+           "Coloque cada número no seu vagão.",
+           "Поставь каждое число на свой вагон.",
+           "Setze jede Zahl auf ihren Wagen."};
   v.home.alpha = 0.8f;
   v.home.scale = 1.1f;
   v.turn.jingle = true;
@@ -358,7 +365,10 @@ void Tren4Scene::nuevacosa() {
   // The whole ring takes the touch, not only the digits (the number stands a
   // little below the ring's centre).
   drag.grip = 2 * (kRingRadius + (kRingUp - kItemUp)) + kGripSlack;
-  drag.onBegin = [](eng::Node& item) { item.setScale(1); };
+  drag.onBegin = [n = slot.value](eng::Node& item) {
+    item.setScale(1);
+    voice::sayNumber(n);
+  };
   // Its tweens end with the first move; whatever size they had reached, it is
   // carried at its own size.
   drag.onMove = [](eng::Node& item) { item.setScale(1); };

@@ -90,6 +90,14 @@ constexpr int kBirdChannel = 9;
 GameValues makeValues() {
   GameValues v;
   v.scene = "whack";  // its number (2) comes from its row of the game table
+  v.speaker = SpeakerPlace::TopRight;  // the lowest left sign rises by the home button
+  v.say = {"Toca los carteles que dan el número.",
+           "Tap the signs that make the number.",
+           "Touche les panneaux qui font le nombre.",
+           "Tocca i cartelli che fanno il numero.",
+           "Toque nas placas que dão o número.",
+           "Нажми на таблички, где получается это число.",
+           "Tippe auf die Schilder, die die Zahl ergeben."};
   v.home.click = kClick;
   v.home.alpha = 0.8f;
   v.turn.jingle = false;  // a new track at each level, no jingle
@@ -390,6 +398,7 @@ bool WhackScene::tapSign(int hole) {
   if (!s.touchable || v_.metaAlcanzada) return false;
   s.touchable = false;
   setSignText(s, std::to_string(s.resultado));
+  voice::sayCalc(s.calc.text() + "=" + std::to_string(s.resultado));
   const float x = s.group->x, y = s.group->y - kTextUp;
   const bool right = s.resultado == target_;
   v_.score = whack::scoreAfter(v_.score, right);

@@ -357,7 +357,8 @@ TEST_P(BarcasScreens, TheGameIsLaidOutInsideTheBandsAndTheLeftEdgeComesBackAfter
   // The layers of the home button, the disc and the item, from the top: home, items, disc.
   const json& view = gameView(d, "barcas");
   std::vector<std::string> top;
-  for (const auto& k : cmtest::drawnChildren(view)) top.push_back(k.value("name", ""));
+  for (const auto& k : cmtest::drawnChildren(view)) 
+    if (k.value("name", "") != "speaker") top.push_back(k.value("name", ""));  // the voice's button sits beside home
   ASSERT_GE(top.size(), 3u);
   EXPECT_EQ(top[top.size() - 1], "home");
   EXPECT_EQ(top[top.size() - 2], "iconos");

@@ -286,7 +286,8 @@ TEST_P(BarcoScreens, TheGameStaysInsideTheBandsAndTheLeftEdgeComesBackAfterwards
   const json* view = firstNamed(d["tree"], "barco");
   ASSERT_NE(view, nullptr);
   std::vector<std::string> top;
-  for (const auto& k : cmtest::drawnChildren(*view)) top.push_back(k.value("name", ""));
+  for (const auto& k : cmtest::drawnChildren(*view)) 
+    if (k.value("name", "") != "speaker") top.push_back(k.value("name", ""));  // the voice's button sits beside home
   ASSERT_GE(top.size(), 6u);
   EXPECT_EQ(std::vector<std::string>(top.end() - 6, top.end()),
             (std::vector<std::string>{"peces", "sedal", "anzuelo", "badge", "brillos", "home"}));

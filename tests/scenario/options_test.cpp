@@ -209,6 +209,11 @@ TEST(OptionsLayout, EveryLabelKeepsAClearGapInEveryLanguage) {
     EXPECT_GE(x0(soundSw) - x1(sound), gap) << "sound label and its switch";
     EXPECT_GE(x0(music) - x1(soundSw), gap) << "sound switch and music label";
     EXPECT_GE(x0(musicSw) - x1(music), gap) << "music label and its switch";
+    json mouth = box("voiceLabel"), voiceSw = box("voiceOnOffSwitch"), panel = box("panel");
+    EXPECT_GE(x0(mouth) - x1(musicSw), gap) << "music switch and the voice's picture";
+    EXPECT_GT(x0(voiceSw), x1(mouth)) << "the voice's picture and its switch";
+    EXPECT_GE(x0(sound), x0(panel) + 16) << "the row starts on the panel";
+    EXPECT_LE(x1(voiceSw), x1(panel) - 16) << "the row ends on the panel";
     for (const char* b : {"rateButton", "moreGamesButton"}) {
       json button = box(b);
       auto caption = cmtest::findNodes(only(v, b), [](const json& t) { return t["type"] == "embossedtext"; });
@@ -432,7 +437,10 @@ INSTANTIATE_TEST_SUITE_P(
         SwitchCase{"musicOnStartsTheMenuMusic", "musicOnOffSwitch", true, false, true, false,
                    "TablaSettings.MusicOn true", "MusicOn", true, {"mp3/musicintro.mp3"}},
         SwitchCase{"musicOnWithSoundOff", "musicOnOffSwitch", false, false, false, false, "TablaSettings.MusicOn true",
-                   "MusicOn", true, {"mp3/musicintro.mp3"}}),
+                   "MusicOn", true, {"mp3/musicintro.mp3"}},
+        // A file written before the voice's key: the voice was on. Nothing of the menu stops.
+        SwitchCase{"voiceOff", "voiceOnOffSwitch", true, true, true, false, "TablaSettings.VoiceOn false", "VoiceOn",
+                   false, {}}),
     [](const auto& info) { return info.param.what; });
 
 struct OffOnCase {

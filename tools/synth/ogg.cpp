@@ -4,6 +4,8 @@
 #include <vorbis/vorbisenc.h>
 #include <vorbis/vorbisfile.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
@@ -127,6 +129,35 @@ Buffer readOgg(const std::string& path, int* rate) {
     }
     ov_clear(&vf);
     return out;
+}
+
+void writeOggAtPeak(const std::string& path, const Buffer& samples, double quality) {
+    auto toDb = [](double v) { return v > 0 ? 20.0 * std::log10(v) : -200.0; };
+    const double wanted = toDb(peakOf(samples));
+    // Lossy coding moves the peak of a short transient by up to a decibel or so, and not
+    // smoothly with the gain. Measure the decoded file, correct the gain a few times and
+    // keep the closest result.
+    Buffer scaled = samples;
+    double gainDb = 0, bestGainDb = 0, bestError = 1e9;
+    for (int pass = 0; pass < 6; ++pass) {
+        const float k = static_cast<float>(std::pow(10.0, gainDb / 20.0));
+        for (size_t i = 0; i < samples.size(); ++i) scaled[i] = samples[i] * k;
+        writeOgg(path, scaled, quality);
+        const double got = toDb(peakOf(readOgg(path)));
+        const double error = got - wanted;
+        if (std::abs(error) < std::abs(bestError)) {
+            bestError = error;
+            bestGainDb = gainDb;
+        }
+        if (std::abs(error) < 0.25) break;
+        gainDb -= error * (pass < 3 ? 1.0 : 0.5);
+        gainDb = std::min(gainDb, -wanted);  // never ask for more than full scale
+    }
+    if (bestGainDb != gainDb || std::abs(bestError) >= 0.25) {
+        const float k = static_cast<float>(std::pow(10.0, bestGainDb / 20.0));
+        for (size_t i = 0; i < samples.size(); ++i) scaled[i] = samples[i] * k;
+        writeOgg(path, scaled, quality);
+    }
 }
 
 }  // namespace synth

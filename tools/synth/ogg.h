@@ -12,6 +12,10 @@ namespace synth {
 // leaves a half-written sound. Throws std::runtime_error on failure.
 void writeOgg(const std::string& path, const Buffer& samples, double quality);
 
+// Encodes like writeOgg, then measures the decoded file and corrects the gain a few times,
+// so the decoded peak lands within about 0.25 dB of the peak of `samples`.
+void writeOggAtPeak(const std::string& path, const Buffer& samples, double quality);
+
 // Decodes an Ogg Vorbis file to mono samples (the first channel); sets rate. Throws on failure.
 Buffer readOgg(const std::string& path, int* rate = nullptr);
 

@@ -73,7 +73,11 @@ for root, _, names in os.walk(out):
                 os.path.exists(os.path.join(out, "assets", "1x", rel[len("assets/"):])):
             density = 2
         p = os.path.join(out, rel)
-        files.append({"path": rel, "size": os.path.getsize(p), "hash": digest(p)[:16], "density": density})
+        entry = {"path": rel, "size": os.path.getsize(p), "hash": digest(p)[:16], "density": density}
+        # The voice's clips serve one language each: the page keeps only its own.
+        if rel.startswith("assets/voice/") and rel.count("/") == 3:
+            entry["lang"] = rel.split("/")[2]
+        files.append(entry)
 files.sort(key=lambda f: f["path"])
 version = hashlib.sha256(json.dumps(files, sort_keys=True).encode()).hexdigest()[:16]
 with open(os.path.join(a.src, "sw.js")) as f:
@@ -112,6 +116,12 @@ if a.code:
                 if rel.startswith(folder + "/") or rel.startswith("atlas/" + folder + "-") or rel == "atlas/" + folder + ".json":
                     picked.append(i)
                     break
+        # A game's sentence and the words of a calculation, which it says as
+        # soon as it is entered (the numbers are small and fetched when said).
+        said = [i for i, f in enumerate(files) if f["path"].startswith("assets/voice/")]
+        if any(files[i]["path"].endswith("/say_" + scene + ".ogg") for i in said):
+            words = ("say_" + scene + ".ogg", "plus.ogg", "minus.ogg", "times.ogg", "equals.ogg")
+            picked += [i for i in said if files[i]["path"].rsplit("/", 1)[-1] in words]
         if picked:
             scenes[scene] = picked
 with open(os.path.join(out, "files.json"), "w") as f:
