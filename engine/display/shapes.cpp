@@ -85,6 +85,15 @@ void Group::draw(DrawContext& ctx, const Affine& parentXf, float parentAlpha) {
     bool fresh = false;
     if (SDL_Texture* t = ctx.snapshot(this, fresh)) {
       const Affine pose = parentXf * local * parentXf.inverse();
+      if (!fresh && overBlack && pose.isIdentity()) {
+        // Over black, the picture (premultiplied colour) faded is the same
+        // picture darkened: laid on without blending.
+        const float keep = ctx.darken;
+        ctx.darken = keep * a;
+        ctx.layOpaqueDarkened(t);
+        ctx.darken = keep;
+        return;
+      }
       if (fresh) {
         // Drawn over an opaque cover found inside the group: the picture is opaque.
         frozenOpaque = ctx.skipping &&
@@ -98,14 +107,13 @@ void Group::draw(DrawContext& ctx, const Affine& parentXf, float parentAlpha) {
       return;
     }
   }
-  if (ctx.active() && compose == Compose::Screen && overBlack) {
+  if (ctx.active() && compose == Compose::Screen && overBlack && atRest) {
+    // Faded over black: every colour laid on the screen is darkened by the
+    // fade, which costs no pixel more than the view at rest.
+    const float keep = ctx.darken;
+    ctx.darken = keep * a;
     drawContent(ctx, parentXf * local, 1);
-    if (a < 1) {
-      const Bounds v = ctx.visibleContent();
-      const Color veil{0, 0, 0, 1 - a};
-      ctx.triangles(Affine{}, {{v.xMin, v.yMin}, {v.xMax, v.yMin}, {v.xMax, v.yMax}, {v.xMin, v.yMax}},
-                    {veil, veil, veil, veil}, {0, 1, 2, 0, 2, 3}, Blend::Normal);
-    }
+    ctx.darken = keep;
     return;
   }
   if (ctx.active() && compose == Compose::Screen && (a < 1 || !atRest)) {

@@ -362,9 +362,10 @@ void DrawContext::quad(const TexRef& tex, const Affine& xf, const Bounds& box, f
     for (int i = 0; i < 4; ++i) verts.push_back({{p[i].x, p[i].y}, col, uv[i]});
     for (int i : q) idx.push_back(base + i);
   };
-  put(bt.verts, bt.idx, toSdl(cover));
+  const float k = screenDarken();
+  put(bt.verts, bt.idx, toSdl({cover.r * k, cover.g * k, cover.b * k, cover.a}));
   // Additive: the texture's colour times its own alpha times the vertex colour.
-  if (glow) put(bt.glowVerts, bt.glowIdx, toSdl({c.r * light, c.g * light, c.b * light, 1}));
+  if (glow) put(bt.glowVerts, bt.glowIdx, toSdl({c.r * light * k, c.g * light * k, c.b * light * k, 1}));
   ++quads;
 }
 
@@ -387,8 +388,11 @@ void DrawContext::triangles(const Affine& xf, const std::vector<Vec2>& pts,
   bt.area += clippedArea(px);
   const SDL_FPoint uv = bt.tex ? SDL_FPoint{bt.wu, bt.wv} : SDL_FPoint{0, 0};
   const int base = static_cast<int>(bt.verts.size());
-  for (size_t i = 0; i < tmpPts_.size(); ++i)
-    bt.verts.push_back({{tmpPts_[i].x, tmpPts_[i].y}, toSdl(cols[i < cols.size() ? i : cols.size() - 1]), uv});
+  const float k = screenDarken();
+  for (size_t i = 0; i < tmpPts_.size(); ++i) {
+    const Color& c = cols[i < cols.size() ? i : cols.size() - 1];
+    bt.verts.push_back({{tmpPts_[i].x, tmpPts_[i].y}, toSdl({c.r * k, c.g * k, c.b * k, c.a}), uv});
+  }
   for (int i : idx) bt.idx.push_back(base + i);
 }
 
@@ -519,6 +523,15 @@ void DrawContext::finishThrough() {
   through_ = nullptr;
 }
 
+void DrawContext::layOpaqueDarkened(SDL_Texture* picture) {
+  if (!sdl_ || !picture) return;
+  flush();
+  const Uint8 dk = toSdl({screenDarken(), 0, 0, 0}).r;
+  SDL_SetTextureColorMod(picture, dk, dk, dk);
+  layOpaque(picture);
+  SDL_SetTextureColorMod(picture, 255, 255, 255);
+}
+
 void DrawContext::layOpaque(SDL_Texture* picture) {
   SDL_SetTextureBlendMode(picture, SDL_BLENDMODE_NONE);
   SDL_RenderCopy(sdl_, picture, nullptr, nullptr);
@@ -641,7 +654,10 @@ void DrawContext::popTarget(SDL_Texture* content, SDL_Texture* mask, const SDL_R
   --depth_;
   // Content in the target holds premultiplied colour.
   SDL_SetTextureBlendMode(content, premultipliedBlend());
+  const Uint8 dk = toSdl({screenDarken(), 0, 0, 0}).r;
+  SDL_SetTextureColorMod(content, dk, dk, dk);
   SDL_RenderCopy(sdl_, content, area, area);
+  SDL_SetTextureColorMod(content, 255, 255, 255);
   ++drawCalls;
   blendedPx += copied;
 }
@@ -660,7 +676,8 @@ void DrawContext::drawTargetAs(SDL_Texture* content, const Affine& xf, const Bou
   if (!sdl_ || !content || alpha <= 0) return;
   flush();
   // The target holds premultiplied colour: fading scales colour and alpha alike.
-  SDL_Color col = toSdl({alpha, alpha, alpha, alpha});
+  const float k = screenDarken();
+  SDL_Color col = toSdl({alpha * k, alpha * k, alpha * k, alpha});
   Affine m = contentToPixels * xf;
   SDL_Vertex v[4];
   const float corners[4][4] = {{box.xMin, box.yMin, uv.xMin, uv.yMin},
@@ -721,7 +738,8 @@ void DrawContext::popReduced(SDL_Texture* t, float alpha) {
   reducedStack_.pop_back();
   if (alpha < 0.5f / 255) return;
   const Uint8 q = static_cast<Uint8>(std::clamp(alpha, 0.f, 1.f) * 255.f + 0.5f);
-  SDL_SetTextureColorMod(t, q, q, q);
+  const Uint8 qc = static_cast<Uint8>(std::clamp(alpha * screenDarken(), 0.f, 1.f) * 255.f + 0.5f);
+  SDL_SetTextureColorMod(t, qc, qc, qc);
   SDL_SetTextureAlphaMod(t, q);
   SDL_SetTextureBlendMode(t, premultipliedBlend());
   SDL_RenderCopy(sdl_, t, nullptr, nullptr);

@@ -134,13 +134,22 @@ void SceneManager::runTransition(Scene* out, Scene* in, Effect e, double ms, std
   if (iv && inDelay > 0) iv->isVisible = false;
   // The leaving view stays as it was left: it is drawn from one picture.
   if (ov) ov->frozen = true;
+  // A fade through black between two scenes: each half shows one view over
+  // the black backdrop alone, so each is drawn darkened (Group::overBlack)
+  // instead of being faded as a picture of its own. Overlays fade over a
+  // scene, never over black.
+  const bool throughBlack = e == Effect::Fade && both && ov && iv && blackBelow && !out->isOverlay() && !in->isOverlay();
+  if (throughBlack) {
+    ov->overBlack = true;
+    iv->overBlack = true;
+  }
   auto finished = std::make_shared<bool>(false);
   auto finish = [this, ov, iv, done, finished, blocks]() {
     if (*finished) return;
     *finished = true;
     if (ov) {
       resetPose(*ov);
-      ov->frozen = ov->frozenOpaque = false;
+      ov->frozen = ov->frozenOpaque = ov->overBlack = false;
     }
     if (iv) {
       resetPose(*iv);

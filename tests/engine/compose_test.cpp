@@ -232,6 +232,62 @@ TEST_F(Compose, TheFirstSceneFadingInOverBlackLooksAsFadedAsOnePictureAtLessCost
   EXPECT_LT(draws[1], draws[0]) << "nor laid on";
 }
 
+// A blue backdrop over the whole screen under the red and white squares.
+class BackdropScene : public OverlapScene {
+ public:
+  void create(Group& view) override {
+    Bounds v = engine().visibleContent();
+    view.insert(rect((v.xMin + v.xMax) / 2, (v.yMin + v.yMax) / 2, v.xMax - v.xMin, v.yMax - v.yMin, 0, 0, 1));
+    OverlapScene::create(view);
+  }
+};
+
+// A fade between two scenes goes through black: each half shows one view over
+// the black backdrop alone. Darkened as it is drawn, each looks as faded as one
+// picture (the white square hides the red one), without a screen-sized picture
+// laid on blended: the leaving one's picture is laid on unblended.
+TEST_F(Compose, AFadeBetweenScenesThroughBlackLooksAsFadedAsOnePictureAtLessCost) {
+  struct Half {
+    const char* what;
+    double at;  // ms into the 500 ms fade
+  };
+  for (const Half& h : {Half{"the leaving scene", 150}, Half{"the coming scene", 375}}) {
+    std::vector<Uint32> px[2];
+    double blended[2] = {0, 0};
+    for (int k = 0; k < 2; ++k) {
+      engine().shutdown();
+      EngineConfig cfg;
+      cfg.headless = true;
+      cfg.screenW = 1280;
+      cfg.screenH = 720;
+      ASSERT_TRUE(engine().init(cfg));
+      auto& m = engine().scenes();
+      m.registerScene("from", [] { return std::make_unique<BackdropScene>(); });
+      m.registerScene("to", [] { return std::make_unique<OverlapScene>(); });
+      ASSERT_TRUE(m.gotoScene("from"));
+      engine().advance(20);
+      screen();
+      m.blackBelow = k == 1;
+      ASSERT_TRUE(m.gotoScene("to", Effect::Fade, 500));
+      engine().advance(h.at - 40);
+      screen();  // the leaving view's picture is taken on the first frame
+      engine().advance(40);
+      ASSERT_TRUE(m.transitioning());
+      px[k] = screen();
+      blended[k] = engine().stats().blendedScreens;
+    }
+    const Pixel red = at(px[1], 380, 360), both = at(px[1], 520, 360), white = at(px[1], 620, 360);
+    EXPECT_GT(red.r, 40) << h.what;
+    EXPECT_LT(red.r, 200) << h.what;
+    EXPECT_TRUE(near(both, white.r, white.g, white.b, 2)) << h.what << ": red shows through the white square";
+    int worst = 0;
+    for (size_t i = 0; i < px[0].size(); ++i)
+      for (int sh : {0, 8, 16}) worst = std::max(worst, std::abs(int((px[0][i] >> sh) & 255) - int((px[1][i] >> sh) & 255)));
+    EXPECT_LE(worst, 2) << h.what;
+    EXPECT_LT(blended[1], blended[0] - 0.9) << h.what << ": no screen-sized picture laid on blended";
+  }
+}
+
 // A half-white veil over the screen with a white square over it.
 class VeilScene : public Scene {
  public:
