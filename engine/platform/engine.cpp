@@ -299,7 +299,9 @@ bool Engine::key(const std::string& name, const std::string& phase) {
 }
 
 void Engine::render(bool present) {
+  const std::vector<const void*> freezes = manager_.takeFreezesStarted();
   if (!sdl_) return;
+  for (const void* k : freezes) targets_->freezeStarts(k);
   auto t0 = std::chrono::steady_clock::now();
   textures_->setFrame(++frame_);
   textures_->uploadAhead();

@@ -396,6 +396,11 @@ void DrawContext::triangles(const Affine& xf, const std::vector<Vec2>& pts,
   for (int i : idx) bt.idx.push_back(base + i);
 }
 
+void TargetPool::freezeStarts(const void* key) {
+  for (auto& sn : snapshots)
+    if (sn.key == key) sn.stale = true;
+}
+
 void TargetPool::sweepSnapshots() {
   auto end = std::remove_if(snapshots.begin(), snapshots.end(), [](Snapshot& sn) {
     if (sn.used) {
@@ -455,6 +460,8 @@ SDL_Texture* DrawContext::snapshot(const void* key, bool& fresh) {
   for (auto& sn : pool_->snapshots)
     if (sn.key == key) {
       sn.used = true;
+      fresh = sn.stale;
+      sn.stale = false;
       return sn.tex;
     }
   SDL_Texture* t = makeTarget(sdl_);

@@ -54,8 +54,11 @@ struct TargetPool {
     const void* key;
     SDL_Texture* tex;
     bool used;
+    bool stale = false;  // taken for an earlier freeze: taken anew on its next use
   };
   std::vector<Snapshot> snapshots;
+  // A freeze of `key` starts: a picture kept for it from before is not its own.
+  void freezeStarts(const void* key);
   // Pictures of the screen up to and including a veil (DrawContext::
   // beginThrough), each kept while its veil is shown; `id` names the veil's
   // showing. One texture of a picture no longer shown is kept spare for the

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <string>
 #include <vector>
 
 #include "engine/anim/timer.h"
@@ -366,6 +367,65 @@ TEST_F(Compose, ALaterVeilFreezesWhatLiesOnTheFirstAndTheFirstPictureOutlastsIt)
   EXPECT_TRUE(near(at(100, 100), 255, 0, 0)) << "on the first veil, drawn anew";
   EXPECT_TRUE(near(at(480, 360), 128, 128, 255)) << "below it, the picture kept";
   EXPECT_NEAR(engine().stats().opaqueScreens, 1, 0.01);
+}
+
+// While a veiling overlay fades in or out, the scene below stays as it was
+// (one opaque picture), the veil beyond what lies on it is a plain faded
+// rectangle, and only the box of what lies on the veil is composed: the same
+// pixels as the overlay faded as one picture, for far fewer blended pixels.
+TEST_F(Compose, AVeilingOverlayFadesItsVeilPlainlyAndComposesOnlyWhatLiesOnIt) {
+  auto& m = engine().scenes();
+  m.registerScene("below", [] { return std::make_unique<ParkedScene>(); });
+  m.registerScene("veil", [] { return std::make_unique<VeilScene>(); });
+  ASSERT_TRUE(m.gotoScene("below"));
+  engine().advance(20);
+  screen();
+  for (const char* way : {"coming", "leaving"}) {
+    if (std::string(way) == "coming") ASSERT_TRUE(m.showOverlay("veil", true, Effect::Fade, 200));
+    else m.hideOverlay(Effect::Fade, 200);
+    engine().advance(20);
+    screen();  // the pictures are taken on the first frame
+    engine().advance(80);
+    ASSERT_TRUE(m.transitioning()) << way;
+    Group* view = m.find("veil")->view();
+    ASSERT_NE(view, nullptr);
+    const float a = view->alpha;
+    ASSERT_GT(a, 0.2f);
+    ASSERT_LT(a, 0.8f);
+    auto px = screen();
+    const int veiled = static_cast<int>(std::lround(255 * a * 0.5f)), square = static_cast<int>(std::lround(255 * a));
+    EXPECT_TRUE(near(at(px, 480, 360), veiled, veiled, 255, 2)) << way << ": the veil far from the square";
+    EXPECT_TRUE(near(at(px, 100, 100), square, square, 255, 2)) << way << ": the square, faded as one with the veil";
+    for (float x : {128.f, 131.f, 135.f, 139.f, 143.f})
+      EXPECT_TRUE(near(at(px, x, 100), veiled, veiled, 255, 2)) << way << ": the veil beside the square at " << x;
+    EXPECT_LT(engine().stats().blendedScreens, 1.05) << way << ": the veil once, the square's box twice";
+    EXPECT_LT(engine().stats().opaqueScreens, 1.1) << way << ": the scene below laid on as one picture";
+    engine().advance(300);
+    screen();
+  }
+}
+
+// A scene frozen for an overlay's fade is drawn as it is when the fade
+// starts, even when no frame was drawn since the last fade that froze it.
+TEST_F(Compose, TheSceneBelowAFadingOverlayIsTakenAnewForEachFade) {
+  auto& m = engine().scenes();
+  m.registerScene("below", [] { return std::make_unique<ParkedScene>(); });
+  m.registerScene("veil", [] { return std::make_unique<VeilScene>(); });
+  ASSERT_TRUE(m.gotoScene("below"));
+  engine().advance(20);
+  ASSERT_TRUE(m.showOverlay("veil", true, Effect::Fade, 200));
+  engine().advance(60);
+  screen();
+  engine().advance(300);
+  m.hideOverlay(Effect::Fade, 200);
+  engine().advance(60);
+  screen();
+  engine().advance(300);  // no frame drawn from here on
+  m.current()->view()->insert(rect(480, 360, 300, 300, 1, 0, 0));
+  ASSERT_TRUE(m.showOverlay("veil", true, Effect::Fade, 200));
+  engine().advance(60);
+  const Pixel p = at(480, 360);
+  EXPECT_GT(p.r - p.b, 60) << "the red square under the fading veil";
 }
 
 }  // namespace
