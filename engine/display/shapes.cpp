@@ -153,6 +153,7 @@ void Group::draw(DrawContext& ctx, const Affine& parentXf, float parentAlpha) {
     return;
   }
   if (ctx.active() && resolution > 0 && resolution < 1) {
+    if (children_.empty()) return;  // nothing to lay on: no picture to stretch over the screen
     SDL_Texture* t = ctx.pushReduced(resolution);
     if (t) {
       drawContent(ctx, parentXf * local, 1);
