@@ -357,7 +357,7 @@ void play(scenelist::Child& child, const std::string& scene, double ms) {
 // laying as many screens of pixels as it does.
 struct Floor {
   double clear = 0, blended1 = 0, blended2 = 0, opaque1 = 0;
-  double perBlended() const { return std::max(0.0, blended2 - blended1); }
+  double perBlended() const { return std::max(0.0, (blended2 - clear) / 2); }
   double perOpaque() const { return std::max(0.0, opaque1 - clear); }
   // A frame laying `blended` and `opaque` screens (the clear counts as one opaque screen).
   double ms(double blended, double opaque) const { return clear + blended * perBlended() + std::max(0.0, opaque - 1) * perOpaque(); }
@@ -387,25 +387,34 @@ Floor measureFloor(SDL_Renderer* r) {
   for (int y = 0; y < h; ++y)
     for (int x = 0; x < w; ++x) px[static_cast<size_t>(y) * w + x] = 0x80000000u | ((x * 7u) & 255u) << 16 | ((y * 5u) & 255u) << 8 | ((x ^ y) & 255u);
   SDL_UpdateTexture(pic, nullptr, px.data(), w * 4);
-  auto timed = [&](int pictures, SDL_BlendMode mode) {
+  // One frame: the clear, then `pictures` copies of the picture.
+  auto frame = [&](int pictures, SDL_BlendMode mode) {
     SDL_SetTextureBlendMode(pic, mode);
-    std::vector<double> t;
-    for (int i = 0; i < 45; ++i) {
-      auto t0 = Clock::now();
-      SDL_SetRenderTarget(r, nullptr);
-      SDL_SetRenderDrawColor(r, 0, 0, 0, 255);
-      SDL_RenderClear(r);
-      for (int k = 0; k < pictures; ++k) SDL_RenderCopy(r, pic, nullptr, nullptr);
-      SDL_RenderPresent(r);
-      waitForFrame(r);
-      if (i >= 5) t.push_back(msSince(t0, Clock::now()));
-    }
-    return pct(t, 50);
+    auto t0 = Clock::now();
+    SDL_SetRenderTarget(r, nullptr);
+    SDL_SetRenderDrawColor(r, 0, 0, 0, 255);
+    SDL_RenderClear(r);
+    for (int k = 0; k < pictures; ++k) SDL_RenderCopy(r, pic, nullptr, nullptr);
+    SDL_RenderPresent(r);
+    waitForFrame(r);
+    return msSince(t0, Clock::now());
   };
-  f.clear = timed(0, SDL_BLENDMODE_BLEND);
-  f.blended1 = timed(1, SDL_BLENDMODE_BLEND);
-  f.blended2 = timed(2, SDL_BLENDMODE_BLEND);
-  f.opaque1 = timed(1, SDL_BLENDMODE_NONE);
+  // The four kinds in turn, so that a drift of the machine's speed touches
+  // each alike; the first rounds warm the picture and the driver up.
+  std::vector<double> clear, one, two, opaque;
+  for (int i = 0; i < 50; ++i) {
+    const double c = frame(0, SDL_BLENDMODE_BLEND), b1 = frame(1, SDL_BLENDMODE_BLEND), b2 = frame(2, SDL_BLENDMODE_BLEND),
+                 o1 = frame(1, SDL_BLENDMODE_NONE);
+    if (i < 5) continue;
+    clear.push_back(c);
+    one.push_back(b1);
+    two.push_back(b2);
+    opaque.push_back(o1);
+  }
+  f.clear = pct(clear, 50);
+  f.blended1 = pct(one, 50);
+  f.blended2 = pct(two, 50);
+  f.opaque1 = pct(opaque, 50);
   SDL_DestroyTexture(pic);
   return f;
 }
