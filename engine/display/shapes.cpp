@@ -154,10 +154,22 @@ void Group::draw(DrawContext& ctx, const Affine& parentXf, float parentAlpha) {
   }
   if (ctx.active() && resolution > 0 && resolution < 1) {
     if (children_.empty()) return;  // nothing to lay on: no picture to stretch over the screen
+    // Where the children lie, in the space drawn to: only that part is laid back.
+    Bounds own = contentBounds();
+    bool boxed = !own.empty() && maskImage.empty();
+    if (boxed) {
+      const Affine toDrawn = parentXf * local * localTransform().inverse() * (parent_ ? parent_->contentTransform().inverse() : Affine{});
+      const Vec2 p[4] = {toDrawn.apply(own.xMin, own.yMin), toDrawn.apply(own.xMax, own.yMin), toDrawn.apply(own.xMin, own.yMax),
+                         toDrawn.apply(own.xMax, own.yMax)};
+      const float pad = 8;  // soft edges reach a little beyond the boxes
+      own = {p[0].x, p[0].y, p[0].x, p[0].y};
+      for (const Vec2& q : p) own = {std::min(own.xMin, q.x), std::min(own.yMin, q.y), std::max(own.xMax, q.x), std::max(own.yMax, q.y)};
+      own = {own.xMin - pad, own.yMin - pad, own.xMax + pad, own.yMax + pad};
+    }
     SDL_Texture* t = ctx.pushReduced(resolution);
     if (t) {
       drawContent(ctx, parentXf * local, 1);
-      ctx.popReduced(t, a);
+      ctx.popReduced(t, a, boxed ? &own : nullptr);
       return;
     }
   }

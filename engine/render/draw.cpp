@@ -737,7 +737,7 @@ SDL_Texture* DrawContext::pushReduced(float fraction) {
   return t;
 }
 
-void DrawContext::popReduced(SDL_Texture* t, float alpha) {
+void DrawContext::popReduced(SDL_Texture* t, float alpha, const Bounds* box) {
   if (!sdl_ || !t) return;
   flush();
   leaveTarget();
@@ -749,6 +749,25 @@ void DrawContext::popReduced(SDL_Texture* t, float alpha) {
   SDL_SetTextureColorMod(t, qc, qc, qc);
   SDL_SetTextureAlphaMod(t, q);
   SDL_SetTextureBlendMode(t, premultipliedBlend());
+  int rw = 0, rh = 0;
+  SDL_QueryTexture(t, nullptr, nullptr, &rw, &rh);
+  if (box && !box->empty() && rw > 0 && rh > 0) {
+    // The box's texels and two more on each side (what the stretch's filter
+    // reads), laid where the whole picture would lay them.
+    const SDL_Rect px = pixelArea(Affine{}, *box);
+    const float sx = static_cast<float>(rw) / clipW_, sy = static_cast<float>(rh) / clipH_;
+    const int x0 = std::max(0, static_cast<int>(std::floor(px.x * sx)) - 2);
+    const int y0 = std::max(0, static_cast<int>(std::floor(px.y * sy)) - 2);
+    const int x1 = std::min(rw, static_cast<int>(std::ceil((px.x + px.w) * sx)) + 2);
+    const int y1 = std::min(rh, static_cast<int>(std::ceil((px.y + px.h) * sy)) + 2);
+    if (x1 <= x0 || y1 <= y0 || px.w <= 0 || px.h <= 0) return;
+    const SDL_Rect src{x0, y0, x1 - x0, y1 - y0};
+    const SDL_FRect dst{x0 / sx, y0 / sy, (x1 - x0) / sx, (y1 - y0) / sy};
+    SDL_RenderCopyF(sdl_, t, &src, &dst);
+    ++drawCalls;
+    blendedPx += static_cast<double>(dst.w) * dst.h;
+    return;
+  }
   SDL_RenderCopy(sdl_, t, nullptr, nullptr);
   ++drawCalls;
   countTargetCopy();

@@ -183,7 +183,9 @@ class DrawContext {
   // size, with content mapped to it at that fraction; popReduced draws it back
   // stretched over the screen, faded by alpha.
   SDL_Texture* pushReduced(float fraction);
-  void popReduced(SDL_Texture* t, float alpha);
+  // With `box` (content units, where the layer's pictures lie), only that
+  // part of the picture is laid back: the same pixels, for the box's.
+  void popReduced(SDL_Texture* t, float alpha, const Bounds* box = nullptr);
   // The screen's area in content units: what a screen-sized target covers.
   Bounds visibleContent() const;
 

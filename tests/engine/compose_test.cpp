@@ -428,4 +428,35 @@ TEST_F(Compose, TheSceneBelowAFadingOverlayIsTakenAnewForEachFade) {
   EXPECT_GT(p.r - p.b, 60) << "the red square under the fading veil";
 }
 
+// A reduced-resolution layer lays back only the part of its picture where its
+// pictures lie: the same pixels as the whole picture stretched over the
+// screen, for the box's pixels.
+TEST_F(Compose, AReducedLayerLaysBackOnlyTheBoxOfWhatItHolds) {
+  auto backdrop = rect(480, 360, 2000, 2000, 0, 0, 1);
+  engine().scenesLayer()->insert(backdrop);
+  auto layer = Group::create();
+  layer->resolution = 0.5f;
+  auto square = rect(300, 200, 60, 60, 1, 1, 0);
+  square->fill.a = 0.5f;
+  layer->insert(square);
+  engine().scenesLayer()->insert(layer);
+  auto px = screen();
+  const double blended = engine().stats().blendedScreens;
+  EXPECT_TRUE(near(at(px, 300, 200), 128, 128, 128, 2)) << "the half-yellow square over blue";
+  EXPECT_TRUE(near(at(px, 300, 320), 0, 0, 255, 0)) << "blue beside it";
+  EXPECT_LT(blended, 0.05) << "the square's box laid back, not the screen";
+  // Its edge lies where the whole picture would lay it: a column across the
+  // square's left edge, the same with the layer a screen wide.
+  std::vector<Pixel> edge;
+  for (float x = 262; x <= 282; x += 1) edge.push_back(at(px, x, 200));
+  auto wide = rect(480, 700, 2000, 10, 1, 1, 1);
+  wide->fill.a = 0.01f;
+  layer->insert(wide);  // the layer now reaches across the screen
+  auto px2 = screen();
+  for (size_t i = 0; i < edge.size(); ++i) {
+    const Pixel p = at(px2, 262 + static_cast<float>(i), 200);
+    EXPECT_TRUE(near(p, edge[i].r, edge[i].g, edge[i].b, 0)) << "at x " << 262 + i;
+  }
+}
+
 }  // namespace
