@@ -9,7 +9,9 @@
 // drawn them: headless runs wait for each frame). A scene change is timed from the end of the frame before
 // the new view existed to the end of the first frame that drew it.
 //
-//   scenes_bench [--seed N] [--seconds S] [--no-renderer] [--json FILE] [--startup-only]
+//   scenes_bench [--seed N] [--seconds S] [--size WxH] [--no-renderer] [--json FILE] [--startup-only]
+// Each row also gives the screens of pixels it lays and the floor: what a
+// frame laying as many costs on this renderer, measured in the same run.
 // --startup-only: stops after the first splash frame and prints the start-up
 // time alone (for repeated runs of the start-up).
 // Assets come from $CM_ASSETS, else the build tree's assets.
@@ -236,12 +238,29 @@ void play(scenelist::Child& child, const std::string& scene, double ms) {
   while (e.now() < end) {
     ++step;
     if (scene == "intro") {
-      // Butterflies, balloons and the dove answer a touch.
-      std::vector<eng::Node*> v = named("mariposa");
+      // Butterflies, balloons and the dove answer a touch. One flying over a
+      // game or corner button is left alone: the touch would open that button
+      // and the menu's row would time another scene's play.
+      std::vector<eng::Node*> buttons = named("game"), v;
+      for (const char* n : {"buttonOptions", "buttonCALC"})
+        if (auto* x = findOnScreen(n)) buttons.push_back(x);
+      auto overButton = [&](const eng::Node& n) {
+        const eng::Vec2 c = scenelist::centreOf(n);
+        for (const eng::Node* b : buttons)
+          if (b->touchBounds().contains(c.x, c.y)) return true;
+        return false;
+      };
+      for (eng::Node* x : named("mariposa"))
+        if (!overButton(*x)) v.push_back(x);
       for (const char* n : {"globo01", "globo02", "paloma"})
-        if (auto* x = findOnScreen(n); x && scenelist::onScreen(*x)) v.push_back(x);
+        if (auto* x = findOnScreen(n); x && scenelist::onScreen(*x) && !overButton(*x)) v.push_back(x);
       tapOne(v);
       child.wait(700);
+      if (e.scenes().currentName() != "intro" || e.scenes().overlay()) {
+        // Still a way out (a button moved under the finger): back home, and say so.
+        std::printf("note: the menu's child left the menu (%s); back home\n", e.scenes().currentName().c_str());
+        child.goHome();
+      }
     } else if (scene == "exitmenu") {
       // The store buttons wait behind the grown-ups' gate: try it, press a few keys, close it.
       auto* gate = findOnScreen("parentalGate");
@@ -333,12 +352,81 @@ void play(scenelist::Child& child, const std::string& scene, double ms) {
   }
 }
 
+// The floor of the rasterizer in this run: what a frame costs that only
+// clears, that lays one or two blended screen-sized pictures after the clear,
+// and that lays one opaque one. A scene's frame is judged against the frame
+// laying as many screens of pixels as it does.
+struct Floor {
+  double clear = 0, blended1 = 0, blended2 = 0, opaque1 = 0;
+  double perBlended() const { return std::max(0.0, (blended2 - clear) / 2); }
+  double perOpaque() const { return std::max(0.0, opaque1 - clear); }
+  // A frame laying `blended` and `opaque` screens (the clear counts as one opaque screen).
+  double ms(double blended, double opaque) const { return clear + blended * perBlended() + std::max(0.0, opaque - 1) * perOpaque(); }
+};
+
+void waitForFrame(SDL_Renderer* r) {
+  using GlFinish = void (*)();
+  static GlFinish glFinish = reinterpret_cast<GlFinish>(SDL_GL_GetProcAddress("glFinish"));
+  if (glFinish && SDL_GL_GetCurrentContext()) {
+    glFinish();
+    return;
+  }
+  Uint32 px = 0;
+  SDL_Rect one{0, 0, 1, 1};
+  SDL_RenderReadPixels(r, &one, SDL_PIXELFORMAT_ARGB8888, &px, 4);
+}
+
+Floor measureFloor(SDL_Renderer* r) {
+  Floor f;
+  if (!r) return f;
+  int w = 0, h = 0;
+  SDL_GetRendererOutputSize(r, &w, &h);
+  // A half-transparent picture with some detail, so no stage can skip it.
+  SDL_Texture* pic = SDL_CreateTexture(r, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, w, h);
+  if (!pic) return f;
+  std::vector<Uint32> px(static_cast<size_t>(w) * h);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) px[static_cast<size_t>(y) * w + x] = 0x80000000u | ((x * 7u) & 255u) << 16 | ((y * 5u) & 255u) << 8 | ((x ^ y) & 255u);
+  SDL_UpdateTexture(pic, nullptr, px.data(), w * 4);
+  // One frame: the clear, then `pictures` copies of the picture.
+  auto frame = [&](int pictures, SDL_BlendMode mode) {
+    SDL_SetTextureBlendMode(pic, mode);
+    auto t0 = Clock::now();
+    SDL_SetRenderTarget(r, nullptr);
+    SDL_SetRenderDrawColor(r, 0, 0, 0, 255);
+    SDL_RenderClear(r);
+    for (int k = 0; k < pictures; ++k) SDL_RenderCopy(r, pic, nullptr, nullptr);
+    SDL_RenderPresent(r);
+    waitForFrame(r);
+    return msSince(t0, Clock::now());
+  };
+  // The four kinds in turn, so that a drift of the machine's speed touches
+  // each alike; the first rounds warm the picture and the driver up.
+  std::vector<double> clear, one, two, opaque;
+  for (int i = 0; i < 50; ++i) {
+    const double c = frame(0, SDL_BLENDMODE_BLEND), b1 = frame(1, SDL_BLENDMODE_BLEND), b2 = frame(2, SDL_BLENDMODE_BLEND),
+                 o1 = frame(1, SDL_BLENDMODE_NONE);
+    if (i < 5) continue;
+    clear.push_back(c);
+    one.push_back(b1);
+    two.push_back(b2);
+    opaque.push_back(o1);
+  }
+  f.clear = pct(clear, 50);
+  f.blended1 = pct(one, 50);
+  f.blended2 = pct(two, 50);
+  f.opaque1 = pct(opaque, 50);
+  SDL_DestroyTexture(pic);
+  return f;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   const auto launch = Clock::now();
   unsigned seed = 7;
   double seconds = 20;
+  int screenW = 1280, screenH = 720;
   bool noRenderer = false, startupOnly = false;
   std::string jsonPath;
   for (int i = 1; i < argc; ++i) {
@@ -355,6 +443,7 @@ int main(int argc, char** argv) {
     if (k == "--seed") seed = static_cast<unsigned>(std::strtoul(argv[i + 1], nullptr, 10));
     else if (k == "--seconds") seconds = std::atof(argv[i + 1]);
     else if (k == "--json") jsonPath = argv[i + 1];
+    else if (k == "--size") std::sscanf(argv[i + 1], "%dx%d", &screenW, &screenH);
     ++i;
   }
   const char* assets = std::getenv("CM_ASSETS");
@@ -369,8 +458,8 @@ int main(int argc, char** argv) {
   eng::EngineConfig cfg;
   cfg.headless = !noRenderer;
   cfg.noRenderer = noRenderer;
-  cfg.screenW = 1280;
-  cfg.screenH = 720;
+  cfg.screenW = screenW;
+  cfg.screenH = screenH;
   cfg.decodeAhead = cm::firstScenePictures();  // as the app does
   eng::Engine& e = eng::engine();
   if (!e.init(cfg)) {
@@ -442,9 +531,14 @@ int main(int argc, char** argv) {
 
   // ---- the table
   const long hwm = vmHWMkB();
+  const Floor floor = measureFloor(e.renderer());
+  // The targets: a frame inside 8 ms in every scene; memory and textures by
+  // the screen's density (the 2x pictures at 2340 x 1080).
+  const bool wide = screenW >= 2000;
+  const double rssTargetMB = wide ? 260 : 200, texTargetMB = wide ? 80 : 64, startupTargetMs = 120;
   size_t texPeak = 0;
   for (auto& [k, b] : bench.buckets) texPeak = std::max(texPeak, b.texPeak);
-  std::printf("\nscene benchmark: 1280x720 headless (%s renderer), seed %u, %.0f s per scene\n",
+  std::printf("\nscene benchmark: %dx%d headless (%s renderer), seed %u, %.0f s per scene\n", screenW, screenH,
               e.renderer() ? "SDL" : "no", seed, seconds);
   std::printf("%-14s %7s %6s | %7s %7s | %7s %7s %7s | %5s %5s %5s | %12s %7s %12s | %7s %7s | %9s\n", "scene", "sim s", "frames",
               "logic50", "logic99", "subm50", "frame50", "frame99", "draw50", "drawMx", "rest", "cold/build", "warm50", "warmMx/build", "tex MB", "rss MB",
@@ -471,21 +565,27 @@ int main(int argc, char** argv) {
                 static_cast<double>(b.texPeak) / 1048576.0, static_cast<double>(b.rssPeakKB) / 1024.0, b.slow, b.slowLoading);
     double logicTarget = b.physics ? 2.0 : 1.0;
     if (l99 >= logicTarget) misses.push_back(l + ": logic p99 " + std::to_string(l99) + " ms");
-    if (both99 >= 8.0) misses.push_back(l + ": logic+render p99 " + std::to_string(both99) + " ms");
+    if (pct(b.render, 99) >= 8.0) misses.push_back(l + ": frame p99 " + fmt1(pct(b.render, 99)) + " ms");
+    else if (both99 >= 8.0) misses.push_back(l + ": logic+render p99 " + fmt1(both99) + " ms");
     if (warmMax >= 50.0) misses.push_back(l + ": warm change " + std::to_string(warmMax) + " ms");
     rows.push_back({{"scene", l}, {"logic_p99_ms", l99}, {"submit_p50_ms", pct(b.submit, 50)},
                     {"frame_p50_ms", pct(b.render, 50)}, {"frame_p99_ms", pct(b.render, 99)},
                     {"draws_max", pct(dr, 100)}, {"draws_max_at_rest", b.drawsRestMax},
-                    {"blended_screens_p99", pct(b.blended, 99)}});
+                    {"blended_screens_p99", pct(b.blended, 99)}, {"blended_p99", pct(b.blended, 99)},
+                    {"opaque_p99", pct(b.opaque, 99)}, {"floor_ms", floor.ms(pct(b.blended, 99), pct(b.opaque, 99))}});
   }
   // Fill: what the rasterizer lays on per frame, in screens of pixels; on a
   // software renderer a blended screen costs more than an unblended one.
-  std::printf("\npixels laid on per frame, in screens: blended p50 p99 max | unblended p50 p99\n");
+  std::printf("\nthe floor in this run: a clear %.2f ms, one blended screen-sized picture %.2f ms, two %.2f ms, one opaque %.2f ms"
+              " (a blended screen %.2f ms, an opaque one %.2f ms)\n",
+              floor.clear, floor.blended1, floor.blended2, floor.opaque1, floor.perBlended(), floor.perOpaque());
+  std::printf("pixels laid on per frame, in screens: blended p50 p99 max | unblended p50 p99 | floor of the p99 screens, frame p99 / floor\n");
   for (const auto& l : bench.order) {
     Bucket& b = bench.buckets[l];
     if (l.empty() || b.blended.empty()) continue;
-    std::printf("%-14s %6.2f %6.2f %6.2f | %6.2f %6.2f\n", l.c_str(), pct(b.blended, 50), pct(b.blended, 99),
-                pct(b.blended, 100), pct(b.opaque, 50), pct(b.opaque, 99));
+    const double fl = floor.ms(pct(b.blended, 99), pct(b.opaque, 99));
+    std::printf("%-14s %6.2f %6.2f %6.2f | %6.2f %6.2f | %6.2f ms %5.2f\n", l.c_str(), pct(b.blended, 50), pct(b.blended, 99),
+                pct(b.blended, 100), pct(b.opaque, 50), pct(b.opaque, 99), fl, fl > 0 ? pct(b.render, 99) / fl : 0.0);
   }
   if (!bench.changeRender.empty()) {
     const auto& v = bench.changeRender;
@@ -513,13 +613,19 @@ int main(int argc, char** argv) {
   }
   std::printf("texture memory: peak %.1f MB, at the end %.1f MB\n", static_cast<double>(texPeak) / 1048576.0,
               static_cast<double>(e.textures()->bytes()) / 1048576.0);
-  if (startupMs < 0 || startupMs >= 300) misses.push_back("start-up " + std::to_string(startupMs) + " ms");
-  if (hwm / 1024.0 >= 250) misses.push_back("resident memory " + std::to_string(hwm / 1024.0) + " MB");
+  if (startupMs < 0 || startupMs >= startupTargetMs)
+    misses.push_back("start-up " + fmt1(startupMs) + " ms (target under " + fmt1(startupTargetMs) + ")");
+  if (hwm / 1024.0 >= rssTargetMB)
+    misses.push_back("peak resident memory " + fmt1(hwm / 1024.0) + " MB (target under " + fmt1(rssTargetMB) + ")");
+  if (static_cast<double>(texPeak) / 1048576.0 >= texTargetMB)
+    misses.push_back("textures " + fmt1(static_cast<double>(texPeak) / 1048576.0) + " MB (target under " + fmt1(texTargetMB) + ")");
   if (!jsonPath.empty()) {
     nlohmann::json out{{"scenes", rows},
                        {"startup_ms", startupMs},
                        {"peak_rss_mb", static_cast<double>(hwm) / 1024.0},
-                       {"textures_peak_mb", static_cast<double>(texPeak) / 1048576.0}};
+                       {"textures_peak_mb", static_cast<double>(texPeak) / 1048576.0},
+                       {"floor", {{"clear", floor.clear}, {"blended1", floor.blended1}, {"blended2", floor.blended2},
+                                     {"opaque1", floor.opaque1}}}};
     std::ofstream f(jsonPath);
     f << out.dump(2) << "\n";
     f.close();

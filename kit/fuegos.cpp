@@ -20,8 +20,21 @@ Emitter fuegosEmitter(float radiusRange) {
   return e;
 }
 
-void fuegos(eng::Group& layer, const Emitter& record, bool raiseLayer) {
-  if (raiseLayer && layer.parent()) layer.toFront();
+eng::Group& fuegosLayer(eng::Group& layer) {
+  for (const auto& c : layer.children())
+    if (c->name == "fuegos")
+      if (auto* g = dynamic_cast<eng::Group*>(c.get())) return *g;
+  auto g = eng::Group::create();
+  g->name = "fuegos";
+  g->resolution = kFuegosResolution;
+  layer.insert(g);
+  return *g;
+}
+
+void fuegos(eng::Group& effects, const Emitter& record, bool raiseLayer) {
+  if (raiseLayer && effects.parent()) effects.toFront();
+  eng::Group& layer = fuegosLayer(effects);
+  layer.toFront();
   const double w = G().ANCHO, h = G().ALTO;
   for (int i = 0; i < kFuegosPairs; ++i) {
     // Each particle draws its point, then its picture, then its own flight.

@@ -20,4 +20,10 @@ Emitter fuegosEmitter(float radiusRange);
 // rest of the scene.
 void fuegos(eng::Group& layer, const Emitter& record, bool raiseLayer = false);
 
+// The group of `layer` the bursts fly in (made on first use): drawn at half
+// the screen's resolution and stretched over it, since fifteen bursts of
+// swelling, fading sparkles at full resolution lay many screens of pixels.
+eng::Group& fuegosLayer(eng::Group& layer);
+inline constexpr float kFuegosResolution = 0.5f;
+
 }  // namespace cm

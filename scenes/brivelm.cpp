@@ -1,6 +1,10 @@
 #include "scenes/brivelm.h"
 
+#include <algorithm>
+#include <memory>
+
 #include "app/globals.h"
+#include "engine/anim/timer.h"
 #include "engine/anim/tween.h"
 #include "engine/core/random.h"
 #include "engine/platform/engine.h"
@@ -67,6 +71,30 @@ void BrivelmScene::create(eng::Group& view) {
   view.insert(skyB);
   eng::tweenTo(skyA, {.time = 10000, .props = {{eng::Prop::X, cx - kSkyWidth}}});
   eng::tweenTo(skyB, {.time = 10000, .props = {{eng::Prop::X, cx}}});
+  // The skies are opaque: while the two of them cover the visible area the
+  // plain backdrop under them is not drawn (a whole screen of pixels a frame).
+  std::weak_ptr<eng::Node> wb = background, wa = skyA, wbb = skyB;
+  auto hideCovered = [wb, wa, wbb](double) {
+    auto bg = wb.lock();
+    auto a = wa.lock();
+    auto b = wbb.lock();
+    if (!bg || !a || !b) return;
+    const Globals& gg = G();
+    // In the view's own space (the view at rest is the content space).
+    auto box = [](const eng::Node& n) {
+      const float w = n.width() * n.xScale, h = n.height() * n.yScale;
+      return eng::Bounds{n.x - n.anchorX * w, n.y - n.anchorY * h, n.x + (1 - n.anchorX) * w, n.y + (1 - n.anchorY) * h};
+    };
+    const eng::Bounds ba = box(*a), bb = box(*b);
+    const float top = std::max(ba.yMin, bb.yMin), bottom = std::min(ba.yMax, bb.yMax);
+    // Side by side, overlapping or touching, together from LEFT to RIGHT and TOP to BOTTOM.
+    const bool joined = ba.xMax >= bb.xMin && bb.xMax >= ba.xMin;
+    const bool covered = joined && std::min(ba.xMin, bb.xMin) <= gg.LEFT && std::max(ba.xMax, bb.xMax) >= gg.RIGHT &&
+                         top <= gg.TOP && bottom >= gg.BOTTOM && a->alpha >= 1 && b->alpha >= 1 && a->isVisible && b->isVisible;
+    bg->isVisible = !covered;
+  };
+  hideCovered(0);
+  eng::addFrameListener(hideCovered);
 
   // Soft glows drift up through the sky.
   for (int i = 0; i < kGlows; ++i) {

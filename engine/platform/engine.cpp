@@ -148,6 +148,7 @@ bool Engine::init(const EngineConfig& cfg) {
   manager_.top = v.yMin;
   manager_.bottom = v.yMax;
   manager_.onBlock = [this](bool b) { touch_.blocked = b; };
+  manager_.drawing = sdl_ != nullptr;
   setControlDispatcher(&touch_);
   now_ = acc_ = 0;
   ticks_ = 0;
@@ -306,7 +307,10 @@ bool Engine::key(const std::string& name, const std::string& phase) {
 }
 
 void Engine::render(bool present) {
+  const std::vector<const void*> freezes = manager_.takeFreezesStarted();
+  manager_.drawing = sdl_ != nullptr;
   if (!sdl_) return;
+  for (const void* k : freezes) targets_->freezeStarts(k);
   auto t0 = std::chrono::steady_clock::now();
   textures_->setFrame(++frame_);
   textures_->uploadAhead();

@@ -362,9 +362,10 @@ void DrawContext::quad(const TexRef& tex, const Affine& xf, const Bounds& box, f
     for (int i = 0; i < 4; ++i) verts.push_back({{p[i].x, p[i].y}, col, uv[i]});
     for (int i : q) idx.push_back(base + i);
   };
-  put(bt.verts, bt.idx, toSdl(cover));
+  const float k = screenDarken();
+  put(bt.verts, bt.idx, toSdl({cover.r * k, cover.g * k, cover.b * k, cover.a}));
   // Additive: the texture's colour times its own alpha times the vertex colour.
-  if (glow) put(bt.glowVerts, bt.glowIdx, toSdl({c.r * light, c.g * light, c.b * light, 1}));
+  if (glow) put(bt.glowVerts, bt.glowIdx, toSdl({c.r * light * k, c.g * light * k, c.b * light * k, 1}));
   ++quads;
 }
 
@@ -387,9 +388,17 @@ void DrawContext::triangles(const Affine& xf, const std::vector<Vec2>& pts,
   bt.area += clippedArea(px);
   const SDL_FPoint uv = bt.tex ? SDL_FPoint{bt.wu, bt.wv} : SDL_FPoint{0, 0};
   const int base = static_cast<int>(bt.verts.size());
-  for (size_t i = 0; i < tmpPts_.size(); ++i)
-    bt.verts.push_back({{tmpPts_[i].x, tmpPts_[i].y}, toSdl(cols[i < cols.size() ? i : cols.size() - 1]), uv});
+  const float k = screenDarken();
+  for (size_t i = 0; i < tmpPts_.size(); ++i) {
+    const Color& c = cols[i < cols.size() ? i : cols.size() - 1];
+    bt.verts.push_back({{tmpPts_[i].x, tmpPts_[i].y}, toSdl({c.r * k, c.g * k, c.b * k, c.a}), uv});
+  }
   for (int i : idx) bt.idx.push_back(base + i);
+}
+
+void TargetPool::freezeStarts(const void* key) {
+  for (auto& sn : snapshots)
+    if (sn.key == key) sn.stale = true;
 }
 
 void TargetPool::sweepSnapshots() {
@@ -451,6 +460,8 @@ SDL_Texture* DrawContext::snapshot(const void* key, bool& fresh) {
   for (auto& sn : pool_->snapshots)
     if (sn.key == key) {
       sn.used = true;
+      fresh = sn.stale;
+      sn.stale = false;
       return sn.tex;
     }
   SDL_Texture* t = makeTarget(sdl_);
@@ -517,6 +528,15 @@ void DrawContext::finishThrough() {
   if (!through_) return;
   layOpaque(through_);
   through_ = nullptr;
+}
+
+void DrawContext::layOpaqueDarkened(SDL_Texture* picture) {
+  if (!sdl_ || !picture) return;
+  flush();
+  const Uint8 dk = toSdl({screenDarken(), 0, 0, 0}).r;
+  SDL_SetTextureColorMod(picture, dk, dk, dk);
+  layOpaque(picture);
+  SDL_SetTextureColorMod(picture, 255, 255, 255);
 }
 
 void DrawContext::layOpaque(SDL_Texture* picture) {
@@ -641,7 +661,10 @@ void DrawContext::popTarget(SDL_Texture* content, SDL_Texture* mask, const SDL_R
   --depth_;
   // Content in the target holds premultiplied colour.
   SDL_SetTextureBlendMode(content, premultipliedBlend());
+  const Uint8 dk = toSdl({screenDarken(), 0, 0, 0}).r;
+  SDL_SetTextureColorMod(content, dk, dk, dk);
   SDL_RenderCopy(sdl_, content, area, area);
+  SDL_SetTextureColorMod(content, 255, 255, 255);
   ++drawCalls;
   blendedPx += copied;
 }
@@ -660,7 +683,8 @@ void DrawContext::drawTargetAs(SDL_Texture* content, const Affine& xf, const Bou
   if (!sdl_ || !content || alpha <= 0) return;
   flush();
   // The target holds premultiplied colour: fading scales colour and alpha alike.
-  SDL_Color col = toSdl({alpha, alpha, alpha, alpha});
+  const float k = screenDarken();
+  SDL_Color col = toSdl({alpha * k, alpha * k, alpha * k, alpha});
   Affine m = contentToPixels * xf;
   SDL_Vertex v[4];
   const float corners[4][4] = {{box.xMin, box.yMin, uv.xMin, uv.yMin},
@@ -713,7 +737,7 @@ SDL_Texture* DrawContext::pushReduced(float fraction) {
   return t;
 }
 
-void DrawContext::popReduced(SDL_Texture* t, float alpha) {
+void DrawContext::popReduced(SDL_Texture* t, float alpha, const Bounds* box) {
   if (!sdl_ || !t) return;
   flush();
   leaveTarget();
@@ -721,9 +745,29 @@ void DrawContext::popReduced(SDL_Texture* t, float alpha) {
   reducedStack_.pop_back();
   if (alpha < 0.5f / 255) return;
   const Uint8 q = static_cast<Uint8>(std::clamp(alpha, 0.f, 1.f) * 255.f + 0.5f);
-  SDL_SetTextureColorMod(t, q, q, q);
+  const Uint8 qc = static_cast<Uint8>(std::clamp(alpha * screenDarken(), 0.f, 1.f) * 255.f + 0.5f);
+  SDL_SetTextureColorMod(t, qc, qc, qc);
   SDL_SetTextureAlphaMod(t, q);
   SDL_SetTextureBlendMode(t, premultipliedBlend());
+  int rw = 0, rh = 0;
+  SDL_QueryTexture(t, nullptr, nullptr, &rw, &rh);
+  if (box && !box->empty() && rw > 0 && rh > 0) {
+    // The box's texels and two more on each side (what the stretch's filter
+    // reads), laid where the whole picture would lay them.
+    const SDL_Rect px = pixelArea(Affine{}, *box);
+    const float sx = static_cast<float>(rw) / clipW_, sy = static_cast<float>(rh) / clipH_;
+    const int x0 = std::max(0, static_cast<int>(std::floor(px.x * sx)) - 2);
+    const int y0 = std::max(0, static_cast<int>(std::floor(px.y * sy)) - 2);
+    const int x1 = std::min(rw, static_cast<int>(std::ceil((px.x + px.w) * sx)) + 2);
+    const int y1 = std::min(rh, static_cast<int>(std::ceil((px.y + px.h) * sy)) + 2);
+    if (x1 <= x0 || y1 <= y0 || px.w <= 0 || px.h <= 0) return;
+    const SDL_Rect src{x0, y0, x1 - x0, y1 - y0};
+    const SDL_FRect dst{x0 / sx, y0 / sy, (x1 - x0) / sx, (y1 - y0) / sy};
+    SDL_RenderCopyF(sdl_, t, &src, &dst);
+    ++drawCalls;
+    blendedPx += static_cast<double>(dst.w) * dst.h;
+    return;
+  }
   SDL_RenderCopy(sdl_, t, nullptr, nullptr);
   ++drawCalls;
   countTargetCopy();

@@ -54,8 +54,11 @@ struct TargetPool {
     const void* key;
     SDL_Texture* tex;
     bool used;
+    bool stale = false;  // taken for an earlier freeze: taken anew on its next use
   };
   std::vector<Snapshot> snapshots;
+  // A freeze of `key` starts: a picture kept for it from before is not its own.
+  void freezeStarts(const void* key);
   // Pictures of the screen up to and including a veil (DrawContext::
   // beginThrough), each kept while its veil is shown; `id` names the veil's
   // showing. One texture of a picture no longer shown is kept spare for the
@@ -180,9 +183,21 @@ class DrawContext {
   // size, with content mapped to it at that fraction; popReduced draws it back
   // stretched over the screen, faded by alpha.
   SDL_Texture* pushReduced(float fraction);
-  void popReduced(SDL_Texture* t, float alpha);
+  // With `box` (content units, where the layer's pictures lie), only that
+  // part of the picture is laid back: the same pixels, for the box's.
+  void popReduced(SDL_Texture* t, float alpha, const Bounds* box = nullptr);
   // The screen's area in content units: what a screen-sized target covers.
   Bounds visibleContent() const;
+
+  // Drawing a view that lies over nothing but black (a scene fading in or
+  // out over the black backdrop): what reaches the screen has its colour
+  // scaled by this, which is the same as the view faded as one picture over
+  // black, without the picture or a veil. Draws into targets are left as
+  // they are; their copies onto the screen are scaled.
+  float darken = 1;
+  // Lays a screen-sized opaque picture (a frozen view's) over the whole
+  // target without blending, its colour scaled by `darken`.
+  void layOpaqueDarkened(SDL_Texture* picture);
 
   int drawCalls = 0;
   int quads = 0;
@@ -239,6 +254,8 @@ class DrawContext {
   // nothing and are left out.
   bool outside(const Box& b) const { return b.x1 < cutX0_ - 1 || b.y1 < cutY0_ - 1 || b.x0 > cutX1_ + 1 || b.y0 > cutY1_ + 1; }
   void setTarget(SDL_Texture* t);
+  // The colour scale of a draw now: `darken` onto the screen, 1 into a target.
+  float screenDarken() const { return targetStack_.empty() ? darken : 1.f; }
   void updateClip();
   void clearArea(const SDL_Rect* area);  // transparent, the whole target without an area
   // Pushes the current target and starts drawing into t, cleared (only `area`

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string_view>
 
 #include "engine/core/assets.h"
 #include "engine/display/shapes.h"
@@ -20,6 +21,86 @@ constexpr float kPi = 3.14159265358979f;
 }  // namespace
 
 // ---- Group drawing (needs the draw context) ----
+
+namespace {
+// A view whose first shown child is a plain veil over the screen (an overlay
+// that veils what lies below), faded as one picture: outside the box of what
+// lies on the veil, that picture is the veil alone, so there the veil is laid
+// on as a plain rectangle faded by `a`; only the box is composed (and, for a
+// frozen view, kept). The same pixels as the whole view faded as one picture,
+// for the box's pixels instead of the screen's. False when the view is not
+// of that shape or the box is most of the screen.
+bool drawVeiledFade(Group& g, DrawContext& ctx, float a) {
+  const auto& kids = g.children();
+  size_t first = 0;
+  while (first < kids.size() && (!kids[first]->isVisible || kids[first]->alpha <= 0)) ++first;
+  if (first >= kids.size()) return false;
+  auto* veil = dynamic_cast<Rect*>(kids[first].get());
+  if (!veil || !veil->freezesBelow || std::string_view(veil->typeName()) != "rect" || !veil->hasFill || veil->gradient ||
+      (veil->strokeWidth > 0 && veil->stroke.a > 0) || veil->blend != Blend::Normal || veil->rotation != 0)
+    return false;
+  const Bounds screen = ctx.visibleContent();
+  Bounds vb = veil->contentBounds();
+  vb = {std::max(vb.xMin, screen.xMin), std::max(vb.yMin, screen.yMin), std::min(vb.xMax, screen.xMax),
+        std::min(vb.yMax, screen.yMax)};
+  if (vb.empty()) return false;
+  // What lies on the veil, in content units, a little wider for soft edges.
+  Bounds on{0, 0, -1, -1};
+  for (size_t i = first + 1; i < kids.size(); ++i) {
+    const Node& c = *kids[i];
+    if (!c.isVisible || c.alpha <= 0) continue;
+    const Bounds b = c.contentBounds();
+    if (b.empty()) continue;
+    on = on.empty() ? b : Bounds{std::min(on.xMin, b.xMin), std::min(on.yMin, b.yMin), std::max(on.xMax, b.xMax), std::max(on.yMax, b.yMax)};
+  }
+  if (on.empty()) return false;
+  const float pad = 8;
+  SDL_Rect area = ctx.pixelArea(Affine{}, {on.xMin - pad, on.yMin - pad, on.xMax + pad, on.yMax + pad});
+  const float sw = screen.xMax - screen.xMin, sh = screen.yMax - screen.yMin;
+  const Affine toContent = ctx.contentToPixels.inverse();
+  const Vec2 p0 = toContent.apply(static_cast<float>(area.x), static_cast<float>(area.y));
+  const Vec2 p1 = toContent.apply(static_cast<float>(area.x + area.w), static_cast<float>(area.y + area.h));
+  const Bounds box{p0.x, p0.y, p1.x, p1.y};
+  if (area.w <= 0 || area.h <= 0 || (box.xMax - box.xMin) * (box.yMax - box.yMin) > 0.7f * sw * sh) return false;
+  // The veil beyond the box: up to four strips of it.
+  const Color c = mul(veil->fill, veil->tint, a * veil->alpha);
+  if (c.a >= 0.5f / 255) {
+    const Bounds strips[4] = {{vb.xMin, vb.yMin, vb.xMax, std::min(vb.yMax, box.yMin)},
+                              {vb.xMin, std::max(vb.yMin, box.yMax), vb.xMax, vb.yMax},
+                              {vb.xMin, std::max(vb.yMin, box.yMin), std::min(vb.xMax, box.xMin), std::min(vb.yMax, box.yMax)},
+                              {std::max(vb.xMin, box.xMax), std::max(vb.yMin, box.yMin), vb.xMax, std::min(vb.yMax, box.yMax)}};
+    for (const Bounds& r : strips) {
+      if (r.xMax <= r.xMin || r.yMax <= r.yMin) continue;
+      ctx.triangles(Affine{}, {{r.xMin, r.yMin}, {r.xMax, r.yMin}, {r.xMax, r.yMax}, {r.xMin, r.yMax}}, {c, c, c, c},
+                    {0, 1, 2, 0, 2, 3}, Blend::Normal, c.a >= 1);
+    }
+  }
+  const Bounds uv{(box.xMin - screen.xMin) / sw, (box.yMin - screen.yMin) / sh, (box.xMax - screen.xMin) / sw,
+                  (box.yMax - screen.yMin) / sh};
+  auto drawOn = [&] {
+    for (size_t i = first; i < kids.size(); ++i) kids[i]->draw(ctx, Affine{}, 1);
+  };
+  if (g.frozen) {
+    // The box's picture is taken on the first frame and faded from then on.
+    bool fresh = false;
+    SDL_Texture* t = ctx.snapshot(&g, fresh);
+    if (!t) return false;
+    if (fresh) {
+      ctx.pushInto(t);
+      drawOn();
+      ctx.popTargetAs(t, Affine{}, box, uv, a);
+    } else {
+      ctx.drawTargetAs(t, Affine{}, box, uv, a);
+    }
+    return true;
+  }
+  SDL_Texture* t = ctx.pushTarget(&area);
+  if (!t) return false;
+  drawOn();
+  ctx.popTargetAs(t, Affine{}, box, uv, a);
+  return true;
+}
+}  // namespace
 
 void Group::draw(DrawContext& ctx, const Affine& parentXf, float parentAlpha) {
   if (!isVisible) return;
@@ -54,19 +135,48 @@ void Group::draw(DrawContext& ctx, const Affine& parentXf, float parentAlpha) {
     return;
   }
   if (ctx.active() && resolution > 0 && resolution < 1) {
+    if (children_.empty()) return;  // nothing to lay on: no picture to stretch over the screen
+    // Where the children lie, in the space drawn to: only that part is laid back.
+    Bounds own = contentBounds();
+    bool boxed = !own.empty() && maskImage.empty();
+    if (boxed) {
+      const Affine toDrawn = parentXf * local * localTransform().inverse() * (parent_ ? parent_->contentTransform().inverse() : Affine{});
+      const Vec2 p[4] = {toDrawn.apply(own.xMin, own.yMin), toDrawn.apply(own.xMax, own.yMin), toDrawn.apply(own.xMin, own.yMax),
+                         toDrawn.apply(own.xMax, own.yMax)};
+      const float pad = 8;  // soft edges reach a little beyond the boxes
+      own = {p[0].x, p[0].y, p[0].x, p[0].y};
+      for (const Vec2& q : p) own = {std::min(own.xMin, q.x), std::min(own.yMin, q.y), std::max(own.xMax, q.x), std::max(own.yMax, q.y)};
+      own = {own.xMin - pad, own.yMin - pad, own.xMax + pad, own.yMax + pad};
+    }
     SDL_Texture* t = ctx.pushReduced(resolution);
     if (t) {
       drawContent(ctx, parentXf * local, 1);
-      ctx.popReduced(t, a);
+      ctx.popReduced(t, a, boxed ? &own : nullptr);
       return;
     }
   }
   const bool atRest = local.isIdentity();
+  if (ctx.active() && compose == Compose::Screen && a < 1 && atRest && parentXf.isIdentity() && drawVeiledFade(*this, ctx, a))
+    return;
   if (ctx.active() && compose == Compose::Screen && frozen) {
     // The picture taken the first frame, posed and faded as it is now.
     bool fresh = false;
     if (SDL_Texture* t = ctx.snapshot(this, fresh)) {
       const Affine pose = parentXf * local * parentXf.inverse();
+      if (!fresh && frozenOpaque && a >= 1 && pose.isIdentity()) {
+        // An opaque picture at rest: laid on without blending.
+        ctx.layOpaqueDarkened(t);
+        return;
+      }
+      if (!fresh && overBlack && pose.isIdentity()) {
+        // Over black, the picture (premultiplied colour) faded is the same
+        // picture darkened: laid on without blending.
+        const float keep = ctx.darken;
+        ctx.darken = keep * a;
+        ctx.layOpaqueDarkened(t);
+        ctx.darken = keep;
+        return;
+      }
       if (fresh) {
         // Drawn over an opaque cover found inside the group: the picture is opaque.
         frozenOpaque = ctx.skipping &&
@@ -80,14 +190,13 @@ void Group::draw(DrawContext& ctx, const Affine& parentXf, float parentAlpha) {
       return;
     }
   }
-  if (ctx.active() && compose == Compose::Screen && overBlack) {
+  if (ctx.active() && compose == Compose::Screen && overBlack && atRest) {
+    // Faded over black: every colour laid on the screen is darkened by the
+    // fade, which costs no pixel more than the view at rest.
+    const float keep = ctx.darken;
+    ctx.darken = keep * a;
     drawContent(ctx, parentXf * local, 1);
-    if (a < 1) {
-      const Bounds v = ctx.visibleContent();
-      const Color veil{0, 0, 0, 1 - a};
-      ctx.triangles(Affine{}, {{v.xMin, v.yMin}, {v.xMax, v.yMin}, {v.xMax, v.yMax}, {v.xMin, v.yMax}},
-                    {veil, veil, veil, veil}, {0, 1, 2, 0, 2, 3}, Blend::Normal);
-    }
+    ctx.darken = keep;
     return;
   }
   if (ctx.active() && compose == Compose::Screen && (a < 1 || !atRest)) {

@@ -133,14 +133,37 @@ void SceneManager::runTransition(Scene* out, Scene* in, Effect e, double ms, std
   if (iv) pose(*iv, false, 0);
   if (iv && inDelay > 0) iv->isVisible = false;
   // The leaving view stays as it was left: it is drawn from one picture.
-  if (ov) ov->frozen = true;
+  if (ov) {
+    ov->frozen = true;
+    if (drawing) freezesStarted_.push_back(ov.get());
+  }
+  // A fade through black between two scenes: each half shows one view over
+  // the black backdrop alone, so each is drawn darkened (Group::overBlack)
+  // instead of being faded as a picture of its own. Overlays fade over a
+  // scene, never over black.
+  const bool throughBlack = e == Effect::Fade && both && ov && iv && blackBelow && !out->isOverlay() && !in->isOverlay();
+  if (throughBlack) {
+    ov->overBlack = true;
+    iv->overBlack = true;
+  }
+  // While an overlay that veils what lies below fades in or out, the scene
+  // below it stays as it was: it is drawn from one picture, not anew each
+  // frame under the fading veil.
+  GroupPtr below;
+  const Scene* veiling = in && in->isOverlay() ? in : out && out->isOverlay() ? out : nullptr;
+  if (veiling && veiling->veilsBelow && current_ && current_->viewPtr() && !current_->viewPtr()->frozen) {
+    below = current_->viewPtr();
+    below->frozen = true;
+    if (drawing) freezesStarted_.push_back(below.get());
+  }
   auto finished = std::make_shared<bool>(false);
-  auto finish = [this, ov, iv, done, finished, blocks]() {
+  auto finish = [this, ov, iv, below, done, finished, blocks]() {
     if (*finished) return;
     *finished = true;
+    if (below) below->frozen = below->frozenOpaque = false;
     if (ov) {
       resetPose(*ov);
-      ov->frozen = ov->frozenOpaque = false;
+      ov->frozen = ov->frozenOpaque = ov->overBlack = false;
     }
     if (iv) {
       resetPose(*iv);

@@ -110,6 +110,12 @@ class SceneManager {
   // opaque, unmasked, at full resolution). The screen is drawn through the
   // last one.
   const std::vector<Veil>& veils() const { return veils_; }
+  // The views frozen since the last call (a leaving view, the scene below a
+  // veiling overlay's fade): a picture kept for one of them from an earlier
+  // freeze must be taken anew. Taken by the frame that draws next.
+  std::vector<const void*> takeFreezesStarted() { return std::move(freezesStarted_); }
+  // Whether frames are drawn (set by the engine): freezes are recorded only then.
+  bool drawing = false;
 
   // Visible content edges, for the backdrop of modal overlays.
   float left = 0, top = 0, right = 960, bottom = 720;
@@ -149,6 +155,7 @@ class SceneManager {
   int blocking_ = 0;  // running transitions that drop touches
   bool relaying_ = false;
   std::vector<Veil> veils_;
+  std::vector<const void*> freezesStarted_;
   std::vector<std::weak_ptr<Node>> veilsHeld_;  // veils_'s nodes, to tell a new node at an old address
   unsigned nextVeilId_ = 1;
   std::map<int, std::function<void()>> pendingFinish_;

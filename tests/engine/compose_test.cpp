@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <string>
 #include <vector>
 
 #include "engine/anim/timer.h"
@@ -232,6 +233,62 @@ TEST_F(Compose, TheFirstSceneFadingInOverBlackLooksAsFadedAsOnePictureAtLessCost
   EXPECT_LT(draws[1], draws[0]) << "nor laid on";
 }
 
+// A blue backdrop over the whole screen under the red and white squares.
+class BackdropScene : public OverlapScene {
+ public:
+  void create(Group& view) override {
+    Bounds v = engine().visibleContent();
+    view.insert(rect((v.xMin + v.xMax) / 2, (v.yMin + v.yMax) / 2, v.xMax - v.xMin, v.yMax - v.yMin, 0, 0, 1));
+    OverlapScene::create(view);
+  }
+};
+
+// A fade between two scenes goes through black: each half shows one view over
+// the black backdrop alone. Darkened as it is drawn, each looks as faded as one
+// picture (the white square hides the red one), without a screen-sized picture
+// laid on blended: the leaving one's picture is laid on unblended.
+TEST_F(Compose, AFadeBetweenScenesThroughBlackLooksAsFadedAsOnePictureAtLessCost) {
+  struct Half {
+    const char* what;
+    double at;  // ms into the 500 ms fade
+  };
+  for (const Half& h : {Half{"the leaving scene", 150}, Half{"the coming scene", 375}}) {
+    std::vector<Uint32> px[2];
+    double blended[2] = {0, 0};
+    for (int k = 0; k < 2; ++k) {
+      engine().shutdown();
+      EngineConfig cfg;
+      cfg.headless = true;
+      cfg.screenW = 1280;
+      cfg.screenH = 720;
+      ASSERT_TRUE(engine().init(cfg));
+      auto& m = engine().scenes();
+      m.registerScene("from", [] { return std::make_unique<BackdropScene>(); });
+      m.registerScene("to", [] { return std::make_unique<OverlapScene>(); });
+      ASSERT_TRUE(m.gotoScene("from"));
+      engine().advance(20);
+      screen();
+      m.blackBelow = k == 1;
+      ASSERT_TRUE(m.gotoScene("to", Effect::Fade, 500));
+      engine().advance(h.at - 40);
+      screen();  // the leaving view's picture is taken on the first frame
+      engine().advance(40);
+      ASSERT_TRUE(m.transitioning());
+      px[k] = screen();
+      blended[k] = engine().stats().blendedScreens;
+    }
+    const Pixel red = at(px[1], 380, 360), both = at(px[1], 520, 360), white = at(px[1], 620, 360);
+    EXPECT_GT(red.r, 40) << h.what;
+    EXPECT_LT(red.r, 200) << h.what;
+    EXPECT_TRUE(near(both, white.r, white.g, white.b, 2)) << h.what << ": red shows through the white square";
+    int worst = 0;
+    for (size_t i = 0; i < px[0].size(); ++i)
+      for (int sh : {0, 8, 16}) worst = std::max(worst, std::abs(int((px[0][i] >> sh) & 255) - int((px[1][i] >> sh) & 255)));
+    EXPECT_LE(worst, 2) << h.what;
+    EXPECT_LT(blended[1], blended[0] - 0.9) << h.what << ": no screen-sized picture laid on blended";
+  }
+}
+
 // A half-white veil over the screen with a white square over it.
 class VeilScene : public Scene {
  public:
@@ -310,6 +367,96 @@ TEST_F(Compose, ALaterVeilFreezesWhatLiesOnTheFirstAndTheFirstPictureOutlastsIt)
   EXPECT_TRUE(near(at(100, 100), 255, 0, 0)) << "on the first veil, drawn anew";
   EXPECT_TRUE(near(at(480, 360), 128, 128, 255)) << "below it, the picture kept";
   EXPECT_NEAR(engine().stats().opaqueScreens, 1, 0.01);
+}
+
+// While a veiling overlay fades in or out, the scene below stays as it was
+// (one opaque picture), the veil beyond what lies on it is a plain faded
+// rectangle, and only the box of what lies on the veil is composed: the same
+// pixels as the overlay faded as one picture, for far fewer blended pixels.
+TEST_F(Compose, AVeilingOverlayFadesItsVeilPlainlyAndComposesOnlyWhatLiesOnIt) {
+  auto& m = engine().scenes();
+  m.registerScene("below", [] { return std::make_unique<ParkedScene>(); });
+  m.registerScene("veil", [] { return std::make_unique<VeilScene>(); });
+  ASSERT_TRUE(m.gotoScene("below"));
+  engine().advance(20);
+  screen();
+  for (const char* way : {"coming", "leaving"}) {
+    if (std::string(way) == "coming") ASSERT_TRUE(m.showOverlay("veil", true, Effect::Fade, 200));
+    else m.hideOverlay(Effect::Fade, 200);
+    engine().advance(20);
+    screen();  // the pictures are taken on the first frame
+    engine().advance(80);
+    ASSERT_TRUE(m.transitioning()) << way;
+    Group* view = m.find("veil")->view();
+    ASSERT_NE(view, nullptr);
+    const float a = view->alpha;
+    ASSERT_GT(a, 0.2f);
+    ASSERT_LT(a, 0.8f);
+    auto px = screen();
+    const int veiled = static_cast<int>(std::lround(255 * a * 0.5f)), square = static_cast<int>(std::lround(255 * a));
+    EXPECT_TRUE(near(at(px, 480, 360), veiled, veiled, 255, 2)) << way << ": the veil far from the square";
+    EXPECT_TRUE(near(at(px, 100, 100), square, square, 255, 2)) << way << ": the square, faded as one with the veil";
+    for (float x : {128.f, 131.f, 135.f, 139.f, 143.f})
+      EXPECT_TRUE(near(at(px, x, 100), veiled, veiled, 255, 2)) << way << ": the veil beside the square at " << x;
+    EXPECT_LT(engine().stats().blendedScreens, 1.05) << way << ": the veil once, the square's box twice";
+    EXPECT_LT(engine().stats().opaqueScreens, 1.1) << way << ": the scene below laid on as one picture";
+    engine().advance(300);
+    screen();
+  }
+}
+
+// A scene frozen for an overlay's fade is drawn as it is when the fade
+// starts, even when no frame was drawn since the last fade that froze it.
+TEST_F(Compose, TheSceneBelowAFadingOverlayIsTakenAnewForEachFade) {
+  auto& m = engine().scenes();
+  m.registerScene("below", [] { return std::make_unique<ParkedScene>(); });
+  m.registerScene("veil", [] { return std::make_unique<VeilScene>(); });
+  ASSERT_TRUE(m.gotoScene("below"));
+  engine().advance(20);
+  ASSERT_TRUE(m.showOverlay("veil", true, Effect::Fade, 200));
+  engine().advance(60);
+  screen();
+  engine().advance(300);
+  m.hideOverlay(Effect::Fade, 200);
+  engine().advance(60);
+  screen();
+  engine().advance(300);  // no frame drawn from here on
+  m.current()->view()->insert(rect(480, 360, 300, 300, 1, 0, 0));
+  ASSERT_TRUE(m.showOverlay("veil", true, Effect::Fade, 200));
+  engine().advance(60);
+  const Pixel p = at(480, 360);
+  EXPECT_GT(p.r - p.b, 60) << "the red square under the fading veil";
+}
+
+// A reduced-resolution layer lays back only the part of its picture where its
+// pictures lie: the same pixels as the whole picture stretched over the
+// screen, for the box's pixels.
+TEST_F(Compose, AReducedLayerLaysBackOnlyTheBoxOfWhatItHolds) {
+  auto backdrop = rect(480, 360, 2000, 2000, 0, 0, 1);
+  engine().scenesLayer()->insert(backdrop);
+  auto layer = Group::create();
+  layer->resolution = 0.5f;
+  auto square = rect(300, 200, 60, 60, 1, 1, 0);
+  square->fill.a = 0.5f;
+  layer->insert(square);
+  engine().scenesLayer()->insert(layer);
+  auto px = screen();
+  const double blended = engine().stats().blendedScreens;
+  EXPECT_TRUE(near(at(px, 300, 200), 128, 128, 128, 2)) << "the half-yellow square over blue";
+  EXPECT_TRUE(near(at(px, 300, 320), 0, 0, 255, 0)) << "blue beside it";
+  EXPECT_LT(blended, 0.05) << "the square's box laid back, not the screen";
+  // Its edge lies where the whole picture would lay it: a column across the
+  // square's left edge, the same with the layer a screen wide.
+  std::vector<Pixel> edge;
+  for (float x = 262; x <= 282; x += 1) edge.push_back(at(px, x, 200));
+  auto wide = rect(480, 700, 2000, 10, 1, 1, 1);
+  wide->fill.a = 0.01f;
+  layer->insert(wide);  // the layer now reaches across the screen
+  auto px2 = screen();
+  for (size_t i = 0; i < edge.size(); ++i) {
+    const Pixel p = at(px2, 262 + static_cast<float>(i), 200);
+    EXPECT_TRUE(near(p, edge[i].r, edge[i].g, edge[i].b, 0)) << "at x " << 262 + i;
+  }
 }
 
 }  // namespace

@@ -486,10 +486,12 @@ TEST_F(KitFixture, FuegosEmitsTwentyPairsAtTheirOwnRandomPoints) {
   EXPECT_FLOAT_EQ(rec.particleDuration, 2000);
   eng::seedRandom(kSeed);
   fuegos(*layer_, rec);
-  ASSERT_EQ(layer_->numChildren(), 2u * kFuegosPairs);
+  eng::Group& burst = fuegosLayer(*layer_);
+  EXPECT_FLOAT_EQ(burst.resolution, kFuegosResolution);
+  ASSERT_EQ(burst.numChildren(), 2u * kFuegosPairs);
 
   eng::seedRandom(kSeed);
-  const auto kids = particles();
+  const auto kids = burst.children();
   for (size_t i = 0; i < kids.size(); ++i) {
     SCOPED_TRACE(i);
     const int x = eng::random(960), y = eng::random(720);
@@ -504,7 +506,7 @@ TEST_F(KitFixture, FuegosEmitsTwentyPairsAtTheirOwnRandomPoints) {
     EXPECT_FALSE(kids[i]->onTouch);
   }
   eng::engine().advance(2000 + eng::kTickMs);
-  EXPECT_EQ(layer_->numChildren(), 0u);
+  EXPECT_EQ(burst.numChildren(), 0u);
 }
 
 TEST_F(KitFixture, FuegosRaisesItsLayerOnlyWhenAsked) {
@@ -515,7 +517,7 @@ TEST_F(KitFixture, FuegosRaisesItsLayerOnlyWhenAsked) {
   EXPECT_EQ(scene->children().back(), playfield);
   fuegos(*effects, fuegosEmitter(720), true);
   EXPECT_EQ(scene->children().back(), effects);
-  EXPECT_EQ(effects->numChildren(), 4u * kFuegosPairs);
+  EXPECT_EQ(fuegosLayer(*effects).numChildren(), 4u * kFuegosPairs);
 }
 
 // ---------------------------------------------------------------- smoke trail

@@ -459,9 +459,9 @@ TEST_F(KitParts, FireworksRepeatTheGivenNumberOfTimes) {
   root->insert(layer);
   fuegosRepeated(layer, fuegosEmitter(720), 10, 100);
   eng::engine().advance(1000 + 20);
-  EXPECT_EQ(layer->numChildren(), 10u * 40u);
+  EXPECT_EQ(fuegosLayer(*layer).numChildren(), 10u * 40u);
   eng::engine().advance(200);
-  EXPECT_LE(layer->numChildren(), 10u * 40u);
+  EXPECT_LE(fuegosLayer(*layer).numChildren(), 10u * 40u);
 }
 
 TEST_F(KitParts, ItemLayerIsReplacedByAnEmptyOneInFront) {
@@ -569,3 +569,30 @@ TEST(GameTable, AGameSceneTakesItsNumberAndBandsFromItsRow) {
 }
 
 }  // namespace
+
+// Fifteen bursts of fireworks in flight at once lay several screens of
+// blended pixels at full resolution; their own half-resolution layer keeps
+// the frame to a fraction of that, with every burst still on screen.
+TEST(KitFireworks, FifteenBurstsInFlightLayFewScreensOfPixels) {
+  eng::setAssetRoot(CM_ASSET_DIR);
+  eng::EngineConfig cfg;
+  cfg.headless = true;
+  cfg.screenW = 1280;
+  cfg.screenH = 720;
+  ASSERT_TRUE(eng::engine().init(cfg));
+  if (!eng::engine().renderer()) {
+    eng::engine().shutdown();
+    GTEST_SKIP() << "no renderer";
+  }
+  resetGlobals();
+  auto layer = eng::engine().scenesLayer()->add(eng::Group::create());
+  fuegosRepeated(layer, fuegosEmitter(720), 15, 100);
+  eng::engine().advance(1500 + 20);
+  ASSERT_EQ(fuegosLayer(*layer).numChildren(), 15u * 40u);
+  eng::engine().render(false);
+  const eng::FrameStats s = eng::engine().stats();
+  EXPECT_GT(s.blendedScreens, 1.0) << "the bursts are drawn";
+  EXPECT_LT(s.blendedScreens, 3.5);
+  layer->removeSelf();
+  eng::engine().shutdown();
+}

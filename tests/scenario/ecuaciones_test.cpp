@@ -131,8 +131,9 @@ std::vector<std::string> sinceStop(const std::vector<std::string>& log) {
   return {it.base(), log.end()};
 }
 int particles(const json& dump) {
+  // The pictures in the effects layer (the fireworks fly in a group of their own).
   const json* fx = firstNamed(gameView(dump, "ecuaciones"), "efectos");
-  return fx ? static_cast<int>((*fx)["children"].size()) : 0;
+  return fx ? static_cast<int>(cmtest::findNodes(*fx, [](const json& n) { return !n.value("asset", "").empty(); }).size()) : 0;
 }
 
 // A game session: the script so far, replayed from the launch at every run.

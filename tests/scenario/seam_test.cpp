@@ -222,4 +222,43 @@ TEST_P(ScrollSeam, TheTrainsTwoTrackCopiesMeetWithoutASeam) {
 INSTANTIATE_TEST_SUITE_P(Screens, ScrollSeam,
                          ::testing::Values(Screen{1280, 720}, Screen{960, 720}, Screen{2340, 1080}));
 
+// The plain backdrop under the skies is left out while the two opaque skies
+// cover the screen: every frame of the splash looks the same with it drawn,
+// and most frames leave it out.
+class SplashBackdrop : public Seam {};
+
+TEST_P(SplashBackdrop, TheBackdropUnderTheSkiesIsLeftOutOnlyWhereItCannotShow) {
+  const Screen s = GetParam();
+  if (!launch()) GTEST_SKIP() << "no renderer";
+  std::vector<Uint32> as(static_cast<size_t>(s.w * s.h)), with(as.size());
+  auto read = [&](std::vector<Uint32>& px) {
+    eng::engine().render(false);
+    SDL_Rect r{0, 0, s.w, s.h};
+    return SDL_RenderReadPixels(eng::engine().renderer(), &r, SDL_PIXELFORMAT_ARGB8888, px.data(), s.w * 4) == 0;
+  };
+  int left = 0, frames = 0;
+  for (double t = 300; t <= 5700; t += 300) {
+    eng::engine().advance(300);
+    auto* scene = eng::engine().scenes().current();
+    ASSERT_NE(scene, nullptr);
+    ASSERT_EQ(eng::engine().scenes().currentName(), "brivelm") << "at " << t << " ms";
+    eng::Node* bg = scene->view() ? findNamed(scene->view(), "background") : nullptr;
+    ASSERT_NE(bg, nullptr);
+    const bool shown = bg->isVisible;
+    ASSERT_TRUE(read(as));
+    bg->isVisible = true;
+    ASSERT_TRUE(read(with));
+    bg->isVisible = shown;
+    ++frames;
+    if (!shown) ++left;
+    size_t differ = 0;
+    for (size_t i = 0; i < as.size(); ++i) differ += as[i] != with[i];
+    EXPECT_EQ(differ, 0u) << "at " << t << " ms the backdrop was left out where it shows";
+  }
+  EXPECT_GE(left, frames - 1) << "the backdrop was drawn under skies that hide it";
+}
+
+INSTANTIATE_TEST_SUITE_P(Screens, SplashBackdrop,
+                         ::testing::Values(Screen{1280, 720}, Screen{960, 720}, Screen{2340, 1080}));
+
 }  // namespace
