@@ -41,7 +41,14 @@ const json kTables[2] = {progressWithLevels(1), progressWithLevels(2)};
 struct Shared {
   std::atomic<long> started{0};    // saves begun (the next save's number)
   std::atomic<long> completed{0};  // saves that returned
+  std::atomic<bool> loaded{false};  // the saver has read its table and starts saving
 };
+
+// Waits (up to 5 s) until the forked saver has read its table, so that the
+// kill's random delay falls among its saves and not into its start.
+void waitUntilLoaded(const Shared* shared) {
+  for (int i = 0; i < 50000 && !shared->loaded.load(); ++i) usleep(100);
+}
 
 std::vector<std::string> temporariesOf(const fs::path& dir, const std::string& table) {
   std::vector<std::string> found;
@@ -235,6 +242,7 @@ std::int64_t wonOf(const json& journal, const std::string& game) {
   const long found = static_cast<long>(wonOf(cm::journal(), "3"));
   shared->completed.store(found);
   shared->started.store(found);
+  shared->loaded.store(true);
   for (;;) {
     const long n = shared->started.load();
     cm::journalTurnWon(3);
@@ -265,9 +273,11 @@ TEST_F(KillSaveTest, JournalUnderAWrongClockLosesNoDayAfterSigkill) {
   for (int kill = 0; kill < kKills; ++kill) {
     const char* today = kill < kKills / 2 ? "1995-03-04" : "2030-06-01";
     std::fflush(nullptr);
+    shared->loaded.store(false);
     pid_t pid = fork();
     ASSERT_GE(pid, 0) << "fork failed";
     if (pid == 0) playJournalForEver(shared, today);
+    waitUntilLoaded(shared);
     const int delay = std::uniform_int_distribution<int>(500, 8000)(rng);
     usleep(static_cast<useconds_t>(delay));
     ASSERT_EQ(::kill(pid, SIGKILL), 0);
