@@ -36,17 +36,11 @@ void GameScene::create(eng::Group& view) {
   resetVisit();
   // The band games are laid out for at most 1280 visible units.
   if (values_.bands) holdToBands();
-  auto layer = [&view](const char* name) {
-    auto g = eng::Group::create();
-    g->name = name;
-    view.insert(g);
-    return g;
-  };
-  backdrop_ = layer("backdropLayer");
-  scenery_ = layer("sceneryLayer");
-  items_ = layer("itemsLayer");
-  effectsLayer_ = layer("effectsLayer");
-  chrome_ = layer("chromeLayer");
+  backdrop_ = addGroup(view, "backdropLayer");
+  scenery_ = addGroup(view, "sceneryLayer");
+  items_ = addGroup(view, "itemsLayer");
+  effectsLayer_ = addGroup(view, "effectsLayer");
+  chrome_ = addGroup(view, "chromeLayer");
   buildBackdrop(*backdrop_);
   buildFixed(*scenery_);
   buildHome();

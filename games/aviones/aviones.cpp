@@ -14,6 +14,7 @@
 #include "games/aviones/aviones_logic.h"
 #include "kit/drag.h"
 #include "kit/emitters.h"
+#include "kit/pieces.h"
 
 namespace cm {
 
@@ -163,12 +164,8 @@ void AvionesScene::buildBackdrop(eng::Group& backdrop) {
   ground->fill = kGround;
   backdrop.insert(ground);
 
-  v_.scenery = eng::Group::create();
-  v_.scenery->name = "paisaje";
-  backdrop.insert(v_.scenery);
-  v_.farClouds = eng::Group::create();
-  v_.farClouds->name = "nubesLejanas";
-  backdrop.insert(v_.farClouds);
+  v_.scenery = addGroup(backdrop, "paisaje");
+  v_.farClouds = addGroup(backdrop, "nubesLejanas");
 
   // The glow turns about the middle of the bottom edge.
   v_.glow = eng::Group::create();

@@ -185,9 +185,7 @@ EcuacionesScene::EcuacionesScene() : GameScene(makeValues()) {
 }
 
 void EcuacionesScene::buildFixed(eng::Group&) {
-  v_.efectos = eng::Group::create();
-  v_.efectos->name = "efectos";
-  effects().insert(v_.efectos);
+  v_.efectos = addGroup(effects(), "efectos");
 }
 
 void EcuacionesScene::growResults() {
@@ -220,9 +218,7 @@ void EcuacionesScene::newTurn() {
   v_.discs = {};
 
   eng::Group& field = newPlayfield();
-  auto plane = eng::Group::create();
-  plane->name = stage_ == Stage::Pond ? "estanque" : "fondomar";
-  field.insert(plane);
+  auto plane = addGroup(field, stage_ == Stage::Pond ? "estanque" : "fondomar");
   if (stage_ == Stage::Pond) {
     if (g.SoundOn) {
       auto& a = eng::audio();
@@ -389,9 +385,7 @@ void EcuacionesScene::newEquation() {
   field.insert(backdrop);
   eng::tweenFrom(backdrop, {.time = kBackdropInMs, .props = {{Prop::Alpha, 0}}});
 
-  auto equation = eng::Group::create();
-  equation->name = "ecuacion";
-  field.insert(equation);
+  auto equation = addGroup(field, "ecuacion");
   for (int i = 1; i <= 5; ++i) {
     auto cell = eng::Group::create();
     cell->name = "celda" + std::to_string(i);
@@ -441,12 +435,8 @@ void EcuacionesScene::buildDiscs() {
   shuffleTable(&shuffled);
 
   eng::Group& field = *playfield();
-  auto crabs = eng::Group::create();
-  crabs->name = "cangrejos";
-  field.insert(crabs);
-  auto layer = eng::Group::create();
-  layer->name = "discos";
-  field.insert(layer);
+  auto crabs = addGroup(field, "cangrejos");
+  auto layer = addGroup(field, "discos");
 
   if (stage_ == Stage::Sea) characters_.loadScale = kCrabScale;
   for (int i = 1; i <= 3; ++i) {

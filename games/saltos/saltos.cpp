@@ -210,9 +210,7 @@ void SaltosScene::buildFixed(eng::Group& view) {
   // The sign lies under the runners: a runner on the top lane, passing its
   // post on the way to the jump, runs in front of it and is never hidden.
   view.insert(v_.signLayer);
-  v_.runnersGroup = eng::Group::create();
-  v_.runnersGroup->name = "corredores";
-  view.insert(v_.runnersGroup);
+  v_.runnersGroup = addGroup(view, "corredores");
   chars_.clear();
   chars_.loadScale = kRunnerScale;
   for (size_t i = 0; i < 3; ++i) {
@@ -224,9 +222,7 @@ void SaltosScene::buildFixed(eng::Group& view) {
     r.node->setPos(kRunners[i].x, kRunners[i].y);
     r.Oy = kRunners[i].y;
     v_.runnersGroup->insert(r.node);
-    r.hop = eng::Group::create();
-    r.hop->name = "salto";
-    r.node->insert(r.hop);
+    r.hop = addGroup(*r.node, "salto");
     chars_.load(*r.hop, kRunners[i].skeleton, 0, 0);
   }
   // The fox steps onto its lane.
@@ -266,9 +262,7 @@ void SaltosScene::buildFixed(eng::Group& view) {
     v_.buttonTexts[i] = t;
   }
 
-  v_.countdown = eng::Group::create();
-  v_.countdown->name = "cuentaatras";
-  view.insert(v_.countdown);
+  v_.countdown = addGroup(view, "cuentaatras");
 }
 
 void SaltosScene::onEnter() { v_.numbers = saltos::numberList(G().nivel); }

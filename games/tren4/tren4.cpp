@@ -200,12 +200,8 @@ void Tren4Scene::newTurn() {
   eng::log("nuevoturno");
 
   eng::Group& field = newPlayfield();
-  v_.smokeLayer = eng::Group::create();
-  v_.smokeLayer->name = "humo";
-  field.insert(v_.smokeLayer);
-  v_.train = eng::Group::create();
-  v_.train->name = "train";
-  field.insert(v_.train);
+  v_.smokeLayer = addGroup(field, "humo");
+  v_.train = addGroup(field, "train");
   buildTrain(*v_.train);
 
   // The number asked stands above the ring.

@@ -175,9 +175,7 @@ void WhackScene::buildBackdrop(eng::Group& backdrop) {
 
 void WhackScene::buildFixed(eng::Group& scenery) {
   const Globals& g = G();
-  auto field = eng::Group::create();
-  field->name = "holes";
-  scenery.insert(field);
+  auto field = addGroup(scenery, "holes");
 
   // The signs, under the figures.
   for (int h = 1; h <= whack::kHoles; ++h) {
