@@ -33,6 +33,10 @@ void GameScene::create(eng::Group& view) {
   view_ = &view;
   playfield_.reset();
   timers_.clear();
+  if (!runStarted_) {
+    runStarted_ = true;
+    startRun();
+  }
   resetVisit();
   // The band games are laid out for at most 1280 visible units.
   if (values_.bands) holdToBands();

@@ -108,6 +108,9 @@ class GameScene : public eng::Scene {
 
  protected:
   // --- what each game supplies ---
+  // The run's state starts (once, at the game's first entry of the run,
+  // before anything of that visit): difficulty taken from nivel as it is then.
+  virtual void startRun() {}
   // The game's visit state goes back to its start (before the view is made,
   // and again when the visit ends, so that nothing of it outlives the visit).
   virtual void resetVisit() {}
@@ -187,6 +190,7 @@ class GameScene : public eng::Scene {
   void endTurn();
   GameValues values_;
   WinsState wins_;
+  bool runStarted_ = false;  // startRun has run
   eng::Group* view_ = nullptr;
   eng::GroupPtr backdrop_, scenery_, items_, effectsLayer_, chrome_;
   eng::GroupPtr playfield_;

@@ -151,14 +151,14 @@ SumKind kindOf(const Calc& c) {
 
 AvionesScene::AvionesScene() : GameScene(makeValues()) {}
 
+void AvionesScene::startRun() {
+  // The run starts with the target 4; every turn adds to it before it starts.
+  target_ = 4;
+  column_ = 0;
+}
+
 void AvionesScene::buildBackdrop(eng::Group& backdrop) {
   const Globals& g = G();
-  if (!started_) {
-    // The run starts with the target 4; every turn adds to it before it starts.
-    started_ = true;
-    target_ = 4;
-    column_ = 0;
-  }
   auto ground = eng::Rect::create((g.LEFT + g.RIGHT) / 2, (g.TOP + g.BOTTOM) / 2, g.RIGHT - g.LEFT, g.BOTTOM - g.TOP);
   ground->name = "suelo";
   ground->fill = kGround;

@@ -194,14 +194,10 @@ void EcuacionesScene::growResults() {
   shuffleTable(&results_);
 }
 
-void EcuacionesScene::onEnter() {
-  // The run state starts with the difficulty of the first entry.
-  if (!started_) {
-    started_ = true;
-    count_ = ecuaciones::firstCount(G().nivel);
-  }
-  growResults();
-}
+// The run state starts with the difficulty of the first entry.
+void EcuacionesScene::startRun() { count_ = ecuaciones::firstCount(G().nivel); }
+
+void EcuacionesScene::onEnter() { growResults(); }
 
 void EcuacionesScene::newTurn() {
   eng::log("nuevoturno");

@@ -149,10 +149,11 @@ LabelValues wagonLabel(float size) {
 
 Tren4Scene::Tren4Scene() : GameScene(makeValues()), chars_(kCharScale, kCharSpeed, true), smoke_(kSmoke) {}
 
+// The run state starts with the nivel of the first entry.
+void Tren4Scene::startRun() { range_ = tren::firstRange(G().nivel); }
+
 void Tren4Scene::buildBackdrop(eng::Group& backdrop) {
   const Globals& g = G();
-  // Run state starts with the nivel of the first entry.
-  if (range_ < 0) range_ = tren::firstRange(g.nivel);
 
   const float cx = g.ANCHO / 2;
   const float wide = wideStretch();
