@@ -239,15 +239,18 @@ eng::Group& GameScene::newPlayfield() {
   return *playfield_;
 }
 
+void GameScene::birdsong() {
+  if (!G().SoundOn) return;
+  auto& a = eng::audio();
+  a.play(a.loadStream("mp3/pajaros" + std::to_string(eng::random(3)) + ".mp3"), {.channel = 9});
+}
+
 void GameScene::turnAudio() {
   Globals& g = G();
   auto& a = eng::audio();
   a.stopAll();
   const TurnAudio& t = values_.turn;
-  if (t.birds && g.SoundOn) {
-    auto birds = a.loadStream("mp3/pajaros" + std::to_string(eng::random(3)) + ".mp3");
-    a.play(birds, {.channel = 9});
-  }
+  if (t.birds) birdsong();
   if (t.jingle && g.SoundOn) {
     std::string name = t.fixedJingle.empty() ? "mp3/positive" + std::to_string(eng::random(5)) + ".mp3" : t.fixedJingle;
     a.play(a.loadSound(name));

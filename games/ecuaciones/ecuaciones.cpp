@@ -216,10 +216,7 @@ void EcuacionesScene::newTurn() {
   eng::Group& field = newPlayfield();
   auto plane = addGroup(field, stage_ == Stage::Pond ? "estanque" : "fondomar");
   if (stage_ == Stage::Pond) {
-    if (g.SoundOn) {
-      auto& a = eng::audio();
-      a.play(a.loadStream("mp3/pajaros" + std::to_string(eng::random(3)) + ".mp3"), {.channel = 9});
-    }
+    birdsong();
     buildPond(*plane);
   } else {
     playNow(kBubbles);
