@@ -33,20 +33,18 @@ void GameScene::create(eng::Group& view) {
   view_ = &view;
   playfield_.reset();
   timers_.clear();
+  if (!runStarted_) {
+    runStarted_ = true;
+    startRun();
+  }
   resetVisit();
   // The band games are laid out for at most 1280 visible units.
   if (values_.bands) holdToBands();
-  auto layer = [&view](const char* name) {
-    auto g = eng::Group::create();
-    g->name = name;
-    view.insert(g);
-    return g;
-  };
-  backdrop_ = layer("backdropLayer");
-  scenery_ = layer("sceneryLayer");
-  items_ = layer("itemsLayer");
-  effectsLayer_ = layer("effectsLayer");
-  chrome_ = layer("chromeLayer");
+  backdrop_ = addGroup(view, "backdropLayer");
+  scenery_ = addGroup(view, "sceneryLayer");
+  items_ = addGroup(view, "itemsLayer");
+  effectsLayer_ = addGroup(view, "effectsLayer");
+  chrome_ = addGroup(view, "chromeLayer");
   buildBackdrop(*backdrop_);
   buildFixed(*scenery_);
   buildHome();
@@ -241,15 +239,18 @@ eng::Group& GameScene::newPlayfield() {
   return *playfield_;
 }
 
+void GameScene::birdsong() {
+  if (!G().SoundOn) return;
+  auto& a = eng::audio();
+  a.play(a.loadStream("mp3/pajaros" + std::to_string(eng::random(3)) + ".mp3"), {.channel = 9});
+}
+
 void GameScene::turnAudio() {
   Globals& g = G();
   auto& a = eng::audio();
   a.stopAll();
   const TurnAudio& t = values_.turn;
-  if (t.birds && g.SoundOn) {
-    auto birds = a.loadStream("mp3/pajaros" + std::to_string(eng::random(3)) + ".mp3");
-    a.play(birds, {.channel = 9});
-  }
+  if (t.birds) birdsong();
   if (t.jingle && g.SoundOn) {
     std::string name = t.fixedJingle.empty() ? "mp3/positive" + std::to_string(eng::random(5)) + ".mp3" : t.fixedJingle;
     a.play(a.loadSound(name));

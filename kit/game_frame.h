@@ -52,7 +52,7 @@ struct HomeValues {
 };
 
 struct TurnAudio {
-  bool birds = false;         // stream "mp3/pajarosN.mp3" on channel 9 before the jingle
+  bool birds = false;         // a birdsong (GameScene::birdsong) before the jingle
   bool jingle = true;         // one of "mp3/positive1..5.mp3"
   std::string fixedJingle;    // a fixed jingle instead of the random one
   bool music = true;          // one of "mp3/musica1..5.mp3", looping
@@ -108,6 +108,9 @@ class GameScene : public eng::Scene {
 
  protected:
   // --- what each game supplies ---
+  // The run's state starts (once, at the game's first entry of the run,
+  // before anything of that visit): difficulty taken from nivel as it is then.
+  virtual void startRun() {}
   // The game's visit state goes back to its start (before the view is made,
   // and again when the visit ends, so that nothing of it outlives the visit).
   virtual void resetVisit() {}
@@ -146,6 +149,8 @@ class GameScene : public eng::Scene {
   void beginTurn();
   // Music and jingle at the start of a turn.
   void turnAudio();
+  // One of the three birdsongs "mp3/pajaros1..3.mp3" on channel 9, only while SoundOn.
+  void birdsong();
   // A sound effect: loaded only while SoundOn (null otherwise); play() ignores null.
   eng::SoundPtr effect(const std::string& name);
   int play(const eng::SoundPtr& s, eng::PlayOptions o = {});
@@ -187,6 +192,7 @@ class GameScene : public eng::Scene {
   void endTurn();
   GameValues values_;
   WinsState wins_;
+  bool runStarted_ = false;  // startRun has run
   eng::Group* view_ = nullptr;
   eng::GroupPtr backdrop_, scenery_, items_, effectsLayer_, chrome_;
   eng::GroupPtr playfield_;

@@ -117,15 +117,19 @@ eng::TimerHandle fuegosRepeated(const std::shared_ptr<eng::Group>& layer, const 
   return *h;
 }
 
+eng::GroupPtr addGroup(eng::Group& parent, const std::string& name) {
+  auto group = eng::Group::create();
+  group->name = name;
+  parent.insert(group);
+  return group;
+}
+
 std::shared_ptr<eng::Group> newItemLayer(eng::Group& parent) {
   std::vector<eng::Node*> old;
   for (const auto& c : parent.children())
     if (c->name == "iconos") old.push_back(c.get());
   for (auto* n : old) n->removeSelf();
-  auto layer = eng::Group::create();
-  layer->name = "iconos";
-  parent.insert(layer);
-  return layer;
+  return addGroup(parent, "iconos");
 }
 
 std::shared_ptr<eng::Line> liveLine(eng::Group& parent, std::function<std::vector<eng::Vec2>()> points,

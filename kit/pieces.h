@@ -95,6 +95,10 @@ class SpawnTimer {
 eng::TimerHandle fuegosRepeated(const std::shared_ptr<eng::Group>& layer, const Emitter& record, int times,
                                 double everyMs, bool raiseLayer = false);
 
+// ---- a named group ----
+// An empty group of that name, added in front of the parent's children.
+eng::GroupPtr addGroup(eng::Group& parent, const std::string& name);
+
 // ---- the item layer `iconos` ----
 // Replaces the parent's child named "iconos" (if any) by an empty group of that
 // name, in front of the parent's other children.

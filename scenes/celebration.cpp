@@ -69,7 +69,7 @@ void CelebrationScene::create(eng::Group& view) {
   world_.reset();
   chars_.clear();
 
-  auto dimmer = eng::Rect::create(f(g.ANCHO / 2), f(g.ALTO / 2), f(g.ANCHOt * 1.1), f(g.ALTO));
+  auto dimmer = eng::Rect::create(g.ANCHO / 2, g.ALTO / 2, f(g.ANCHOt * 1.1), g.ALTO);
   dimmer->setFillColor(0, 0, 0, 0.2f);
   dimmer->name = "dimmer";
   dimmer->alpha = 0;
@@ -115,7 +115,7 @@ void CelebrationScene::show(eng::Phase phase) {
 
   // 4. The cheering animal: "alegria" once, then its idle loop.
   const char* who = kStandardCharacters[eng::random(6) - 1];
-  auto body = chars_.loadSingle(*view(), who, f(g.LEFT + 200), f(g.ALTO - 2));
+  auto body = chars_.loadSingle(*view(), who, g.LEFT + 200, g.ALTO - 2);
   body->name = std::string("character_") + who;
   chars_.queue(1, kStandby, true);
 
@@ -185,7 +185,7 @@ void CelebrationScene::startEffect(int r) {
     for (int i = 0; i < 12; ++i) emitter::emit(e, *fx, randomX(), randomY(), sparkleImage());
   };
   auto particles = [fx, &g] {
-    auto e = bright(Emitter{.radiusRange = f(g.ALTO),
+    auto e = bright(Emitter{.radiusRange = g.ALTO,
                             .particleRotation = 720,
                             .initScale = 0.4f,
                             .endScale = 2,
@@ -196,7 +196,7 @@ void CelebrationScene::startEffect(int r) {
       emitter::emit(e, *fx, randomX(), randomY(), "particle" + num(eng::random(0, 4)) + ".png");
   };
   auto confetti = [fx, &g] {
-    auto e = bright(Emitter{.radiusRange = f(g.ALTO),
+    auto e = bright(Emitter{.radiusRange = g.ALTO,
                             .particleRotation = 120,
                             .initScale = 0.6f,
                             .endScale = 1.5f,
@@ -206,32 +206,29 @@ void CelebrationScene::startEffect(int r) {
     for (int i = 0; i < 10; ++i)
       emitter::emit(e, *fx, randomX(), randomY(), "globos/confeti" + num(eng::random(1, 6)) + ".png");
   };
-  auto balloons = [fx, &g] {
-    auto e = Emitter{.radiusRange = f(g.ALTO),
-                     .particleRotation = 20,
-                     .initScale = 0.6f,
-                     .endScale = 1.2f,
-                     .initAlpha = 0.9f,
-                     .endAlpha = 1,
-                     .particleDuration = 5000,
-                     .kind = Emitter::Balloons};
+  // Balloons and hearts float alike, each kind over its own spread.
+  auto floating = [](float radius, Emitter::Kind kind) {
+    return Emitter{.radiusRange = radius,
+                   .particleRotation = 20,
+                   .initScale = 0.6f,
+                   .endScale = 1.2f,
+                   .initAlpha = 0.9f,
+                   .endAlpha = 1,
+                   .particleDuration = 5000,
+                   .kind = kind};
+  };
+  auto balloons = [fx, &g, floating] {
+    const Emitter e = floating(g.ALTO, Emitter::Balloons);
     for (int i = 0; i < 10; ++i)
       emitter::emit(e, *fx, randomX(), randomY(), "globos/globo" + num(eng::random(1, 8)) + ".png");
   };
-  auto hearts = [fx, &g] {
-    auto e = Emitter{.radiusRange = f(g.ALTO / 4),
-                     .particleRotation = 20,
-                     .initScale = 0.6f,
-                     .endScale = 1.2f,
-                     .initAlpha = 0.9f,
-                     .endAlpha = 1,
-                     .particleDuration = 5000,
-                     .kind = Emitter::Hearts};
+  auto hearts = [fx, &g, floating] {
+    const Emitter e = floating(g.ALTO / 4, Emitter::Hearts);
     for (int i = 0; i < 30; ++i)
       emitter::emit(e, *fx, randomX(), f(eng::random(g.TOP + 100, g.BOTTOM - 100)), "images/corazon.png");
   };
   auto soap = [fx, &g] {
-    auto e = Emitter{.radiusRange = f(g.ALTO),
+    auto e = Emitter{.radiusRange = g.ALTO,
                      .particleRotation = 1,
                      .initScale = 0.6f,
                      .endScale = 1,
@@ -469,7 +466,7 @@ void CelebrationScene::firework(float x, float y, bool fades) {
 void CelebrationScene::fireworks() {
   const Globals& g = G();
   auto bang = load("mp3/firework.mp3");
-  auto layer = eng::Rect::create(f(g.ANCHO / 2), f(g.ALTO / 2), f(g.ANCHOt * 1.1), f(g.ALTO));
+  auto layer = eng::Rect::create(g.ANCHO / 2, g.ALTO / 2, f(g.ANCHOt * 1.1), g.ALTO);
   layer->setFillColor(0, 0, 0, 0.4f);
   layer->name = "touchlayer";
   layer->onTouch = [this, bang](const eng::TouchEvent& e) {
@@ -520,7 +517,7 @@ void CelebrationScene::starDisplay() {
     starGroup_->insert(star);
     stars_.push_back(star);
   }
-  starGroup_->x = f(g.RIGHT - 150);
+  starGroup_->x = g.RIGHT - 150;
   starGroup_->y = 150;
   starGroup_->setScale(4.5f);
   starGroup_->alpha = 0;
@@ -570,7 +567,7 @@ void CelebrationScene::unlock() {
   eng::log("desbloqueado ", open);
   play(load("mp3/estrellas2.mp3"));
 
-  const float cx = f(g.ANCHO / 2), cy = f(g.ALTO / 2);
+  const float cx = g.ANCHO / 2, cy = g.ALTO / 2;
   auto e = bright(Emitter{.radiusRange = 150,
                           .particleRotation = f(eng::random(1, 720)),
                           .initScale = 0.2f,

@@ -1,5 +1,6 @@
 #include "scenes/exitmenu.h"
 
+#include "scenes/menu_veil.h"
 #include "scenes/parental_gate.h"
 
 #include "app/globals.h"
@@ -29,22 +30,8 @@ void ExitMenuScene::create(eng::Group& view) {
 
   // A white veil over the menu. It covers the whole visible height, so a taller
   // screen shows no unveiled strip and a touch there closes the overlay too.
-  auto veil = eng::Rect::create(cx, cy, g.ANCHOt * 1.1, g.ALTOt);
-  veil->setFillColor(1, 1, 1, 0.8f);
-  veil->name = "veil";
-  veil->freezesBelow = true;
-  veil->onTouch = [this](const eng::TouchEvent& e) {
-    if (e.phase == eng::TouchPhase::Began) close();
-    return true;
-  };
-  view.insert(veil);
-
-  auto panel = eng::RoundedRect::create(cx, cy, 450, 500, 50);
-  panel->fill = eng::Color::rgb(0xc8f4fa, 0.9f);
-  panel->stroke = eng::Color::rgb(0xffffff);
-  panel->strokeWidth = 16;
-  panel->name = "panel";
-  view.insert(panel);
+  addMenuVeil(view, cx, cy, g.ANCHOt * 1.1, g.ALTOt, [this] { close(); });
+  addMenuPanel(view, cx, cy, 450, 500);
 
   struct Choice {
     const char* name;

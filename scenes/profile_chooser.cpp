@@ -8,6 +8,7 @@
 #include "engine/input/touch.h"
 #include "engine/platform/engine.h"
 #include "scenes/intro.h"
+#include "scenes/menu_veil.h"
 #include "scenes/profile_picture.h"
 
 namespace cm {
@@ -23,25 +24,12 @@ void ProfileChooserScene::create(eng::Group& view) {
   const Globals& g = G();
   const float cx = g.ANCHO / 2, cy = g.ALTO / 2;
 
-  auto veil = eng::Rect::create(cx, cy, g.ANCHOt + 40, g.ALTOt + 40);
-  veil->setFillColor(1, 1, 1, 0.8f);
-  veil->name = "veil";
-  veil->freezesBelow = true;
-  veil->onTouch = [this](const eng::TouchEvent& e) {
-    if (e.phase == eng::TouchPhase::Began) close();
-    return true;
-  };
-  view.insert(veil);
+  addMenuVeil(view, cx, cy, g.ANCHOt + 40, g.ALTOt + 40, [this] { close(); });
 
   const auto& list = profiles();
   const float n = static_cast<float>(list.size());
-  auto panel = eng::RoundedRect::create(cx, cy, kStep * n + 70, kPicture + 90, 50);
-  panel->fill = eng::Color::rgb(0xc8f4fa, 0.9f);
-  panel->stroke = eng::Color::rgb(0xffffff);
-  panel->strokeWidth = 16;
-  panel->name = "panel";
+  auto panel = addMenuPanel(view, cx, cy, kStep * n + 70, kPicture + 90);
   panel->onTouch = [](const eng::TouchEvent&) { return true; };
-  view.insert(panel);
 
   for (size_t i = 0; i < list.size(); ++i) {
     const Profile& p = list[i];

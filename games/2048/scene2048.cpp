@@ -139,36 +139,34 @@ void Scene2048::reloadBestScore() {
 
 // ------------------------------------------------------------ the screen
 
-void Scene2048::buildBackdrop(eng::Group& view) {
+void Scene2048::resetVisit() {
   // A new layout of the screen (its size changed) goes on with the board in
   // play; every entry deals a new one.
-  if (!eng::engine().scenes().relayingOut()) {
-    board_.clear();
-    score_ = 0;
-    won_ = false;
-    moves_ = 0;
-  }
-  tiles_ = {};
-  touches_.clear();
+  Game kept = eng::engine().scenes().relayingOut() ? v_.game : Game{};
+  v_ = {};
+  v_.game = kept;
+}
+
+void Scene2048::buildBackdrop(eng::Group& view) {
   const Globals& g = G();
   // The light background over the whole visible area; the swipes that no
   // button or panel claims land on it.
-  fondo_ = dk::newRect(&view, g.LEFT, g.TOP, g.RIGHT - g.LEFT, g.BOTTOM - g.TOP, kBackground, dk::topLeft);
-  fondo_->name = "fondo";
-  fondo_->onTouch = [this](const eng::TouchEvent& e) { return onSwipe(e); };
+  v_.fondo = dk::newRect(&view, g.LEFT, g.TOP, g.RIGHT - g.LEFT, g.BOTTOM - g.TOP, kBackground, dk::topLeft);
+  v_.fondo->name = "fondo";
+  v_.fondo->onTouch = [this](const eng::TouchEvent& e) { return onSwipe(e); };
 }
 
 void Scene2048::buildFixed(eng::Group& view) {
-  boardGroup_ = dk::newGroup(&view);
-  boardGroup_->name = "board";
-  dk::scale(boardGroup_, kBoardScale);
-  boardGroup_->setPos(kBoardX, kBoardY);
-  auto frame = dk::newRoundedRect(boardGroup_.get(), kBoardLeft, kBoardTop, kBoardSize, kBoardSize, kCorner,
+  v_.boardGroup = dk::newGroup(&view);
+  v_.boardGroup->name = "board";
+  dk::scale(v_.boardGroup, kBoardScale);
+  v_.boardGroup->setPos(kBoardX, kBoardY);
+  auto frame = dk::newRoundedRect(v_.boardGroup.get(), kBoardLeft, kBoardTop, kBoardSize, kBoardSize, kCorner,
                                   kBoardFill, dk::topLeft);
   frame->name = "boardFrame";
   for (int r = 1; r <= 4; ++r)
     for (int c = 1; c <= 4; ++c) {
-      auto cell = dk::newRoundedRect(boardGroup_.get(), kCellLeft + kCellStep * (c - 1),
+      auto cell = dk::newRoundedRect(v_.boardGroup.get(), kCellLeft + kCellStep * (c - 1),
                                      kCellTop + kCellStep * (r - 1), kCellSize, kCellSize, kCorner, kCellFill,
                                      dk::topLeft);
       cell->name = "cell";
@@ -178,15 +176,15 @@ void Scene2048::buildFixed(eng::Group& view) {
   buildScorePanel(view);
   buildInfo(view);
   if (eng::engine().scenes().relayingOut()) {
-    const g2048::Board kept = board_;
+    const g2048::Board kept = v_.game.board;
     setBoard(kept);
     showScore();
-    if (won_) {
+    if (v_.game.won) {
       // The "You Win!" panel waits for its touch, as before.
-      winScore_->setText(std::to_string(score_));
-      winPanel_->alpha = 1;
-      winPanel_->toFront();
-    } else if (!board_.canMove()) {
+      v_.winScore->setText(std::to_string(v_.game.score));
+      v_.winPanel->alpha = 1;
+      v_.winPanel->toFront();
+    } else if (!v_.game.board.canMove()) {
       showNoMovesPanel();
     }
     return;
@@ -205,13 +203,13 @@ void Scene2048::buildScorePanel(eng::Group& view) {
   const Texts2048& words = texts2048(languageIndex(eng::device().language));
   fitWithin(dk::newText(panel.get(), words.score, kLabelX, kScoreLabelY, kLabelSize, dk::center, dk::white),
             kBoxW - 10);
-  scoreText_ = dk::newTextBold(panel.get(), "0", kLabelX, kScoreY, kNumberSize, dk::center, dk::white);
-  scoreText_.copies()[2]->name = "score";
+  v_.scoreText = dk::newTextBold(panel.get(), "0", kLabelX, kScoreY, kNumberSize, dk::center, dk::white);
+  v_.scoreText.copies()[2]->name = "score";
   fitWithin(dk::newText(panel.get(), words.record, kLabelX, kBestLabelY, kLabelSize, dk::center, dk::white),
             kBoxW - 10);
-  bestText_ = dk::newTextBold(panel.get(), std::to_string(best_.best()), kLabelX, kBestY, kNumberSize, dk::center,
+  v_.bestText = dk::newTextBold(panel.get(), std::to_string(best_.best()), kLabelX, kBestY, kNumberSize, dk::center,
                               dk::white);
-  bestText_.copies()[2]->name = "record";
+  v_.bestText.copies()[2]->name = "record";
 }
 
 void Scene2048::buildInfo(eng::Group& view) {
@@ -221,8 +219,8 @@ void Scene2048::buildInfo(eng::Group& view) {
   infoButton.id = "info";
   infoButton.onRelease = [this](const std::string&) {
     playNow(kClick);
-    info_->isVisible = true;
-    dk::fadeIn(info_, kInfoFadeMs);
+    v_.info->isVisible = true;
+    dk::fadeIn(v_.info, kInfoFadeMs);
   };
   auto button = eng::ImageButton::create(infoButton);
   button->name = "info";
@@ -235,17 +233,17 @@ void Scene2048::buildInfo(eng::Group& view) {
 
   // The info screen: invisible until the button fades it in. While shown it
   // takes every touch, and one that begins on it fades it out.
-  info_ = dk::newGroup(&view);
-  info_->name = "infoScreen";
-  info_->alpha = 0;
-  info_->isVisible = false;
+  v_.info = dk::newGroup(&view);
+  v_.info->name = "infoScreen";
+  v_.info->alpha = 0;
+  v_.info->isVisible = false;
   auto cover =
-      dk::newRect(info_.get(), g.LEFT, g.TOP, g.RIGHT - g.LEFT, g.BOTTOM - g.TOP, kInfoBackground, dk::topLeft);
+      dk::newRect(v_.info.get(), g.LEFT, g.TOP, g.RIGHT - g.LEFT, g.BOTTOM - g.TOP, kInfoBackground, dk::topLeft);
   cover->onTouch = [this](const eng::TouchEvent& e) {
-    if (e.phase == eng::TouchPhase::Began && info_->alpha > 0) {
-      eng::cancelTweensOf(info_.get());
-      std::weak_ptr<eng::Group> weak = info_;
-      eng::tweenTo(info_, {.time = kInfoFadeMs * info_->alpha,
+    if (e.phase == eng::TouchPhase::Began && v_.info->alpha > 0) {
+      eng::cancelTweensOf(v_.info.get());
+      std::weak_ptr<eng::Group> weak = v_.info;
+      eng::tweenTo(v_.info, {.time = kInfoFadeMs * v_.info->alpha,
                            .props = {{Prop::Alpha, 0}},
                            .onComplete =
                                [weak] {
@@ -254,40 +252,40 @@ void Scene2048::buildInfo(eng::Group& view) {
     }
     return true;
   };
-  auto pic = dk::newImage(info_.get(), "images/2048.jpg", dk::center, eng::Engine::kContentW / 2,
+  auto pic = dk::newImage(v_.info.get(), "images/2048.jpg", dk::center, eng::Engine::kContentW / 2,
                           eng::Engine::kContentH / 2);
   pic->name = "infoPicture";
 }
 
 void Scene2048::buildWinPanel() {
-  winPanel_ = dk::newGroup(boardGroup_.get());
-  winPanel_->name = "winPanel";
-  winPanel_->alpha = 0;
-  dk::newRect(winPanel_.get(), 0, 0, kWinW, kWinH, dk::hblack, dk::topLeft);
+  v_.winPanel = dk::newGroup(v_.boardGroup.get());
+  v_.winPanel->name = "winPanel";
+  v_.winPanel->alpha = 0;
+  dk::newRect(v_.winPanel.get(), 0, 0, kWinW, kWinH, dk::hblack, dk::topLeft);
   const Texts2048& words = texts2048(languageIndex(eng::device().language));
   const float room = kWinW - 24;
-  fitWithin(dk::newText(winPanel_.get(), words.win, kWinMidX, 200, 40, dk::center, kYellow), room);
-  fitWithin(dk::newText(winPanel_.get(), words.winScore, kWinMidX, 270, 20, dk::center, dk::white), room);
-  winScore_ = dk::newText(winPanel_.get(), "0", kWinMidX, 300, 40, dk::center, dk::white);
-  winScore_->name = "winScore";
-  fitWithin(dk::newText(winPanel_.get(), words.touch, kWinMidX, 380, 20, dk::center, dk::white), room);
+  fitWithin(dk::newText(v_.winPanel.get(), words.win, kWinMidX, 200, 40, dk::center, kYellow), room);
+  fitWithin(dk::newText(v_.winPanel.get(), words.winScore, kWinMidX, 270, 20, dk::center, dk::white), room);
+  v_.winScore = dk::newText(v_.winPanel.get(), "0", kWinMidX, 300, 40, dk::center, dk::white);
+  v_.winScore->name = "winScore";
+  fitWithin(dk::newText(v_.winPanel.get(), words.touch, kWinMidX, 380, 20, dk::center, dk::white), room);
 }
 
 void Scene2048::buildNoMovesPanel() {
   // Over the middle of the board: what happened, and a button for a new board.
-  noMoves_ = dk::newGroup(boardGroup_.get());
-  noMoves_->name = "noMovesPanel";
-  noMoves_->alpha = 0;
-  noMoves_->isVisible = false;
+  v_.noMoves = dk::newGroup(v_.boardGroup.get());
+  v_.noMoves->name = "noMovesPanel";
+  v_.noMoves->alpha = 0;
+  v_.noMoves->isVisible = false;
   const float cx = kBoardLeft + kBoardSize / 2, cy = kBoardTop + kBoardSize / 2;
   // Solid, the board's width and the two middle rows high, its edges in the
   // gaps between cells: no tile shows through or is cut in half.
-  auto back = dk::newRoundedRect(noMoves_.get(), cx, cy, kBoardSize, kNoMovesH, 8, kNoMovesFill);
+  auto back = dk::newRoundedRect(v_.noMoves.get(), cx, cy, kBoardSize, kNoMovesH, 8, kNoMovesFill);
   // The panel keeps its touches from reaching the board behind it.
   back->onTouch = [](const eng::TouchEvent&) { return true; };
   const Texts2048& words = texts2048(languageIndex(eng::device().language));
-  fitWithin(dk::newText(noMoves_.get(), words.noMoves, cx, cy - 34, 22, dk::center, dk::white), 230 - 20);
-  auto button = dk::newGroup(noMoves_.get());
+  fitWithin(dk::newText(v_.noMoves.get(), words.noMoves, cx, cy - 34, 22, dk::center, dk::white), 230 - 20);
+  auto button = dk::newGroup(v_.noMoves.get());
   button->name = "newBoard";
   button->setPos(cx, cy + 26);
   auto face = dk::newRoundedRect(button.get(), 0, 0, 140, 44, 8, kButtonFill);
@@ -297,7 +295,7 @@ void Scene2048::buildNoMovesPanel() {
   fitWithin(caption, 140 - 16);
   face->touchMin = eng::kFingerTouch;
   face->onTouch = [this, weak = std::weak_ptr<eng::Group>(button)](const eng::TouchEvent& e) {
-    if (noMoves_->alpha <= 0) return false;
+    if (v_.noMoves->alpha <= 0) return false;
     if (e.phase == eng::TouchPhase::Began) {
       eng::engine().touches().setFocus(e.target, e.id);
       if (auto b = weak.lock()) b->setScale(0.94f);
@@ -315,13 +313,12 @@ void Scene2048::buildNoMovesPanel() {
 
 void Scene2048::onShowWill() {
   // The info screen lies over everything, the home button included.
-  if (info_) info_->toFront();
+  if (v_.info) v_.info->toFront();
 }
 
 void Scene2048::onLeave() {
   // The swipe listener goes with the visit.
-  if (fondo_) fondo_->onTouch = nullptr;
-  touches_.clear();
+  if (v_.fondo) v_.fondo->onTouch = nullptr;
 }
 
 // ------------------------------------------------------------ tiles
@@ -329,7 +326,7 @@ void Scene2048::onLeave() {
 Scene2048::TilePtr Scene2048::makeTile(Cell at, int number) {
   auto t = std::make_shared<Tile>();
   t->number = number;
-  t->node = dk::newGroup(boardGroup_.get());
+  t->node = dk::newGroup(v_.boardGroup.get());
   t->node->name = "tile";
   const eng::Vec2 p = cellCentre(at);
   t->node->setPos(p.x, p.y);
@@ -340,8 +337,8 @@ Scene2048::TilePtr Scene2048::makeTile(Cell at, int number) {
   t->label.copies()[2]->name = "tileNumber";
   t->square->fill = colour(g2048::coloursOf(g2048::levelOf(number)).square);
   // The panels stay above the tiles.
-  winPanel_->toFront();
-  noMoves_->toFront();
+  v_.winPanel->toFront();
+  v_.noMoves->toFront();
   tileAt(at) = t;
   return t;
 }
@@ -355,7 +352,7 @@ void Scene2048::paint(Tile& t) {
 }
 
 void Scene2048::spawnTile() {
-  auto s = board_.spawnRandom();
+  auto s = v_.game.board.spawnRandom();
   if (!s) return;
   TilePtr t = makeTile(s->at, s->number);
   t->node->setScale(0.01f);
@@ -363,8 +360,8 @@ void Scene2048::spawnTile() {
   eng::tweenTo(
       t->node,
       {.time = kSpawnMs, .ease = Ease::InQuad, .props = {{Prop::XScale, 1}, {Prop::YScale, 1}, {Prop::Alpha, 1}}});
-  if (won_) showWinPanel();
-  else if (!board_.canMove()) showNoMovesPanel();
+  if (v_.game.won) showWinPanel();
+  else if (!v_.game.board.canMove()) showNoMovesPanel();
 }
 
 void Scene2048::showDoubling(const TilePtr& t) {
@@ -374,7 +371,7 @@ void Scene2048::showDoubling(const TilePtr& t) {
 }
 
 void Scene2048::clearTiles() {
-  for (auto& row : tiles_)
+  for (auto& row : v_.tiles)
     for (auto& t : row) {
       if (t && t->node) t->node->removeSelf();
       t.reset();
@@ -383,10 +380,10 @@ void Scene2048::clearTiles() {
 
 void Scene2048::setBoard(const g2048::Board& b) {
   clearTiles();
-  board_ = b;
+  v_.game.board = b;
   for (int r = 1; r <= 4; ++r)
     for (int c = 1; c <= 4; ++c)
-      if (int n = board_.at({r, c})) {
+      if (int n = v_.game.board.at({r, c})) {
         TilePtr t = makeTile({r, c}, n);
         paint(*t);
       }
@@ -395,9 +392,9 @@ void Scene2048::setBoard(const g2048::Board& b) {
 // ------------------------------------------------------------ moves
 
 bool Scene2048::swipe(Dir d) {
-  g2048::MoveResult r = board_.move(d);
+  g2048::MoveResult r = v_.game.board.move(d);
   if (!r.changed) return false;
-  ++moves_;
+  ++v_.game.moves;
   afterMove(r);
   return true;
 }
@@ -419,7 +416,7 @@ void Scene2048::afterMove(const g2048::MoveResult& r) {
       });
       TilePtr into = tileAt(m.to);
       if (!into) continue;
-      into->number = board_.at(m.to);
+      into->number = v_.game.board.at(m.to);
       if (into->moving) into->toUpgrade = true;
       else showDoubling(into);
     } else {
@@ -443,50 +440,50 @@ void Scene2048::afterMove(const g2048::MoveResult& r) {
     }
   }
   if (merged) playNow(kMergeSound);
-  score_ += r.gained;
-  if (r.madeWin) won_ = true;
+  v_.game.score += r.gained;
+  if (r.madeWin) v_.game.won = true;
   showScore();
   // The best score follows the score as soon as it passes it: one save per swipe at most.
-  if (best_.offer(score_)) bestText_.text(std::to_string(best_.best()));
+  if (best_.offer(v_.game.score)) v_.bestText.text(std::to_string(best_.best()));
   spawnTile();
 }
 
-void Scene2048::showScore() { scoreText_.text(std::to_string(score_)); }
+void Scene2048::showScore() { v_.scoreText.text(std::to_string(v_.game.score)); }
 
 // ------------------------------------------------------------ panels
 
 void Scene2048::showWinPanel() {
-  winPanel_->toFront();
-  winScore_->setText(std::to_string(score_));
-  eng::cancelTweensOf(winPanel_.get());
-  eng::tweenTo(winPanel_, {.time = kWinInMs, .props = {{Prop::Alpha, 1}}});
+  v_.winPanel->toFront();
+  v_.winScore->setText(std::to_string(v_.game.score));
+  eng::cancelTweensOf(v_.winPanel.get());
+  eng::tweenTo(v_.winPanel, {.time = kWinInMs, .props = {{Prop::Alpha, 1}}});
   playNow(kWinSound);
 }
 
 void Scene2048::hideWinPanel() {
-  won_ = false;
-  eng::cancelTweensOf(winPanel_.get());
-  eng::tweenTo(winPanel_, {.time = kWinOutMs, .props = {{Prop::Alpha, 0}}});
-  if (!board_.canMove()) showNoMovesPanel();
+  v_.game.won = false;
+  eng::cancelTweensOf(v_.winPanel.get());
+  eng::tweenTo(v_.winPanel, {.time = kWinOutMs, .props = {{Prop::Alpha, 0}}});
+  if (!v_.game.board.canMove()) showNoMovesPanel();
 }
 
 void Scene2048::showNoMovesPanel() {
-  noMoves_->toFront();
-  noMoves_->isVisible = true;
-  eng::cancelTweensOf(noMoves_.get());
-  eng::tweenTo(noMoves_, {.time = kNoMovesInMs, .delay = kSlideMs, .props = {{Prop::Alpha, 1}}});
+  v_.noMoves->toFront();
+  v_.noMoves->isVisible = true;
+  eng::cancelTweensOf(v_.noMoves.get());
+  eng::tweenTo(v_.noMoves, {.time = kNoMovesInMs, .delay = kSlideMs, .props = {{Prop::Alpha, 1}}});
 }
 
 void Scene2048::newBoard() {
-  eng::cancelTweensOf(noMoves_.get());
-  noMoves_->alpha = 0;
-  noMoves_->isVisible = false;
-  eng::cancelTweensOf(winPanel_.get());
-  winPanel_->alpha = 0;
+  eng::cancelTweensOf(v_.noMoves.get());
+  v_.noMoves->alpha = 0;
+  v_.noMoves->isVisible = false;
+  eng::cancelTweensOf(v_.winPanel.get());
+  v_.winPanel->alpha = 0;
   clearTiles();
-  board_.clear();
-  score_ = 0;
-  won_ = false;
+  v_.game.board.clear();
+  v_.game.score = 0;
+  v_.game.won = false;
   showScore();
   spawnTile();
   spawnTile();
@@ -498,18 +495,18 @@ bool Scene2048::onSwipe(const eng::TouchEvent& e) {
   switch (e.phase) {
     case eng::TouchPhase::Began: {
       eng::engine().touches().setFocus(e.target, e.id);
-      TouchState& s = touches_[e.id];
+      TouchState& s = v_.touches[e.id];
       s = {e.x, e.y, false};
       // The touch that hides the win panel makes no move.
-      if (won_) {
+      if (v_.game.won) {
         hideWinPanel();
         s.moved = true;
       }
       break;
     }
     case eng::TouchPhase::Moved: {
-      auto it = touches_.find(e.id);
-      if (it == touches_.end() || it->second.moved) break;
+      auto it = v_.touches.find(e.id);
+      if (it == v_.touches.end() || it->second.moved) break;
       const float dx = e.x - it->second.x, dy = e.y - it->second.y;
       // The vertical test comes first: a diagonal past 100 units up or down is vertical.
       if (std::fabs(dy) > kSwipe) {
@@ -522,7 +519,7 @@ bool Scene2048::onSwipe(const eng::TouchEvent& e) {
       break;
     }
     case eng::TouchPhase::Ended:
-    case eng::TouchPhase::Cancelled: touches_.erase(e.id); break;
+    case eng::TouchPhase::Cancelled: v_.touches.erase(e.id); break;
   }
   return true;
 }
@@ -530,10 +527,10 @@ bool Scene2048::onSwipe(const eng::TouchEvent& e) {
 // A swipe that changes the board, one that merges when there is one, shown
 // from a tile that slides.
 ShowMove Scene2048::showMove() {
-  if (!inPlay || (winPanel_ && winPanel_->alpha > 0) || (noMoves_ && noMoves_->isVisible)) return {};
+  if (!inPlay || (v_.winPanel && v_.winPanel->alpha > 0) || (v_.noMoves && v_.noMoves->isVisible)) return {};
   for (bool merging : {true, false})
     for (Dir d : {Dir::Left, Dir::Right, Dir::Up, Dir::Down}) {
-      g2048::Board b = board_;
+      g2048::Board b = v_.game.board;
       const g2048::MoveResult r = b.move(d);
       if (!r.changed || (merging && r.gained == 0) || r.moves.empty()) continue;
       const TilePtr& t = tileAt(r.moves.front().from);

@@ -35,11 +35,11 @@ class Scene2048 : public GameScene {
   Scene2048();
 
   // For tests: the board, the score, the best score and the won flag.
-  const g2048::Board& board() const { return board_; }
-  std::int64_t score() const { return score_; }
+  const g2048::Board& board() const { return v_.game.board; }
+  std::int64_t score() const { return v_.game.score; }
   std::int64_t best() const { return best_.best(); }
-  bool won() const { return won_; }
-  int moves() const { return moves_; }  // swipes that changed the board in this visit
+  bool won() const { return v_.game.won; }
+  int moves() const { return v_.game.moves; }  // swipes that changed the board in this visit
   const g2048::BestScore& bestScore() const { return best_; }
   // For tests: lays out a prepared board in place of the current tiles.
   void setBoard(const g2048::Board& b);
@@ -52,6 +52,7 @@ class Scene2048 : public GameScene {
   bool swipe(g2048::Dir d);
 
  protected:
+  void resetVisit() override;
   void buildBackdrop(eng::Group& view) override;
   void buildFixed(eng::Group& view) override;
   void onShowWill() override;
@@ -88,26 +89,33 @@ class Scene2048 : public GameScene {
   void showNoMovesPanel();
   void newBoard();
   void clearTiles();
-  TilePtr& tileAt(g2048::Cell c) { return tiles_[c.row - 1][c.col - 1]; }
+  TilePtr& tileAt(g2048::Cell c) { return v_.tiles[c.row - 1][c.col - 1]; }
 
   // Run state: the best score, loaded when the game is first entered.
   g2048::BestScore best_;
 
   // Visit state.
-  g2048::Board board_;
-  std::array<std::array<TilePtr, 4>, 4> tiles_{};
-  std::int64_t score_ = 0;
-  bool won_ = false;
-  int moves_ = 0;
   struct TouchState {
     float x = 0, y = 0;
     bool moved = false;
   };
-  std::map<int, TouchState> touches_;
-  std::shared_ptr<eng::Rect> fondo_;
-  eng::GroupPtr boardGroup_, winPanel_, noMoves_, info_;
-  dk::BoldText scoreText_, bestText_;
-  std::shared_ptr<eng::Text> winScore_;
+  // The game in play: it outlives a new layout of the screen.
+  struct Game {
+    g2048::Board board;
+    std::int64_t score = 0;
+    bool won = false;
+    int moves = 0;
+  };
+  struct Visit {
+    Game game;
+    std::array<std::array<TilePtr, 4>, 4> tiles{};
+    std::map<int, TouchState> touches;
+    std::shared_ptr<eng::Rect> fondo;
+    eng::GroupPtr boardGroup, winPanel, noMoves, info;
+    dk::BoldText scoreText, bestText;
+    std::shared_ptr<eng::Text> winScore;
+  };
+  Visit v_;
 };
 
 }  // namespace cm

@@ -14,6 +14,7 @@
 #include "games/aviones/aviones_logic.h"
 #include "kit/drag.h"
 #include "kit/emitters.h"
+#include "kit/pieces.h"
 
 namespace cm {
 
@@ -150,25 +151,21 @@ SumKind kindOf(const Calc& c) {
 
 AvionesScene::AvionesScene() : GameScene(makeValues()) {}
 
+void AvionesScene::startRun() {
+  // The run starts with the target 4; every turn adds to it before it starts.
+  target_ = 4;
+  column_ = 0;
+}
+
 void AvionesScene::buildBackdrop(eng::Group& backdrop) {
   const Globals& g = G();
-  if (!started_) {
-    // The run starts with the target 4; every turn adds to it before it starts.
-    started_ = true;
-    target_ = 4;
-    column_ = 0;
-  }
   auto ground = eng::Rect::create((g.LEFT + g.RIGHT) / 2, (g.TOP + g.BOTTOM) / 2, g.RIGHT - g.LEFT, g.BOTTOM - g.TOP);
   ground->name = "suelo";
   ground->fill = kGround;
   backdrop.insert(ground);
 
-  v_.scenery = eng::Group::create();
-  v_.scenery->name = "paisaje";
-  backdrop.insert(v_.scenery);
-  v_.farClouds = eng::Group::create();
-  v_.farClouds->name = "nubesLejanas";
-  backdrop.insert(v_.farClouds);
+  v_.scenery = addGroup(backdrop, "paisaje");
+  v_.farClouds = addGroup(backdrop, "nubesLejanas");
 
   // The glow turns about the middle of the bottom edge.
   v_.glow = eng::Group::create();

@@ -33,6 +33,7 @@ class AvionesScene : public GameScene {
 
  protected:
   void resetVisit() override { v_ = {}; }
+  void startRun() override;
   void buildBackdrop(eng::Group& backdrop) override;
   void buildFixed(eng::Group& view) override;
   void newTurn() override;
@@ -75,7 +76,6 @@ class AvionesScene : public GameScene {
 
   // Run state: the target grows at every turn; the cloud column moves on.
   int target_ = 0;
-  bool started_ = false;
   float column_ = 0;
 
   // Visit state.

@@ -123,12 +123,10 @@ eng::Vec2 BarcasScene::discCentre() const {
   return {g.ANCHO - g.LEFT - kDiscInset, g.ALTO - kDiscInset};
 }
 
+// The run state starts with the difficulty of the first entry.
+void BarcasScene::startRun() { count_ = barcas::firstCount(G().nivel); }
+
 void BarcasScene::buildBackdrop(eng::Group& backdrop) {
-  // The run state starts with the difficulty of the first entry.
-  if (!started_) {
-    started_ = true;
-    count_ = barcas::firstCount(G().nivel);
-  }
   const Globals& g = G();
   const float midX = g.ANCHO / 2, midY = g.ALTO / 2;
 

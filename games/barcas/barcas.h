@@ -30,6 +30,7 @@ class BarcasScene : public GameScene {
 
  protected:
   void resetVisit() override { v_ = {}; }
+  void startRun() override;
   void buildBackdrop(eng::Group& backdrop) override;
   void buildFixed(eng::Group& scenery) override;
   void newTurn() override;
@@ -56,7 +57,6 @@ class BarcasScene : public GameScene {
 
   // Run state: set when the app first enters the game, kept for the whole run.
   int count_ = 0;
-  bool started_ = false;
   CharacterSet characters_;
   std::array<int, 3> order_{1, 2, 3};  // the order the boats are served in, shuffled each turn
 

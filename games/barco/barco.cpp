@@ -14,6 +14,7 @@
 #include "games/barco/barco_logic.h"
 #include "kit/calc_text.h"
 #include "kit/humo.h"
+#include "kit/pieces.h"
 #include "kit/star_burst.h"
 
 namespace cm {
@@ -225,9 +226,7 @@ void BarcoScene::buildBackdrop(eng::Group& backdrop) {
   v_.ola2->alpha = kWaveAlpha;
   backdrop.insert(v_.ola2);
 
-  v_.smoke = eng::Group::create();
-  v_.smoke->name = "humo";
-  backdrop.insert(v_.smoke);
+  v_.smoke = addGroup(backdrop, "humo");
 
   // The boat: chimney, deck, flag, the beaver with its rod, the hull in front.
   v_.boat = eng::Group::create();
@@ -252,9 +251,7 @@ void BarcoScene::buildBackdrop(eng::Group& backdrop) {
   v_.rod->name = "cana";
   v_.rod->setPos(kRodX, kRodY);
   v_.boat->insert(v_.rod);
-  auto beaver = eng::Group::create();
-  beaver->name = "castor";
-  v_.rod->insert(beaver);
+  auto beaver = addGroup(*v_.rod, "castor");
   auto body = eng::Image::create("barco/castor.png");
   body->anchorY = kBeaverAnchorY;
   beaver->insert(body);
@@ -303,9 +300,7 @@ void BarcoScene::buildBackdrop(eng::Group& backdrop) {
   v_.crests = pair("barco/ola1.png", "ola1", kCrestY, kCrestAlpha);
   v_.clearWater = pair("barco/agua_trans.png", "agua_trans", kClearY, kClearAlpha);
 
-  v_.splashes = eng::Group::create();
-  v_.splashes->name = "salpicaduras";
-  backdrop.insert(v_.splashes);
+  v_.splashes = addGroup(backdrop, "salpicaduras");
 }
 
 void BarcoScene::buildFixed(eng::Group&) {
@@ -321,9 +316,7 @@ void BarcoScene::buildFixed(eng::Group&) {
   v_.hook->setPos(kHookRestX, kHookRestY);
   items().insert(v_.hook);
   v_.badge = std::make_unique<TargetBadge>(items(), g.LEFT + kBadgeX, kBadgeY, kBadge);
-  v_.bursts = eng::Group::create();
-  v_.bursts->name = "brillos";
-  effects().insert(v_.bursts);
+  v_.bursts = addGroup(effects(), "brillos");
   setFrameStep([this](double) { frameStep(); });
 }
 
@@ -347,9 +340,7 @@ void BarcoScene::nuevaPartida() {
   v_.badge->actualizaMarcador(0, false);
   v_.fish.clear();
   v_.crossings.clear();
-  v_.fishGroup = eng::Group::create();
-  v_.fishGroup->name = "peces";
-  newPlayfield().insert(v_.fishGroup);
+  v_.fishGroup = addGroup(newPlayfield(), "peces");
 
   v_.fishTimer.start(kFishEveryMs, [this] { NuevoPEZ(); });
   v_.score = 0;

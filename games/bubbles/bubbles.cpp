@@ -205,9 +205,7 @@ void BubblesScene::buildFixed(eng::Group&) {
   v_.refresh->setPos(g.RIGHT - kButtonInset, g.ALTO - kButtonInset);
   chrome().insert(v_.refresh);
   // The star bursts, the sums and the fireworks.
-  v_.effects = eng::Group::create();
-  v_.effects->name = "efectos";
-  effects().insert(v_.effects);
+  v_.effects = addGroup(effects(), "efectos");
 }
 
 void BubblesScene::onEnter() {
@@ -254,12 +252,8 @@ void BubblesScene::newTurn() {
   v_.pairA.reset();
   v_.pairB.reset();
   eng::Group& field = newPlayfield();
-  v_.results = eng::Group::create();
-  v_.results->name = "results";
-  field.insert(v_.results);
-  v_.addends = eng::Group::create();
-  v_.addends->name = "addends";
-  field.insert(v_.addends);
+  v_.results = addGroup(field, "results");
+  v_.addends = addGroup(field, "addends");
   playQuiet(kNewTurn);
 
   later(kResultsAfterMs, [this] { makeResults(); });

@@ -185,9 +185,7 @@ EcuacionesScene::EcuacionesScene() : GameScene(makeValues()) {
 }
 
 void EcuacionesScene::buildFixed(eng::Group&) {
-  v_.efectos = eng::Group::create();
-  v_.efectos->name = "efectos";
-  effects().insert(v_.efectos);
+  v_.efectos = addGroup(effects(), "efectos");
 }
 
 void EcuacionesScene::growResults() {
@@ -196,14 +194,10 @@ void EcuacionesScene::growResults() {
   shuffleTable(&results_);
 }
 
-void EcuacionesScene::onEnter() {
-  // The run state starts with the difficulty of the first entry.
-  if (!started_) {
-    started_ = true;
-    count_ = ecuaciones::firstCount(G().nivel);
-  }
-  growResults();
-}
+// The run state starts with the difficulty of the first entry.
+void EcuacionesScene::startRun() { count_ = ecuaciones::firstCount(G().nivel); }
+
+void EcuacionesScene::onEnter() { growResults(); }
 
 void EcuacionesScene::newTurn() {
   eng::log("nuevoturno");
@@ -220,14 +214,9 @@ void EcuacionesScene::newTurn() {
   v_.discs = {};
 
   eng::Group& field = newPlayfield();
-  auto plane = eng::Group::create();
-  plane->name = stage_ == Stage::Pond ? "estanque" : "fondomar";
-  field.insert(plane);
+  auto plane = addGroup(field, stage_ == Stage::Pond ? "estanque" : "fondomar");
   if (stage_ == Stage::Pond) {
-    if (g.SoundOn) {
-      auto& a = eng::audio();
-      a.play(a.loadStream("mp3/pajaros" + std::to_string(eng::random(3)) + ".mp3"), {.channel = 9});
-    }
+    birdsong();
     buildPond(*plane);
   } else {
     playNow(kBubbles);
@@ -389,9 +378,7 @@ void EcuacionesScene::newEquation() {
   field.insert(backdrop);
   eng::tweenFrom(backdrop, {.time = kBackdropInMs, .props = {{Prop::Alpha, 0}}});
 
-  auto equation = eng::Group::create();
-  equation->name = "ecuacion";
-  field.insert(equation);
+  auto equation = addGroup(field, "ecuacion");
   for (int i = 1; i <= 5; ++i) {
     auto cell = eng::Group::create();
     cell->name = "celda" + std::to_string(i);
@@ -441,12 +428,8 @@ void EcuacionesScene::buildDiscs() {
   shuffleTable(&shuffled);
 
   eng::Group& field = *playfield();
-  auto crabs = eng::Group::create();
-  crabs->name = "cangrejos";
-  field.insert(crabs);
-  auto layer = eng::Group::create();
-  layer->name = "discos";
-  field.insert(layer);
+  auto crabs = addGroup(field, "cangrejos");
+  auto layer = addGroup(field, "discos");
 
   if (stage_ == Stage::Sea) characters_.loadScale = kCrabScale;
   for (int i = 1; i <= 3; ++i) {

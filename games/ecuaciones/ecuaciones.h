@@ -36,6 +36,7 @@ class EcuacionesScene : public GameScene {
 
  protected:
   void resetVisit() override { v_ = {}; }
+  void startRun() override;
   void buildBackdrop(eng::Group&) override {}  // every picture belongs to the turn's stage
   void buildFixed(eng::Group& scenery) override;
   void onEnter() override;
@@ -71,7 +72,6 @@ class EcuacionesScene : public GameScene {
   void growResults();
 
   // Run state: set when the app first enters the game, kept for the whole run.
-  bool started_ = false;
   int count_ = 0;
   std::vector<int> results_;
   int index_ = 0;

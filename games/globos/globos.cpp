@@ -132,13 +132,8 @@ void GlobosScene::buildFixed(eng::Group&) {
                                  .strokeWidth = kRingStrokeWidth});
 }
 
-void GlobosScene::onEnter() {
-  // The range starts from nivel as it is at the first entry of the run.
-  if (!started_) {
-    started_ = true;
-    range_ = globos::firstRange(G().nivel);
-  }
-}
+// The range starts from nivel as it is at the first entry of the run.
+void GlobosScene::startRun() { range_ = globos::firstRange(G().nivel); }
 
 void GlobosScene::newTurn() { nuevoturno(); }
 

@@ -27,7 +27,7 @@ class GlobosScene : public GameScene {
   void resetVisit() override { v_ = {}; }
   void buildBackdrop(eng::Group& backdrop) override;
   void buildFixed(eng::Group& scenery) override;
-  void onEnter() override;
+  void startRun() override;
   void newTurn() override;
   void onLeave() override;
   ShowMove showMove() override;
@@ -48,7 +48,6 @@ class GlobosScene : public GameScene {
   void win();
 
   // Run state: set when the app first enters the game, kept for the whole run.
-  bool started_ = false;
   int range_ = 0;
   CharacterSet riders_;
 

@@ -206,12 +206,8 @@ void ParImparScene::newTurn() {
   for (int& p : picks) p = eng::random(nTargets);
 
   eng::Group& field = newPlayfield();
-  auto targets = eng::Group::create();
-  targets->name = "targets";
-  field.insert(targets);
-  auto queue = eng::Group::create();
-  queue->name = "queue";
-  field.insert(queue);
+  auto targets = addGroup(field, "targets");
+  auto queue = addGroup(field, "queue");
   v_.targets.clear();
   v_.queue.clear();
 

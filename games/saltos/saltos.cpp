@@ -135,13 +135,6 @@ SaltosScene::SaltosScene() : GameScene(makeValues()) {}
 
 void SaltosScene::buildBackdrop(eng::Group& view) {
   const Globals& g = G();
-  racing_ = false;
-  finishPlaced_ = false;
-  won_ = false;
-  foxJumps_ = 0;
-  foxJumped_ = false;
-  inPlay = false;
-
   for (size_t k = 0; k < 2; ++k) {
     auto f = eng::Image::create("saltos/fondo.png");
     f->name = "fondo";
@@ -149,49 +142,49 @@ void SaltosScene::buildBackdrop(eng::Group& view) {
     f->xScale = kSeamStretch;
     f->setPos(g.LEFT + kSpan * static_cast<float>(k), g.ALTO / 2);
     view.insert(f);
-    fondo_[k] = f;
+    v_.fondo[k] = f;
   }
-  salida_ = eng::Image::create("saltos/salida.png");
-  salida_->name = "salida";
-  salida_->setPos(kStartX, kLineY);
-  view.insert(salida_);
-  metaLine_ = eng::Image::create("saltos/salida.png");
-  metaLine_->name = "meta";
-  metaLine_->setPos(kParkedX, kLineY);
-  view.insert(metaLine_);
-  meta02_ = eng::Image::create("saltos/meta02.png");
-  meta02_->name = "meta02";
-  meta02_->setPos(kMeta02X, kMeta02Y);
-  view.insert(meta02_);
+  v_.salida = eng::Image::create("saltos/salida.png");
+  v_.salida->name = "salida";
+  v_.salida->setPos(kStartX, kLineY);
+  view.insert(v_.salida);
+  v_.metaLine = eng::Image::create("saltos/salida.png");
+  v_.metaLine->name = "meta";
+  v_.metaLine->setPos(kParkedX, kLineY);
+  view.insert(v_.metaLine);
+  v_.meta02 = eng::Image::create("saltos/meta02.png");
+  v_.meta02->name = "meta02";
+  v_.meta02->setPos(kMeta02X, kMeta02Y);
+  view.insert(v_.meta02);
 }
 
 void SaltosScene::buildFixed(eng::Group& view) {
   const Globals& g = G();
   // The hurdle: sign with the target, the three jumps and the lane calculations.
-  hurdle_ = eng::Group::create();
-  hurdle_->name = "valla";
-  hurdle_->x = kParkedX;
-  view.insert(hurdle_);
+  v_.hurdle = eng::Group::create();
+  v_.hurdle->name = "valla";
+  v_.hurdle->x = kParkedX;
+  view.insert(v_.hurdle);
   // The sign travels with the hurdle but is drawn above the runners, so that
   // no runner ever hides the target.
-  signLayer_ = eng::Group::create();
-  signLayer_->name = "cartelCapa";
-  signLayer_->x = hurdle_->x;
+  v_.signLayer = eng::Group::create();
+  v_.signLayer->name = "cartelCapa";
+  v_.signLayer->x = v_.hurdle->x;
   auto signGroup = eng::Group::create();
   signGroup->name = "cartel";
   signGroup->setPos(kSignX, kSignY);
   signGroup->setScale(kSignScale);
-  signLayer_->insert(signGroup);
+  v_.signLayer->insert(signGroup);
   for (int k = 1; k <= kSignPictures; ++k) {
     auto pic = eng::Image::create("saltos/figura0" + std::to_string(k) + ".png");
     pic->name = "figura0" + std::to_string(k);
     pic->isVisible = k == 1;
     signGroup->insert(pic);
-    signs_[static_cast<size_t>(k - 1)] = pic;
+    v_.signs[static_cast<size_t>(k - 1)] = pic;
   }
-  signText_ = label("", 0, kTargetY - kSignY, {.size = kTargetSize, .color = kTargetColor, .maxWidth = 220});
-  signText_->name = "objetivo";
-  signGroup->insert(signText_);
+  v_.signText = label("", 0, kTargetY - kSignY, {.size = kTargetSize, .color = kTargetColor, .maxWidth = 220});
+  v_.signText->name = "objetivo";
+  signGroup->insert(v_.signText);
   eng::thereAndBack(signGroup, {{Prop::Y, kSignY - kSignBob}}, kSignBobMs / 2, kSignBobMs / 2, 0, Ease::InOutQuad,
                     Ease::InOutQuad);
   for (int k = 1; k <= 3; ++k) {
@@ -201,57 +194,52 @@ void SaltosScene::buildFixed(eng::Group& view) {
     auto plate = eng::Image::create("saltos/placa" + std::to_string(k) + ".png");
     plate->name = "placa" + std::to_string(k);
     plate->setPos(kLaneTextX[i] + kPlateRight, kJumpImageY[i]);
-    hurdle_->insert(plate);
+    v_.hurdle->insert(plate);
     auto jumpPic = eng::Image::create("saltos/salto" + std::to_string(k) + ".png");
     jumpPic->name = "salto" + std::to_string(k);
     jumpPic->setPos(kJumpOffset[i], kJumpImageY[i]);
-    hurdle_->insert(jumpPic);
+    v_.hurdle->insert(jumpPic);
     auto t = label("", kLaneTextX[i], kJumpImageY[i] + 4,
                    {.size = kLaneTextSize, .color = kLaneColor[i], .maxWidth = kLaneTextWidth});
     t->name = "carril" + std::to_string(k);
-    hurdle_->insert(t);
-    laneTexts_[i] = t;
+    v_.hurdle->insert(t);
+    v_.laneTexts[i] = t;
   }
 
   // The runners, in their own group so that depth order works among them.
   // The sign lies under the runners: a runner on the top lane, passing its
   // post on the way to the jump, runs in front of it and is never hidden.
-  view.insert(signLayer_);
-  runnersGroup_ = eng::Group::create();
-  runnersGroup_->name = "corredores";
-  view.insert(runnersGroup_);
+  view.insert(v_.signLayer);
+  v_.runnersGroup = addGroup(view, "corredores");
   chars_.clear();
   chars_.loadScale = kRunnerScale;
   for (size_t i = 0; i < 3; ++i) {
-    Runner& r = runners_[i];
-    r = Runner{};
+    Runner& r = v_.runners[i];
     r.id = static_cast<int>(i) + 1;
     r.pos = kRunners[i].lane;
     r.node = eng::Group::create();
     r.node->name = kRunners[i].skeleton;
     r.node->setPos(kRunners[i].x, kRunners[i].y);
     r.Oy = kRunners[i].y;
-    runnersGroup_->insert(r.node);
-    r.hop = eng::Group::create();
-    r.hop->name = "salto";
-    r.node->insert(r.hop);
+    v_.runnersGroup->insert(r.node);
+    r.hop = addGroup(*r.node, "salto");
     chars_.load(*r.hop, kRunners[i].skeleton, 0, 0);
   }
   // The fox steps onto its lane.
-  Runner& fox = runners_[2];
+  Runner& fox = v_.runners[2];
   fox.cambiandopos = true;
   eng::tweenTo(fox.node, {.time = kFoxOntoLaneMs,
                           .props = {{Prop::Y, laneY(fox.pos, fox.id)}},
                           .onComplete = [this] {
-                            Runner& f = runners_[2];
+                            Runner& f = v_.runners[2];
                             f.cambiandopos = false;
                             f.Oy = f.node->y;
                           }});
 
-  meta01_ = eng::Image::create("saltos/meta01.png");
-  meta01_->name = "meta01";
-  meta01_->setPos(kMeta01X, kMeta01Y);
-  view.insert(meta01_);
+  v_.meta01 = eng::Image::create("saltos/meta01.png");
+  v_.meta01->name = "meta01";
+  v_.meta01->setPos(kMeta01X, kMeta01Y);
+  view.insert(v_.meta01);
 
   // The answer buttons, lane 1 to 3 from left to right, labels above them.
   for (int k = 1; k <= 3; ++k) {
@@ -271,15 +259,13 @@ void SaltosScene::buildFixed(eng::Group& view) {
                    {.size = kButtonLabelSize, .maxWidth = kButtonLabelWidth});
     t->name = "etiqueta" + std::to_string(k);
     view.insert(t);
-    buttonTexts_[i] = t;
+    v_.buttonTexts[i] = t;
   }
 
-  countdown_ = eng::Group::create();
-  countdown_->name = "cuentaatras";
-  view.insert(countdown_);
+  v_.countdown = addGroup(view, "cuentaatras");
 }
 
-void SaltosScene::onEnter() { numbers_ = saltos::numberList(G().nivel); }
+void SaltosScene::onEnter() { v_.numbers = saltos::numberList(G().nivel); }
 
 // ---------------------------------------------------------------- the race
 
@@ -300,7 +286,7 @@ void SaltosScene::countdown() {
     pic->setPos(g.ANCHO / 2, g.ALTO / 2);
     pic->alpha = 0;
     pic->setScale(kPopFrom);
-    countdown_->insert(pic);
+    v_.countdown->insert(pic);
     eng::tweenTo(
         pic,
         {.time = kPopMs, .delay = at, .ease = Ease::OutElastic, .props = {{Prop::Alpha, 1}, {Prop::Scale, kPopScale}}});
@@ -316,27 +302,27 @@ void SaltosScene::countdown() {
 
 void SaltosScene::startRace() {
   inPlay = true;
-  racing_ = true;
-  for (Runner& r : runners_) run(r);
+  v_.racing = true;
+  for (Runner& r : v_.runners) run(r);
   setFrameStep([this](double) { frameStep(); });
   nuevoturno();
 }
 
 void SaltosScene::nuevoturno() {
   eng::log("nuevoturno");
-  turn_ = saltos::drawTurn(numbers_, rightLane_);
-  rightLane_ = turn_.rightLane;
-  foxJumped_ = false;
-  signText_->setText(std::to_string(turn_.target));
-  fitWidth(*signText_, 220);
+  v_.turn = saltos::drawTurn(v_.numbers, rightLane_);
+  rightLane_ = v_.turn.rightLane;
+  v_.foxJumped = false;
+  v_.signText->setText(std::to_string(v_.turn.target));
+  fitWidth(*v_.signText, 220);
   const int pic = eng::random(kSignPictures);
-  for (size_t k = 0; k < signs_.size(); ++k) signs_[k]->isVisible = static_cast<int>(k) + 1 == pic;
+  for (size_t k = 0; k < v_.signs.size(); ++k) v_.signs[k]->isVisible = static_cast<int>(k) + 1 == pic;
   for (size_t i = 0; i < 3; ++i) {
-    const std::string text = turn_.lanes[i].text();
-    laneTexts_[i]->setText(text);
-    fitWidth(*laneTexts_[i], kLaneTextWidth);
-    buttonTexts_[i]->setText(text);
-    fitWidth(*buttonTexts_[i], kButtonLabelWidth);
+    const std::string text = v_.turn.lanes[i].text();
+    v_.laneTexts[i]->setText(text);
+    fitWidth(*v_.laneTexts[i], kLaneTextWidth);
+    v_.buttonTexts[i]->setText(text);
+    fitWidth(*v_.buttonTexts[i], kButtonLabelWidth);
   }
 }
 
@@ -344,12 +330,12 @@ float SaltosScene::middleX(const Runner& r) const { return r.x() + kMiddleOffset
 
 void SaltosScene::frameStep() {
   const Globals& g = G();
-  Runner& fox = runners_[2];
+  Runner& fox = v_.runners[2];
   // Depth order: the one nearest the front is drawn in front.
-  for (Runner& r : runners_) {
+  for (Runner& r : v_.runners) {
     if (r.saltando) continue;
     bool behind = true, front = true;
-    for (Runner& o : runners_) {
+    for (Runner& o : v_.runners) {
       if (&o == &r) continue;
       if (r.node->y >= o.node->y) behind = false;
       if (r.node->y <= o.node->y) front = false;
@@ -358,45 +344,45 @@ void SaltosScene::frameStep() {
     if (front) r.node->toFront();
   }
   if (!inPlay)
-    for (Runner& r : runners_) r.vel = saltos::kBaseSpeed;
+    for (Runner& r : v_.runners) r.vel = saltos::kBaseSpeed;
 
   const float v = fox.vel;
   if (v > 0) {
-    hurdle_->x -= v;
-    if (hurdle_->x < kHurdleReuseAt + g.LEFT && !finishPlaced_) {
-      hurdle_->x = kHurdleEnterAt + g.LEFT;
+    v_.hurdle->x -= v;
+    if (v_.hurdle->x < kHurdleReuseAt + g.LEFT && !v_.finishPlaced) {
+      v_.hurdle->x = kHurdleEnterAt + g.LEFT;
       nuevoturno();
     }
-    signLayer_->x = hurdle_->x;
+    v_.signLayer->x = v_.hurdle->x;
     for (size_t k = 0; k < 2; ++k) {
-      fondo_[k]->x -= v;
-      if (fondo_[k]->x <= -kSpan + g.LEFT) {
-        fondo_[k]->x = kSpan + g.LEFT - v;
-        fondo_[1 - k]->x = g.LEFT;
+      v_.fondo[k]->x -= v;
+      if (v_.fondo[k]->x <= -kSpan + g.LEFT) {
+        v_.fondo[k]->x = kSpan + g.LEFT - v;
+        v_.fondo[1 - k]->x = g.LEFT;
       }
     }
-    for (auto* n : {salida_.get(), metaLine_.get(), meta01_.get(), meta02_.get()}) n->x -= v;
-    if (inPlay && finishPlaced_ && middleX(fox) > metaLine_->x) {
+    for (auto* n : {v_.salida.get(), v_.metaLine.get(), v_.meta01.get(), v_.meta02.get()}) n->x -= v;
+    if (inPlay && v_.finishPlaced && middleX(fox) > v_.metaLine->x) {
       win();
       return;
     }
   }
 
   // The fox at the hurdle.
-  const float d = hurdle_->x + offset(fox.pos) - fox.x();
+  const float d = v_.hurdle->x + offset(fox.pos) - fox.x();
   const auto at = saltos::foxAtHurdle(fox.vel, d, fox.pos == rightLane_);
   fox.vel = at.v;
   if (at.standby) queueStandby(fox);
   if (at.jump) jump(fox);
 
-  for (size_t i = 0; i < 2; ++i) rivalStep(runners_[i]);
+  for (size_t i = 0; i < 2; ++i) rivalStep(v_.runners[i]);
 }
 
 void SaltosScene::rivalStep(Runner& r) {
   const Globals& g = G();
-  const Runner& fox = runners_[2];
+  const Runner& fox = v_.runners[2];
   r.node->x = r.node->x - fox.vel + r.vel;
-  const float d = hurdle_->x + offset(r.pos) - r.x();
+  const float d = v_.hurdle->x + offset(r.pos) - r.x();
   if (r.x() < kFarAhead * g.ANCHOt) {
     if (r.pos == rightLane_) {
       if (d > 0 && d <= saltos::kReach) jump(r);
@@ -407,12 +393,12 @@ void SaltosScene::rivalStep(Runner& r) {
         r.esperando = false;
         const int id = r.id;
         later(kHesitateMs, [this, id] {
-          Runner& me = runners_[static_cast<size_t>(id - 1)];
+          Runner& me = v_.runners[static_cast<size_t>(id - 1)];
           me.esperando = true;
           // A rival takes the right lane only after the fox has jumped it:
           // taking it earlier would show the child the answer. Until then it
           // waits at the hurdle, hesitating anew.
-          if (!foxJumped_) return;
+          if (!v_.foxJumped) return;
           changeLane(me, rightLane_, kRivalLaneMs);
           me.vel = saltos::kBaseSpeed;
           run(me);
@@ -430,7 +416,7 @@ void SaltosScene::rivalStep(Runner& r) {
   }
   if (r.x() < g.LEFT - kBehindLeft) {
     r.vel = kCatchUpSpeed;
-    if (foxJumped_) changeLane(r, rightLane_, kCatchUpLaneMs);
+    if (v_.foxJumped) changeLane(r, rightLane_, kCatchUpLaneMs);
     run(r);
   }
 }
@@ -458,7 +444,7 @@ void SaltosScene::changeLane(Runner& r, int lane, double ms) {
   eng::tweenTo(
       r.node,
       {.time = ms, .ease = Ease::OutQuad, .props = {{Prop::X, toX}, {Prop::Y, toY}}, .onComplete = [this, i, lane] {
-         Runner& me = runners_[i];
+         Runner& me = v_.runners[i];
          me.pos = lane;
          me.Oy = me.node->y;
          me.cambiandopos = false;
@@ -484,30 +470,30 @@ void SaltosScene::jump(Runner& r) {
                               .props = {{Prop::Y, n.y}}};
       })
       .call([this, i] {
-        Runner& me = runners_[i];
+        Runner& me = v_.runners[i];
         if (me.id != 3) changeLane(me, eng::random(3), kRivalRestLaneMs);
         me.saltando = false;
       })
       .start();
   if (isFox) {
-    ++foxJumps_;
-    foxJumped_ = true;
-    if (!finishPlaced_ && middleX(r) > kFinishAfter) placeFinish();
+    ++v_.foxJumps;
+    v_.foxJumped = true;
+    if (!v_.finishPlaced && middleX(r) > kFinishAfter) placeFinish();
     eng::tweenTo(r.hop, {.time = kRiseMs, .props = {{Prop::X, r.hop->x + kFoxJumpForward}}});
   }
 }
 
 void SaltosScene::placeFinish() {
-  finishPlaced_ = true;
-  metaLine_->x = kParkedX + kFinishShift;
-  meta02_->x = kMeta02X + kFinishShift;
-  meta01_->x = kMeta01X + kFinishShift;
+  v_.finishPlaced = true;
+  v_.metaLine->x = kParkedX + kFinishShift;
+  v_.meta02->x = kMeta02X + kFinishShift;
+  v_.meta01->x = kMeta01X + kFinishShift;
 }
 
 void SaltosScene::win() {
-  if (won_) return;
-  won_ = true;
-  racing_ = false;
+  if (v_.won) return;
+  v_.won = true;
+  v_.racing = false;
   eng::audio().stopAll();
   victoria();
 }
@@ -516,27 +502,23 @@ void SaltosScene::win() {
 
 void SaltosScene::answer(int lane) {
   playNow(kClick);
-  Runner& fox = runners_[2];
-  if (!inPlay || !racing_ || won_ || fox.cambiandopos) return;
-  const saltos::Calc& c = turn_.lanes[static_cast<size_t>(lane - 1)];
+  Runner& fox = v_.runners[2];
+  if (!inPlay || !v_.racing || v_.won || fox.cambiandopos) return;
+  const saltos::Calc& c = v_.turn.lanes[static_cast<size_t>(lane - 1)];
   answered(lane == rightLane_, c.sum ? SumKind::Addition : SumKind::Subtraction, c.largest());
   voice::sayCalc(c.text());
   changeLane(fox, lane, kFoxLaneMs);
 }
 
-void SaltosScene::onLeave() {
-  chars_.stop();
-  racing_ = false;
-  inPlay = false;
-}
+void SaltosScene::onLeave() { chars_.stop(); }
 
 // The button of the lane whose sum is right, while the race runs.
 ShowMove SaltosScene::showMove() {
-  if (!inPlay || !racing_ || won_ || runners_[2].cambiandopos || runners_[2].pos == rightLane_) return {};
+  if (!inPlay || !v_.racing || v_.won || v_.runners[2].cambiandopos || v_.runners[2].pos == rightLane_) return {};
   const Globals& g = G();
   const eng::Vec2 at = view().localToContent(g.ANCHO / 2 + kButtonStep * static_cast<float>(rightLane_ - 2), g.ALTO - kButtonUp);
   // Clear of the button's label, the sum the child reads.
-  const auto& t = buttonTexts_[static_cast<size_t>(rightLane_ - 1)];
+  const auto& t = v_.buttonTexts[static_cast<size_t>(rightLane_ - 1)];
   return ShowMove::tap(at, t ? std::max(50.f, t->width() * t->xScale / 2 + 10) : 50.f);
 }
 

@@ -24,15 +24,16 @@ class SaltosScene : public GameScene {
 
   // For tests.
   int rightLane() const { return rightLane_; }
-  int target() const { return turn_.target; }
-  int foxLane() const { return runners_[2].pos; }
-  float foxSpeed() const { return runners_[2].vel; }
-  int jumps() const { return foxJumps_; }
-  bool finishPlaced() const { return finishPlaced_; }
-  bool racing() const { return racing_; }
-  const std::vector<int>& numbers() const { return numbers_; }
+  int target() const { return v_.turn.target; }
+  int foxLane() const { return v_.runners[2].pos; }
+  float foxSpeed() const { return v_.runners[2].vel; }
+  int jumps() const { return v_.foxJumps; }
+  bool finishPlaced() const { return v_.finishPlaced; }
+  bool racing() const { return v_.racing; }
+  const std::vector<int>& numbers() const { return v_.numbers; }
 
  protected:
+  void resetVisit() override { v_ = {}; }
   void buildBackdrop(eng::Group& view) override;
   void buildFixed(eng::Group& view) override;
   void onEnter() override;
@@ -71,24 +72,27 @@ class SaltosScene : public GameScene {
 
   // Run state: the right lane carries over from turn to turn and visit to visit.
   int rightLane_ = 1;
+  CharacterSet chars_{1.f, 1.f, false};  // cleared and loaded again by each visit
 
   // Visit state.
-  // The fox has jumped this turn's hurdle: from then on the rivals may take its right lane.
-  bool foxJumped_ = false;
-  CharacterSet chars_{1.f, 1.f, false};
-  std::vector<int> numbers_;
-  saltos::Turn turn_;
-  std::array<Runner, 3> runners_{};
-  std::array<std::shared_ptr<eng::Image>, 2> fondo_{};
-  std::shared_ptr<eng::Image> salida_, metaLine_, meta01_, meta02_;
-  eng::GroupPtr hurdle_, signLayer_, runnersGroup_, countdown_;
-  std::array<std::shared_ptr<eng::Image>, 3> signs_{};
-  std::shared_ptr<eng::Text> signText_;
-  std::array<std::shared_ptr<eng::Text>, 3> laneTexts_{}, buttonTexts_{};
-  bool racing_ = false;  // the countdown is over
-  bool finishPlaced_ = false;
-  bool won_ = false;
-  int foxJumps_ = 0;
+  struct Visit {
+    // The fox has jumped this turn's hurdle: from then on the rivals may take its right lane.
+    bool foxJumped = false;
+    std::vector<int> numbers;
+    saltos::Turn turn;
+    std::array<Runner, 3> runners{};
+    std::array<std::shared_ptr<eng::Image>, 2> fondo{};
+    std::shared_ptr<eng::Image> salida, metaLine, meta01, meta02;
+    eng::GroupPtr hurdle, signLayer, runnersGroup, countdown;
+    std::array<std::shared_ptr<eng::Image>, 3> signs{};
+    std::shared_ptr<eng::Text> signText;
+    std::array<std::shared_ptr<eng::Text>, 3> laneTexts{}, buttonTexts{};
+    bool racing = false;  // the countdown is over
+    bool finishPlaced = false;
+    bool won = false;
+    int foxJumps = 0;
+  };
+  Visit v_;
 };
 
 }  // namespace cm

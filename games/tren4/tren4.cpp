@@ -149,10 +149,11 @@ LabelValues wagonLabel(float size) {
 
 Tren4Scene::Tren4Scene() : GameScene(makeValues()), chars_(kCharScale, kCharSpeed, true), smoke_(kSmoke) {}
 
+// The run state starts with the nivel of the first entry.
+void Tren4Scene::startRun() { range_ = tren::firstRange(G().nivel); }
+
 void Tren4Scene::buildBackdrop(eng::Group& backdrop) {
   const Globals& g = G();
-  // Run state starts with the nivel of the first entry.
-  if (range_ < 0) range_ = tren::firstRange(g.nivel);
 
   const float cx = g.ANCHO / 2;
   const float wide = wideStretch();
@@ -200,12 +201,8 @@ void Tren4Scene::newTurn() {
   eng::log("nuevoturno");
 
   eng::Group& field = newPlayfield();
-  v_.smokeLayer = eng::Group::create();
-  v_.smokeLayer->name = "humo";
-  field.insert(v_.smokeLayer);
-  v_.train = eng::Group::create();
-  v_.train->name = "train";
-  field.insert(v_.train);
+  v_.smokeLayer = addGroup(field, "humo");
+  v_.train = addGroup(field, "train");
   buildTrain(*v_.train);
 
   // The number asked stands above the ring.

@@ -28,6 +28,7 @@ class Tren4Scene : public GameScene {
 
  protected:
   void resetVisit() override { v_ = {}; }
+  void startRun() override;
   void buildBackdrop(eng::Group& backdrop) override;
   void buildFixed(eng::Group& scenery) override;
   void newTurn() override;
@@ -49,7 +50,7 @@ class Tren4Scene : public GameScene {
   void placeItem();
 
   // Run state: set at the first entry of the run, kept for the whole run.
-  int range_ = -1;
+  int range_ = 0;
   std::vector<int> order_{1, 2, 3, 4};  // the order the wagons are asked in, shuffled each turn
   CharacterSet chars_;
   TrailEmitter smoke_;

@@ -84,8 +84,6 @@ const char* const kWrong = "mp3/wrong5.mp3";
 const char* const kBounce = "mp3/positive1.mp3";
 const char* const kClick = "mp3/button.mp3";
 constexpr int kChimes = 4;  // "mp3/confirm1..4.mp3"
-constexpr int kBirdSongs = 3;
-constexpr int kBirdChannel = 9;
 
 GameValues makeValues() {
   GameValues v;
@@ -175,9 +173,7 @@ void WhackScene::buildBackdrop(eng::Group& backdrop) {
 
 void WhackScene::buildFixed(eng::Group& scenery) {
   const Globals& g = G();
-  auto field = eng::Group::create();
-  field->name = "holes";
-  scenery.insert(field);
+  auto field = addGroup(scenery, "holes");
 
   // The signs, under the figures.
   for (int h = 1; h <= whack::kHoles; ++h) {
@@ -306,12 +302,7 @@ void WhackScene::newTurn() {
 
 double WhackScene::saleConejo() {
   if (v_.metaAlcanzada) return -1;  // the level is over
-  Globals& g = G();
-  if (g.SoundOn) {
-    auto& a = eng::audio();
-    a.play(a.loadStream("mp3/pajaros" + std::to_string(eng::random(kBirdSongs)) + ".mp3"),
-           {.channel = kBirdChannel});
-  }
+  birdsong();
 
   std::array<bool, whack::kHoles> up{};
   for (size_t i = 0; i < up.size(); ++i) up[i] = v_.signs[i].touchable;
