@@ -11,6 +11,7 @@
 #include "app/shell.h"
 #include "engine/anim/sequence.h"
 #include "engine/anim/tween.h"
+#include "engine/core/assets.h"
 #include "engine/core/device.h"
 #include "engine/core/log.h"
 #include "engine/core/random.h"
@@ -33,6 +34,9 @@ namespace {
 constexpr float kSlide = 500;
 // Artwork covers at most this width; wider screens stretch the scroll group.
 constexpr float kArtWidth = 1280;
+// The map's centre in the scroll group, and the grass colour of its bottom edge.
+constexpr float kMapY = 1006;
+constexpr unsigned kGroundColour = 0x6dbb4f;
 
 // The scenery group's place in the scroll group; the animals, vehicles,
 // butterflies and dove are placed inside it.
@@ -265,11 +269,24 @@ void IntroScene::buildLandscape(eng::Group& scroll) {
   rainbow->name = "arcoiris";
   scroll.insert(rainbow);
 
+  // Under the map, its bottom grass goes on down to the bottom of a screen
+  // taller than the artwork (a phone held upright), in place of the black
+  // backdrop; it starts a little above the map's edge so no seam shows.
+  // (Once slid, the screen's bottom edge is at BOTTOM + kSlide in the scroll group.)
+  const float mapBottom = kMapY + eng::pictureSize("logoi/mapa.png").h / 2;
+  if (g.BOTTOM + kSlide > mapBottom) {
+    const float groundTop = mapBottom - 8, groundHeight = g.BOTTOM + kSlide - groundTop + 8;
+    auto ground = eng::Rect::create(g.ANCHO / 2, groundTop + groundHeight / 2, g.ANCHOt * 1.2, groundHeight);
+    ground->fill = eng::Color::rgb(kGroundColour);
+    ground->name = "pradera";
+    scroll.insert(ground);
+  }
+
   // Two copies of the map: the lower one is stretched on screens wider than
   // 16:9 so that the ground reaches both sides.
   for (int copy = 0; copy < 2; ++copy) {
     auto map = eng::Image::create("logoi/mapa.png");
-    map->setPos(g.ANCHO / 2, 1006);
+    map->setPos(g.ANCHO / 2, kMapY);
     map->name = copy == 0 ? "mapa_fondo" : "mapa";
     if (copy == 0 && g.ANCHOt > kArtWidth) map->xScale = g.ANCHOt / kArtWidth;
     // Unstretched, the lower copy lies exactly under the upper one: never seen.

@@ -12,7 +12,9 @@ set -euo pipefail
 HERE="$(cd "$(dirname "$0")" && pwd)"
 CACHE="${CM_WEB_CACHE:-/var/cache/crittermath-web}"
 JOBS="${JOBS:-$(nproc)}"
-EMVER="$(emcc --version | head -1)"
+# sed reads the whole banner: a reader that left after the first line would
+# break emcc's pipe, and pipefail would end the build.
+EMVER="$(emcc --version | sed -n 1p)"
 KEY="$( (cat "$0"; echo "$EMVER") | sha256sum | cut -c1-16)"
 PREFIX="$CACHE/$KEY"
 if [ -f "$PREFIX/.done" ]; then echo "$PREFIX"; exit 0; fi
