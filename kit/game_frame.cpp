@@ -77,7 +77,8 @@ void GameScene::buildHome() {
 
 void GameScene::buildSpeaker() {
   speaker_.reset();
-  if (values_.say[0].empty()) return;
+  // With the voice or the sound off the button would say nothing: it is not shown.
+  if (values_.say[0].empty() || !voice::on()) return;
   eng::ButtonSpec desc;
   desc.defaultFile = "speaker.png";
   desc.overFile = "speakerp.png";

@@ -153,7 +153,7 @@ TEST_F(VoiceInPlay, TheBalloonsSayTheSumTakenInEnglish) {
 
 class VoiceSilenced : public VoiceInPlay, public ::testing::WithParamInterface<Off> {};
 
-TEST_P(VoiceSilenced, NothingIsSaidInATurnOfTheTrain) {
+TEST_P(VoiceSilenced, NothingIsSaidInATurnOfTheTrainAndNoSpeakerShows) {
   start("en-US", GetParam());
   enterGame(1, "tren4", kEnterMs);
   advance(5500);
@@ -162,7 +162,8 @@ TEST_P(VoiceSilenced, NothingIsSaidInATurnOfTheTrain) {
   down(item);
   advance(2000);
   up(item);
-  tap(inView("speaker"));
+  // A speaker that could say nothing is not shown.
+  EXPECT_EQ(inView("speaker"), nullptr);
   advance(3000);
   EXPECT_TRUE(voiceClips().empty());
   EXPECT_FALSE(eng::audio().ducking());
