@@ -605,7 +605,13 @@ SDL_Surface* Textures::loadPicture(const std::string& logical, float& density) {
       density = density_;
     }
   }
-  return loadSurface(logical, path);
+  SDL_Surface* s = loadSurface(logical, path);
+  if (s && density == kDensity && pageScale_ < 1) {
+    // Made at the screen's density, as the pages are.
+    s = fitPage(s, scaledSide(s->w, pageScale_), scaledSide(s->h, pageScale_));
+    density = pageDensity();
+  }
+  return s;
 }
 
 TexRef Textures::image(const std::string& logical) {

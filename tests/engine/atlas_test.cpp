@@ -560,9 +560,9 @@ TEST_F(Atlas, APageDecodedAheadDrawsAsOneDecodedOnItsFirstDrawAndABrokenOneFalls
   ASSERT_TRUE(engine().init(cfg));
 }
 
-// On a screen of 1.5 pixels per content unit the 2x pages are made at 1.5x:
-// three quarters of the pixels a side, whether decoded ahead or on the first
-// draw, and a picture drawn from one looks as its own 2x file drawn there.
+// On a screen of 1.5 pixels per content unit the 2x pictures are made at
+// 1.5x: three quarters of the pixels a side, a page whether decoded ahead or
+// on its first draw, and a picture drawn from one looks as its own file.
 TEST_F(Atlas, PagesAreMadeAtTheScreensDensityBetween1xAnd2x) {
   for (bool ahead : {false, true}) {
     engine().shutdown();
@@ -591,6 +591,14 @@ TEST_F(Atlas, PagesAreMadeAtTheScreensDensityBetween1xAnd2x) {
       EXPECT_GT(lit, 30) << "the picture was drawn";
       engine().textures()->clear();
     }
+    // A picture in no page too: "m" is 80 x 80 pixels at 2x.
+    auto m = Image::create("m.png", 40, 40);
+    m->setPos(300, 300);
+    layer().insert(m);
+    const auto px = grab(300, 300, 4);
+    EXPECT_EQ(engine().textures()->bytes(), size_t(60) * 60 * 4);
+    EXPECT_EQ(px[0] & 0xffffff, 0xff0000u) << "its red square in its middle";
+    m->removeSelf();
   }
 }
 

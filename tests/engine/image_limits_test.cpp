@@ -130,9 +130,13 @@ TEST_F(PictureDensity, TheSmallestDensityAtOrAboveTheScreensScale) {
     int w, h;
     int pixels;     // width of sub/pic.png as loaded
     float density;  // pixels per content unit
+    int onlyPixels;  // width of only2x.png as loaded
   };
-  for (const Case c : {Case{1280, 720, 20, 1}, Case{960, 720, 20, 1}, Case{640, 480, 20, 1},
-                       Case{2340, 1080, 40, 2}, Case{1920, 1080, 40, 2}}) {
+  // Between 1x and 2x the 2x file is made at the screen's density (1.5 on a
+  // 1080-pixel-tall screen), rounded up to a quarter.
+  for (const Case c : {Case{1280, 720, 20, 1, 8}, Case{960, 720, 20, 1, 8}, Case{640, 480, 20, 1, 8},
+                       Case{2340, 1080, 30, 1.5f, 6}, Case{1920, 1080, 30, 1.5f, 6}, Case{1600, 1000, 30, 1.5f, 6},
+                       Case{1920, 1440, 40, 2, 8}, Case{2560, 2048, 40, 2, 8}}) {
     start(c.w, c.h);
     TexRef t = engine().textures()->image("sub/pic.png");
     ASSERT_NE(t.tex, nullptr) << c.w;
@@ -141,8 +145,8 @@ TEST_F(PictureDensity, TheSmallestDensityAtOrAboveTheScreensScale) {
     EXPECT_FLOAT_EQ(t.pw / t.density, 20.f) << "the logical size stays";
     EXPECT_FLOAT_EQ(imageSize("sub/pic.png").x, 20.f);
     TexRef only = engine().textures()->image("only2x.png");
-    EXPECT_EQ(only.pw, 8);
-    EXPECT_EQ(only.density, 2.f);
+    EXPECT_EQ(only.pw, c.onlyPixels) << c.w << "x" << c.h;
+    EXPECT_FLOAT_EQ(only.pw / only.density, 4.f) << "the logical size stays";
     engine().shutdown();
   }
 }
