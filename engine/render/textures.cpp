@@ -817,7 +817,7 @@ TexRef Textures::text(const std::string& fontName, float size, const std::string
   if (!sdl_ || utf8.empty()) return {};
   // At the density the pictures are drawn at: on a 1x screen a label drawn
   // from letters twice its size would cost four times the rendering and memory.
-  const float d = density_ < kDensity ? density_ : kDensity;
+  const float d = pageDensity();
   int px = std::max(1, static_cast<int>(std::lround(size * d)));
   std::string key = "T|" + fontName + "|" + std::to_string(px) + "|" + std::to_string(static_cast<int>(wrapWidth)) + "|" + utf8;
   auto it = map_.find(key);

@@ -102,6 +102,8 @@ class PictureDensity : public ::testing::Test {
     write(dir / "sub/pic.png", 40, 20);
     write(dir / "1x/sub/pic.png", 20, 10);
     write(dir / "only2x.png", 8, 8);  // no 1x file: the 2x one serves
+    fs::create_directories(dir / "fonts");
+    fs::copy_file(fs::path(CM_ASSET_DIR) / "fonts" / "fredoka.ttf", dir / "fonts" / "fredoka.ttf");
     setAssetRoot(dir);
   }
   void TearDown() override {
@@ -147,6 +149,11 @@ TEST_F(PictureDensity, TheSmallestDensityAtOrAboveTheScreensScale) {
     TexRef only = engine().textures()->image("only2x.png");
     EXPECT_EQ(only.pw, c.onlyPixels) << c.w << "x" << c.h;
     EXPECT_FLOAT_EQ(only.pw / only.density, 4.f) << "the logical size stays";
+    // Labels are made at the pictures' density.
+    TexRef label = engine().textures()->text("fredoka", 40, "7", 0);
+    ASSERT_NE(label.tex, nullptr);
+    EXPECT_EQ(label.density, c.density) << c.w << "x" << c.h;
+    EXPECT_NEAR(label.ph / label.density, 40 * 1.2f, 40 * 0.25f) << "a line of 40-point letters, at any density";
     engine().shutdown();
   }
 }
