@@ -281,7 +281,8 @@ void Textures::setContentScale(float pixelsPerUnit) {
   float scale = 1;
   if (d == kDensity && pixelsPerUnit < kDensity)
     scale = std::min(1.f, std::ceil(pixelsPerUnit * 4 - 0.02f) / 4 / kDensity);
-  budget_ = d < kDensity ? kBudget1x : kBudget2x;
+  // The 2x budget shrinks with the pixels the pictures are made with.
+  budget_ = d < kDensity ? kBudget1x : static_cast<size_t>(static_cast<double>(kBudget2x) * scale * scale);
   if (d == density_ && scale == pageScale_) return;
   density_ = d;
   pageScale_ = scale;

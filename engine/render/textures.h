@@ -101,7 +101,8 @@ class Textures {
   // returns to, which would otherwise load again at each return).
   void keepPagesDrawn();
   void clear();
-  // The stated budgets (1x and 2x pictures): the least recently used textures
+  // The stated budgets (1x and 2x pictures; between the two the 2x budget
+  // by the pixels kept, 72 MB at 1.5x): the least recently used textures
   // beyond them are evicted.
   static constexpr size_t kBudget1x = size_t(48) << 20, kBudget2x = size_t(128) << 20;
 

@@ -158,6 +158,21 @@ TEST_F(PictureDensity, TheSmallestDensityAtOrAboveTheScreensScale) {
   }
 }
 
+// The budget follows the pixels kept: at 1.5x, 72 MB, where nine 2x
+// pictures of 16 MB (9 MB each made at 1.5x) do not all stay.
+TEST_F(PictureDensity, TheBudgetBetweenTheDensitiesShrinksWithThePixelsKept) {
+  write(dir / "big0.png", 2048, 2048);
+  for (int i = 1; i < 9; ++i) fs::copy_file(dir / "big0.png", dir / ("big" + std::to_string(i) + ".png"));
+  start(1440, 1080);
+  Textures& t = *engine().textures();
+  for (int i = 0; i < 9; ++i) {
+    t.setFrame(100 + i);
+    ASSERT_NE(t.image("big" + std::to_string(i) + ".png").tex, nullptr);
+  }
+  EXPECT_LE(t.bytes(), size_t(72) << 20) << t.bytes() / 1048576.0 << " MB kept";
+  EXPECT_GE(t.bytes(), size_t(63) << 20) << "the budget's worth stays";
+}
+
 TEST_F(PictureDensity, APictureIsDrawnAtItsLogicalSizeInEitherDensity) {
   for (int h : {720, 1440}) {
     start(h * 16 / 9, h);
