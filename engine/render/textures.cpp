@@ -21,6 +21,30 @@ namespace eng {
 static SDL_Surface* loadSurface(const std::string& logical, const std::filesystem::path& path);
 static void setVisibleBox(SDL_Surface* src, TexRef& r);
 
+// An atlas page's side on a screen drawing `scale` of its pixels.
+static int scaledSide(int side, float scale) {
+  return scale >= 1 ? side : std::max(1, static_cast<int>(std::lround(side * scale)));
+}
+
+// The page resampled (linear filter) to w x h pixels; the page as it is when
+// it has that size already. Null when it cannot be (the page is freed).
+static SDL_Surface* fitPage(SDL_Surface* s, int w, int h) {
+  if (!s || (s->w == w && s->h == h)) return s;
+  SDL_Surface* src = s;
+  if (s->format->BytesPerPixel != 4) {
+    src = SDL_ConvertSurfaceFormat(s, SDL_PIXELFORMAT_ABGR8888, 0);
+    SDL_FreeSurface(s);
+    if (!src) return nullptr;
+  }
+  SDL_Surface* out = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, src->format->format);
+  if (out && SDL_SoftStretchLinear(src, nullptr, out, nullptr) != 0) {
+    SDL_FreeSurface(out);
+    out = nullptr;
+  }
+  SDL_FreeSurface(src);
+  return out;
+}
+
 Textures::~Textures() { clear(); }
 
 void Textures::clear() {
@@ -252,9 +276,16 @@ static void setVisibleBox(SDL_Surface* src, TexRef& r) {
 void Textures::setContentScale(float pixelsPerUnit) {
   // A little slack: a screen a few pixels taller than the content stays 1x.
   float d = pixelsPerUnit <= 1.02f ? 1.f : kDensity;
-  budget_ = d < kDensity ? kBudget1x : kBudget2x;
-  if (d == density_) return;
+  // Between the 1x and 2x pictures the pages are made at the screen's density
+  // rounded up to a quarter (the same slack: 1.5 stays 1.5).
+  float scale = 1;
+  if (d == kDensity && pixelsPerUnit < kDensity)
+    scale = std::min(1.f, std::ceil(pixelsPerUnit * 4 - 0.02f) / 4 / kDensity);
+  // The 2x budget shrinks with the pixels the pictures are made with.
+  budget_ = d < kDensity ? kBudget1x : static_cast<size_t>(static_cast<double>(kBudget2x) * scale * scale);
+  if (d == density_ && scale == pageScale_) return;
   density_ = d;
+  pageScale_ = scale;
   clear();  // the other density's textures would never be asked for again
   mapsLoaded_ = false;
   placed_.clear();
@@ -333,13 +364,15 @@ Textures::Entry* Textures::loadPage(const std::string& page) {
   if (it == map_.end()) {
     SDL_Surface* s = takeAhead(page);
     if (!s) s = loadSurface(page, assetRoot() / page);
-    if (!s || s->w != info.w || s->h != info.h) {
+    const int w = scaledSide(info.w, pageScale_), h = scaledSide(info.h, pageScale_);
+    if (s && s->w == info.w && s->h == info.h) s = fitPage(s, w, h);
+    if (!s || s->w != w || s->h != h) {
       if (s) SDL_FreeSurface(s);
       info.broken = true;
       log("unusable atlas page ", page);
       return nullptr;
     }
-    put(key, s, density_ < kDensity ? density_ : kDensity, false);
+    put(key, s, pageDensity(), false);
     it = map_.find(key);
     if (it == map_.end() || !it->second.ref.tex) return nullptr;
   }
@@ -353,8 +386,8 @@ TexRef Textures::fromPage(const Placed& p) {
   const PageInfo& info = pages_[p.page];
   TexRef r = page->ref;
   const float w = static_cast<float>(info.w), h = static_cast<float>(info.h);
-  r.pw = p.rect.w;
-  r.ph = p.rect.h;
+  r.pw = scaledSide(p.rect.w, pageScale_);
+  r.ph = scaledSide(p.rect.h, pageScale_);
   r.opaque = p.opaque;
   if (p.visible.w >= 0) {
     const float pw = static_cast<float>(p.rect.w), ph = static_cast<float>(p.rect.h);
@@ -474,6 +507,8 @@ void Textures::decodeAhead(const std::vector<std::string>& logical, bool load) {
     // The decoder is set up here, on the calling thread, before any worker uses it.
     if (!imgReady_) imgReady_ = IMG_Init(IMG_INIT_PNG) & IMG_INIT_PNG;
     const std::filesystem::path path = assetRoot() / at->page;
+    const PageInfo& info = pages_[at->page];
+    const int w = scaledSide(info.w, pageScale_), h = scaledSide(info.h, pageScale_);
 #if defined(__EMSCRIPTEN__)
     // No worker threads in the page: the decode runs on a later frame
     // (uploadAhead, a page a frame) or at the page's first draw.
@@ -481,8 +516,9 @@ void Textures::decodeAhead(const std::vector<std::string>& logical, bool load) {
 #else
     constexpr auto kDecodePolicy = std::launch::async;
 #endif
-    ahead_[at->page] = std::async(kDecodePolicy, [path]() -> SDL_Surface* {
+    ahead_[at->page] = std::async(kDecodePolicy, [path, iw = info.w, ih = info.h, w, h]() -> SDL_Surface* {
       SDL_Surface* s = decodable(path) ? IMG_Load(path.string().c_str()) : nullptr;
+      if (s && s->w == iw && s->h == ih) s = fitPage(s, w, h);  // on the worker: resampling a page takes a few ms
       // A damaged page makes the decoder set an error, which SDL keeps in
       // storage of this thread; on a worker, which is not SDL's own thread,
       // SDL would never free it. The caller decodes a failed page again
@@ -570,7 +606,13 @@ SDL_Surface* Textures::loadPicture(const std::string& logical, float& density) {
       density = density_;
     }
   }
-  return loadSurface(logical, path);
+  SDL_Surface* s = loadSurface(logical, path);
+  if (s && density == kDensity && pageScale_ < 1) {
+    // Made at the screen's density, as the pages are.
+    s = fitPage(s, scaledSide(s->w, pageScale_), scaledSide(s->h, pageScale_));
+    density = pageDensity();
+  }
+  return s;
 }
 
 TexRef Textures::image(const std::string& logical) {
@@ -776,7 +818,7 @@ TexRef Textures::text(const std::string& fontName, float size, const std::string
   if (!sdl_ || utf8.empty()) return {};
   // At the density the pictures are drawn at: on a 1x screen a label drawn
   // from letters twice its size would cost four times the rendering and memory.
-  const float d = density_ < kDensity ? density_ : kDensity;
+  const float d = pageDensity();
   int px = std::max(1, static_cast<int>(std::lround(size * d)));
   std::string key = "T|" + fontName + "|" + std::to_string(px) + "|" + std::to_string(static_cast<int>(wrapWidth)) + "|" + utf8;
   auto it = map_.find(key);

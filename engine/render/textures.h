@@ -13,7 +13,10 @@
 // Pictures are built in two densities, 2 pixels per content unit (at the
 // picture's name) and 1 (the same name under "1x/"). The cache loads the
 // smallest density at or above the screen's pixels per content unit, and
-// falls back to the 2x file when no 1x one was built.
+// falls back to the 2x file when no 1x one was built. Between the two (a
+// 1080-pixel-tall phone draws 1.5 pixels per unit), the 2x atlas pages are
+// resampled as they are decoded to the screen's density rounded up to a
+// quarter, so no texture holds pixels the screen cannot show.
 #include <SDL2/SDL.h>
 #include <SDL2/SDL_ttf.h>
 
@@ -71,6 +74,8 @@ class Textures {
   // change) finds its pages loaded, one per frame, before it shows.
   void uploadAhead();
   float density() const { return density_; }
+  // The density atlas pages are made at (density() or less, see above).
+  float pageDensity() const { return density_ * pageScale_; }
 
   void setFrame(long frame) { frame_ = frame; }
   void setBudget(size_t bytes) { budget_ = bytes; }
@@ -96,7 +101,8 @@ class Textures {
   // returns to, which would otherwise load again at each return).
   void keepPagesDrawn();
   void clear();
-  // The stated budgets (1x and 2x pictures): the least recently used textures
+  // The stated budgets (1x and 2x pictures; between the two the 2x budget
+  // by the pixels kept, 72 MB at 1.5x): the least recently used textures
   // beyond them are evicted.
   static constexpr size_t kBudget1x = size_t(48) << 20, kBudget2x = size_t(128) << 20;
 
@@ -193,6 +199,7 @@ class Textures {
   size_t budget_ = kBudget2x;
   long frame_ = 0;
   float density_ = 2;
+  float pageScale_ = 1;  // the 2x pages' size on the screen's density, 0.5..1
   bool mapsLoaded_ = false;
   std::unordered_map<std::string, Placed> placed_;  // by the picture's relative path
   std::unordered_map<std::string, PageInfo> pages_;

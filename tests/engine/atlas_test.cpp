@@ -63,12 +63,23 @@ class Atlas : public ::testing::Test {
     copyExtruded(page, a, 10, 2);
     copyExtruded(page, b, 26, 2);
     ASSERT_EQ(IMG_SavePNG(page, (dir / "1x/atlas/t-0.png").c_str()), 0);
+    // The same page at 2x (each pixel doubled), and "a" alone at 2x as "la.png".
+    fs::create_directories(dir / "atlas");
+    SDL_Surface* page2 = rgba(80, 28);
+    SDL_BlitScaled(page, nullptr, page2, nullptr);
+    ASSERT_EQ(IMG_SavePNG(page2, (dir / "atlas/t-0.png").c_str()), 0);
+    SDL_FreeSurface(page2);
+    std::ofstream(dir / "atlas/t.json")
+        << R"({"group":"t","density":2,"extrude":4,"pages":[{"file":"t-0.png","w":80,"h":28,"white":[4,4,8,8]}],)"
+        << R"("pictures":{"a.png":{"page":0,"x":20,"y":4,"w":24,"h":20,"opaque":true},)"
+        << R"("b.png":{"page":0,"x":52,"y":4,"w":24,"h":20,"opaque":true}}})";
     ASSERT_EQ(IMG_SavePNG(a, (dir / "1x/la.png").c_str()), 0);  // the same picture, in no page
     // Its own files too (2x and 1x), which blurred variants are made from.
     ASSERT_EQ(IMG_SavePNG(a, (dir / "1x/a.png").c_str()), 0);
     SDL_Surface* a2 = rgba(2 * kW, 2 * kH);
     SDL_BlitScaled(a, nullptr, a2, nullptr);
     ASSERT_EQ(IMG_SavePNG(a2, (dir / "a.png").c_str()), 0);
+    ASSERT_EQ(IMG_SavePNG(a2, (dir / "la.png").c_str()), 0);
     SDL_FreeSurface(a2);
     SDL_FreeSurface(a);
     SDL_FreeSurface(b);
@@ -547,6 +558,48 @@ TEST_F(Atlas, APageDecodedAheadDrawsAsOneDecodedOnItsFirstDrawAndABrokenOneFalls
   engine().shutdown();
   cfg.decodeAhead = {"s.png#1"};
   ASSERT_TRUE(engine().init(cfg));
+}
+
+// On a screen of 1.5 pixels per content unit the 2x pictures are made at
+// 1.5x: three quarters of the pixels a side, a page whether decoded ahead or
+// on its first draw, and a picture drawn from one looks as its own file.
+TEST_F(Atlas, PagesAreMadeAtTheScreensDensityBetween1xAnd2x) {
+  for (bool ahead : {false, true}) {
+    engine().shutdown();
+    EngineConfig cfg;
+    cfg.headless = true;
+    cfg.screenW = 1440;
+    cfg.screenH = 1080;
+    if (ahead) cfg.decodeAhead = {"a.png"};
+    ASSERT_TRUE(engine().init(cfg));
+    ASSERT_FLOAT_EQ(engine().scale(), 1.5f);
+    EXPECT_FLOAT_EQ(engine().textures()->pageDensity(), 1.5f);
+    for (float scale : {1.f, 2.37f, 0.61f}) {
+      auto fromPage = image("a.png", 300.37f, 300.61f, scale, 0);
+      layer().insert(fromPage);
+      auto page = grab(300, 300, 40);
+      EXPECT_EQ(engine().textures()->bytes(), size_t(60) * 21 * 4) << "the page at 1.5x, and nothing else";
+      fromPage->removeSelf();
+      auto loose = image("la.png", 300.37f, 300.61f, scale, 0);
+      layer().insert(loose);
+      auto own = grab(300, 300, 40);
+      loose->removeSelf();
+      // No blue from the neighbour, and the gradient where it was.
+      EXPECT_LE(maxDiff(page, own), 12) << "at scale " << scale << (ahead ? ", decoded ahead" : "");
+      int lit = 0;
+      for (Uint32 v : page) lit += (v & 0xffffff) != 0;
+      EXPECT_GT(lit, 30) << "the picture was drawn";
+      engine().textures()->clear();
+    }
+    // A picture in no page too: "m" is 80 x 80 pixels at 2x.
+    auto m = Image::create("m.png", 40, 40);
+    m->setPos(300, 300);
+    layer().insert(m);
+    const auto px = grab(300, 300, 4);
+    EXPECT_EQ(engine().textures()->bytes(), size_t(60) * 60 * 4);
+    EXPECT_EQ(px[0] & 0xffffff, 0xff0000u) << "its red square in its middle";
+    m->removeSelf();
+  }
 }
 
 // A scene whose view holds the picture a, hidden.

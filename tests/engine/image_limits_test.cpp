@@ -102,6 +102,8 @@ class PictureDensity : public ::testing::Test {
     write(dir / "sub/pic.png", 40, 20);
     write(dir / "1x/sub/pic.png", 20, 10);
     write(dir / "only2x.png", 8, 8);  // no 1x file: the 2x one serves
+    fs::create_directories(dir / "fonts");
+    fs::copy_file(fs::path(CM_ASSET_DIR) / "fonts" / "fredoka.ttf", dir / "fonts" / "fredoka.ttf");
     setAssetRoot(dir);
   }
   void TearDown() override {
@@ -130,9 +132,13 @@ TEST_F(PictureDensity, TheSmallestDensityAtOrAboveTheScreensScale) {
     int w, h;
     int pixels;     // width of sub/pic.png as loaded
     float density;  // pixels per content unit
+    int onlyPixels;  // width of only2x.png as loaded
   };
-  for (const Case c : {Case{1280, 720, 20, 1}, Case{960, 720, 20, 1}, Case{640, 480, 20, 1},
-                       Case{2340, 1080, 40, 2}, Case{1920, 1080, 40, 2}}) {
+  // Between 1x and 2x the 2x file is made at the screen's density (1.5 on a
+  // 1080-pixel-tall screen), rounded up to a quarter.
+  for (const Case c : {Case{1280, 720, 20, 1, 8}, Case{960, 720, 20, 1, 8}, Case{640, 480, 20, 1, 8},
+                       Case{2340, 1080, 30, 1.5f, 6}, Case{1920, 1080, 30, 1.5f, 6}, Case{1600, 1000, 30, 1.5f, 6},
+                       Case{1920, 1440, 40, 2, 8}, Case{2560, 2048, 40, 2, 8}}) {
     start(c.w, c.h);
     TexRef t = engine().textures()->image("sub/pic.png");
     ASSERT_NE(t.tex, nullptr) << c.w;
@@ -141,10 +147,30 @@ TEST_F(PictureDensity, TheSmallestDensityAtOrAboveTheScreensScale) {
     EXPECT_FLOAT_EQ(t.pw / t.density, 20.f) << "the logical size stays";
     EXPECT_FLOAT_EQ(imageSize("sub/pic.png").x, 20.f);
     TexRef only = engine().textures()->image("only2x.png");
-    EXPECT_EQ(only.pw, 8);
-    EXPECT_EQ(only.density, 2.f);
+    EXPECT_EQ(only.pw, c.onlyPixels) << c.w << "x" << c.h;
+    EXPECT_FLOAT_EQ(only.pw / only.density, 4.f) << "the logical size stays";
+    // Labels are made at the pictures' density.
+    TexRef label = engine().textures()->text("fredoka", 40, "7", 0);
+    ASSERT_NE(label.tex, nullptr);
+    EXPECT_EQ(label.density, c.density) << c.w << "x" << c.h;
+    EXPECT_NEAR(label.ph / label.density, 40 * 1.2f, 40 * 0.25f) << "a line of 40-point letters, at any density";
     engine().shutdown();
   }
+}
+
+// The budget follows the pixels kept: at 1.5x, 72 MB, where nine 2x
+// pictures of 16 MB (9 MB each made at 1.5x) do not all stay.
+TEST_F(PictureDensity, TheBudgetBetweenTheDensitiesShrinksWithThePixelsKept) {
+  write(dir / "big0.png", 2048, 2048);
+  for (int i = 1; i < 9; ++i) fs::copy_file(dir / "big0.png", dir / ("big" + std::to_string(i) + ".png"));
+  start(1440, 1080);
+  Textures& t = *engine().textures();
+  for (int i = 0; i < 9; ++i) {
+    t.setFrame(100 + i);
+    ASSERT_NE(t.image("big" + std::to_string(i) + ".png").tex, nullptr);
+  }
+  EXPECT_LE(t.bytes(), size_t(72) << 20) << t.bytes() / 1048576.0 << " MB kept";
+  EXPECT_GE(t.bytes(), size_t(63) << 20) << "the budget's worth stays";
 }
 
 TEST_F(PictureDensity, APictureIsDrawnAtItsLogicalSizeInEitherDensity) {
